@@ -1,0 +1,29 @@
+# The two commands of the README, and the steps they are made of.
+#   make run   set everything up, start the vendor service and the client under Wine
+#   make test  set everything up, build both platforms and run every test
+
+.PHONY: run test bootstrap native windows bench clean
+
+bootstrap:
+	@bash scripts/bootstrap.sh
+
+native: bootstrap
+	@[ -f build/native/build.ninja ] || cmake --preset native
+	cmake --build --preset native
+
+windows: bootstrap
+	@[ -f build/windows/build.ninja ] || cmake --preset windows
+	cmake --build --preset windows
+
+bench: bootstrap
+	@[ -f build/bench/build.ninja ] || cmake --preset bench
+	cmake --build --preset bench
+
+test: native windows
+	bash scripts/test.sh
+
+run: native windows
+	bash scripts/run.sh
+
+clean:
+	rm -rf build

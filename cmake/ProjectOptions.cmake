@@ -1,0 +1,25 @@
+# Warnings, sanitizers and platform link settings shared by every target of ours.
+
+option(QINGHE_SANITIZE "Build native code with AddressSanitizer and UBSan" OFF)
+
+add_library(qinghe_options INTERFACE)
+target_compile_options(qinghe_options INTERFACE -Wall -Wextra -Werror)
+
+if(WIN32)
+    # Unicode Win32 throughout; target Windows 7 APIs so the build also runs on older systems.
+    target_compile_definitions(qinghe_options INTERFACE
+        UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+    # One self-contained .exe each: no MinGW runtime DLLs to ship beside it.
+    target_link_options(qinghe_options INTERFACE -static)
+elseif(QINGHE_SANITIZE)
+    target_compile_options(qinghe_options INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(qinghe_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# qinghe_target(<target>) gives a target of ours the shared options and the repository root as
+# include directory, so headers are included by their folder ("util/gbk.h").
+function(qinghe_target target)
+    target_link_libraries(${target} PRIVATE qinghe_options)
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+endfunction()

@@ -1,0 +1,35 @@
+# GoogleTest for both builds, and qinghe_add_test() to declare one test program.
+# Natively Debian's libgtest-dev is used; for Windows its sources (/usr/src/googletest) are built
+# with the cross toolchain.
+
+if(CMAKE_CROSSCOMPILING)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+    find_package(GTest REQUIRED)
+endif()
+
+# Under Wine the Linux file system is drive Z:, so paths compiled into Windows tests carry it.
+if(CMAKE_CROSSCOMPILING)
+    set(QINGHE_PATH_PREFIX "Z:")
+endif()
+get_filename_component(QINGHE_SHARED_DIR ${PROJECT_SOURCE_DIR}/../shared ABSOLUTE)
+
+# qinghe_add_test(<name> SOURCES <files…> LIBS <libraries…> [LABELS <labels…>] [TIMEOUT <s>])
+# One CTest test per program; on Windows it runs through Wine (the toolchain's emulator).
+function(qinghe_add_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    qinghe_target(${name})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        QINGHE_SOURCE_DIR="${QINGHE_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
+        QINGHE_FIXTURES_DIR="${QINGHE_PATH_PREFIX}${QINGHE_SHARED_DIR}/fixtures")
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 600)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()

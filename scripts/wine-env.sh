@@ -1,0 +1,71 @@
+# Sourced by the scripts that run Windows programs: where Wine is, the project prefix, and how
+# that prefix and a display are made ready.
+: "${QINGHE_ROOT:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+export WINEPREFIX="${QINGHE_WINEPREFIX:-$QINGHE_ROOT/build/wineprefix}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko: nothing may ask to download them.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export WINEARCH=win64
+WINE_LOADER=/usr/lib/wine/wine64
+WINE_SERVER=/usr/lib/wine/wineserver64
+[ -x "$WINE_SERVER" ] || WINE_SERVER=/usr/lib/wine/wineserver
+export WINESERVER="$WINE_SERVER"
+
+# Creates the prefix once (under a lock, since CTest starts tests in parallel) and maps the
+# Chinese font faces to WenQuanYi Zen Hei so that 宋体/SimSun and 黑体/SimHei render.
+wine_prepare_prefix() {
+    [ -f "$WINEPREFIX/.qinghe-ready" ] && return 0
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    (
+        flock 9
+        [ -f "$WINEPREFIX/.qinghe-ready" ] && exit 0
+        DISPLAY= "$WINE_LOADER" wineboot --init >/dev/null 2>&1 || true
+        local reg="$WINEPREFIX/qinghe-fonts.reg"
+        cat >"$reg" <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"SimSun"="WenQuanYi Zen Hei"
+"宋体"="WenQuanYi Zen Hei"
+"NSimSun"="WenQuanYi Zen Hei"
+"新宋体"="WenQuanYi Zen Hei"
+"SimHei"="WenQuanYi Zen Hei"
+"黑体"="WenQuanYi Zen Hei"
+"Microsoft YaHei"="WenQuanYi Zen Hei"
+"微软雅黑"="WenQuanYi Zen Hei"
+"MS Shell Dlg"="WenQuanYi Zen Hei"
+"MS Shell Dlg 2"="WenQuanYi Zen Hei"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Wine\DllOverrides]
+"winemenubuilder.exe"=""
+REG
+        # regedit reads .reg files as UTF-16 when they carry a BOM; write one so the Chinese
+        # face names survive.
+        { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$reg"; } >"$reg.utf16"
+        DISPLAY= "$WINE_LOADER" regedit /S "$(winepath_of "$reg.utf16")" >/dev/null 2>&1
+        "$WINE_SERVER" -w
+        touch "$WINEPREFIX/.qinghe-ready"
+    ) 9>"$(dirname "$WINEPREFIX")/.wineprefix.lock"
+}
+
+winepath_of() { printf 'Z:%s' "$(readlink -f "$1" | sed 's#/#\\#g')"; }
+
+# Uses $DISPLAY when there is one; otherwise one shared Xvfb display for the whole build.
+wine_ensure_display() {
+    if [ -n "${DISPLAY:-}" ]; then return 0; fi
+    local num=${QINGHE_XVFB_DISPLAY:-97}
+    export DISPLAY=":$num"
+    if ! xdpyinfo_ok; then
+        (
+            flock 8
+            xdpyinfo_ok && exit 0
+            nohup Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+            for _ in $(seq 50); do xdpyinfo_ok && break; sleep 0.1; done
+        ) 8>"/tmp/.qinghe-xvfb-$num.lock"
+    fi
+}
+
+xdpyinfo_ok() { [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ]; }

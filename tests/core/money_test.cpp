@@ -1,0 +1,70 @@
+// Rounding, the amount texts and number reading shared by the goods list, the calculator and the
+// account views.
+#include "util/money.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace qinghe {
+namespace {
+
+TEST(Money, RoundsHalvesAwayFromZero) {
+    struct Case {
+        double in, out;
+    } cases[] = {
+        {0.125, 0.13}, {2.6664, 2.67}, {-0.125, -0.13}, {1.005, 1.01},      {2.675, 2.68},
+        {12.5, 12.5},  {0.004, 0},     {-0.004, 0},     {99.994999, 99.99},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(RoundMoney(c.in), c.out, 1e-12) << c.in;
+    EXPECT_FALSE(std::signbit(RoundMoney(-0.004)));
+}
+
+TEST(Money, TextsHaveExactlyTwoDecimals) {
+    EXPECT_EQ(MoneyText(12.5), "12.50");
+    EXPECT_EQ(MoneyText(1234.5), "1234.50");
+    EXPECT_EQ(MoneyText(0), "0.00");
+    EXPECT_EQ(MoneyText(-0.001), "0.00");
+    EXPECT_EQ(MoneyText(1234567.891), "1234567.89");
+    EXPECT_EQ(MoneyLabel(12.5), "12.50 元");
+    EXPECT_EQ(MoneyCell(20), "20.00元");
+}
+
+TEST(Money, PlainDecimalTextHasNoTrailingZeros) {
+    EXPECT_EQ(PlainDecimalText(100), "100");
+    EXPECT_EQ(PlainDecimalText(2.67), "2.67");
+    EXPECT_EQ(PlainDecimalText(RoundMoney(0.125)), "0.13");
+    EXPECT_EQ(PlainDecimalText(-0.0), "0");
+    EXPECT_EQ(PlainDecimalText(8), "8");
+    EXPECT_EQ(PlainDecimalText(33.33), "33.33");
+}
+
+TEST(Money, ReadNumberTakesTheLeadingNumber) {
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"12.50 元", 12.5}, {"12.50", 12.5}, {" 7", 7},   {"-3.5x", -3.5}, {"abc", 0}, {"", 0},
+        {".5", 0.5},        {"1e3", 1000},   {"1e", 1},   {"2 元", 2},     {"-", 0},   {".", 0},
+        {"1e999", 0},       {"nan", 0},      {"0x10", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.value) << c.text;
+}
+
+TEST(Money, CountsTruncateTowardsZero) {
+    EXPECT_EQ(TruncateCount(3.99), 3);
+    EXPECT_EQ(TruncateCount(-3.99), -3);
+    EXPECT_EQ(TruncateCount(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(TruncateCount(1e300), 0);
+}
+
+TEST(Money, ToleranceSeparatesNineNinetyNineFromTen) {
+    EXPECT_LT(9.9999 - 10, -kAmountTolerance);
+    EXPECT_GE(9.99999999 - 10, -kAmountTolerance);
+}
+
+}  // namespace
+}  // namespace qinghe

@@ -1,0 +1,78 @@
+#include "util/money.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace qinghe {
+
+double RoundMoney(double yuan) {
+    if (!std::isfinite(yuan)) return yuan;
+    double scaled = std::fabs(yuan) * 100.0 + 0.000000000001;
+    double whole = std::floor(scaled);
+    if (scaled - whole >= 0.5) whole += 1.0;
+    double result = whole / 100.0;
+    return yuan < 0 && result != 0 ? -result : result;
+}
+
+std::string MoneyText(double yuan) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", RoundMoney(yuan));
+    return buffer;
+}
+
+std::string MoneyLabel(double yuan) {
+    return MoneyText(yuan) + " 元";
+}
+std::string MoneyCell(double yuan) {
+    return MoneyText(yuan) + "元";
+}
+
+std::string PlainDecimalText(double value) {
+    if (value == 0) return "0";  // also turns -0 into "0"
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    return buffer;
+}
+
+double ReadNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    size_t start = i;
+    auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    while (digit(i))
+        ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (digit(i))
+            ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    // An exponent counts only when digits follow it ("1e5", not "1e" or "1 元").
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t e = i + 1;
+        if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+        if (digit(e)) {
+            i = e;
+            while (digit(i))
+                ++i;
+        }
+    }
+    std::string number(text.substr(start, i - start));
+    double value = std::strtod(number.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0;
+}
+
+long long TruncateCount(double value) {
+    if (!std::isfinite(value)) return 0;
+    double truncated = std::trunc(value);
+    constexpr double kLimit = 9.2e18;
+    if (truncated > kLimit || truncated < -kLimit) return 0;
+    return static_cast<long long>(truncated);
+}
+
+}  // namespace qinghe
