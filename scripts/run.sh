@@ -21,6 +21,7 @@ cleanup() {
     [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null || true
     "$WINE_SERVER" -k 2>/dev/null || true
     [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true
+    [ "$headless" -eq 1 ] && wine_stop_private_display
 }
 trap cleanup EXIT
 

@@ -58,10 +58,11 @@ REG
 
 winepath_of() { printf 'Z:%s' "$(readlink -f "$1" | sed 's#/#\\#g')"; }
 
-# Uses $DISPLAY when there is one; otherwise one shared Xvfb display for the whole build.
+# Uses $DISPLAY when there is one; otherwise one Xvfb display for this checkout (its number comes
+# from the checkout's path, so two checkouts on one machine do not share or stop each other's).
 wine_ensure_display() {
     if [ -n "${DISPLAY:-}" ]; then return 0; fi
-    local num=${QINGHE_XVFB_DISPLAY:-97}
+    local num=${QINGHE_XVFB_DISPLAY:-$(wine_private_display_number)}
     export DISPLAY=":$num"
     if ! xdpyinfo_ok; then
         (
@@ -71,6 +72,15 @@ wine_ensure_display() {
             for _ in $(seq 50); do xdpyinfo_ok && break; sleep 0.1; done
         ) 8>"/tmp/.qinghe-xvfb-$num.lock"
     fi
+}
+
+wine_private_display_number() { echo $((100 + $(printf '%s' "$QINGHE_ROOT" | cksum | cut -d' ' -f1) % 800)); }
+
+# Stops the private Xvfb display of this checkout, if it runs.
+wine_stop_private_display() {
+    local num
+    num=$(wine_private_display_number)
+    pkill -f "^Xvfb :$num " 2>/dev/null || true
 }
 
 xdpyinfo_ok() { [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ]; }
