@@ -1,0 +1,24 @@
+#include "goods/load_progress.h"
+
+#include <cmath>
+
+#include "util/money.h"
+
+namespace qinghe {
+
+namespace {
+Progress ProgressOf(double percent) {
+    if (percent - 100 >= -kAmountTolerance) return {100, true};
+    return {percent, false};
+}
+}  // namespace
+
+Progress ProgressAfter(int done, int total) {
+    if (total <= 0) return {};
+    double exact = 100.0 / total * done;
+    double whole = std::floor(exact);
+    if (exact - whole > 0.999999999999) whole += 1;
+    return ProgressOf(whole);
+}
+
+}  // namespace qinghe

@@ -1,0 +1,98 @@
+#include "search/paipai_search.h"
+
+#include <cstdio>
+
+#include "search/percent_encode.h"
+#include "util/money.h"
+#include "util/vendor_config.h"
+
+namespace qinghe {
+
+namespace {
+bool ValidDate(int year, int month, int day) {
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
+}
+
+bool ValidTime(int hour, int minute, int second) {
+    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
+}
+
+}  // namespace
+
+ServerTime ParseServerTime(std::string_view text) {
+    std::string s(text);
+    ServerTime t;
+    int y, mo, d, h, mi, se, used = 0;
+    char sep1, sep2;
+    if (std::sscanf(s.c_str(), " %d%c%d%c%d %d:%d:%d %n", &y, &sep1, &mo, &sep2, &d, &h, &mi, &se,
+                    &used) == 8 &&
+        used == static_cast<int>(s.size()) && sep1 == sep2 && (sep1 == '-' || sep1 == '/') &&
+        ValidDate(y, mo, d) && ValidTime(h, mi, se))
+        return {y, mo, d, h, mi, se};
+    used = 0;
+    if (std::sscanf(s.c_str(), " %d%c%d%c%d %n", &y, &sep1, &mo, &sep2, &d, &used) == 5 &&
+        used == static_cast<int>(s.size()) && sep1 == sep2 && (sep1 == '-' || sep1 == '/') &&
+        ValidDate(y, mo, d))
+        return {y, mo, d, 0, 0, 0};
+    used = 0;
+    if (std::sscanf(s.c_str(), " %d:%d:%d %n", &h, &mi, &se, &used) == 3 &&
+        used == static_cast<int>(s.size()) && ValidTime(h, mi, se)) {
+        // A time alone is a time on the runtime's day zero, 1899-12-30.
+        return {1899, 12, 30, h, mi, se};
+    }
+    return t;
+}
+
+std::string PaipaiSearchPath(std::string_view memberCode, std::string_view keyword,
+                             std::string_view timeStamp, std::string_view randomValue,
+                             std::string_view signature) {
+    const VendorConfig& vendor = Vendor();
+    std::string path = "/cps/cpsCommSearch.xhtml?format=xml&keyWord=";
+    path += keyword;
+    path += "&userId=";
+    path += vendor.paipaiUserId;
+    path += "&adPosition=";
+    path += memberCode;
+    path += "&outInfo=";
+    path += memberCode;
+    path += "&pageSize=40&orderStyle=89&timeStamp=";
+    path += timeStamp;
+    path += "&randomValue=";
+    path += randomValue;
+    path += "&uin=";
+    path += vendor.paipaiUin;
+    path += "&accessToken=";
+    path += vendor.paipaiAccessToken.Reveal();
+    path += "&appOAuthID=";
+    path += vendor.paipaiAppId;
+    path += "&sign=";
+    path += signature;
+    return path;
+}
+
+PaipaiGoodsValues GoodsValuesOf(const PaipaiItemTexts& item) {
+    PaipaiGoodsValues values;
+    values.price = RoundMoney(ReadNumber(item.price) / 100);
+    values.rebate = RoundMoney(ReadNumber(item.commission) / 300);
+    values.discounted = values.price - values.rebate;
+    values.sales = TruncateCount(ReadNumber(item.sales));
+    return values;
+}
+
+std::string DangdangTransferAddress(std::string_view memberCode, std::string_view searchTextGbk) {
+    const VendorConfig& vendor = Vendor();
+    std::string address =
+        vendor.dangdangHost + "/transfer.php?from=P-" + vendor.dangdangAffiliateId;
+    address += "-";
+    address += memberCode;
+    address += "&ad_type=10&sys_id=1&backurl=http%3A%2F%2F";
+    address += vendor.dangdangSearchHost;
+    address += "%2Fsearch.php%3Fkey%3D";
+    address += PercentEncode(searchTextGbk);
+    return address;
+}
+
+}  // namespace qinghe

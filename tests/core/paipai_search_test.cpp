@@ -1,0 +1,93 @@
+// The portable steps of a marketplace search: request address, goods values, progress, server time
+// and the Dangdang transfer address.
+#include "search/paipai_search.h"
+
+#include <gtest/gtest.h>
+
+#include "goods/load_progress.h"
+#include "search/percent_encode.h"
+#include "util/gbk.h"
+
+namespace qinghe {
+namespace {
+
+TEST(PaipaiSearch, RequestHasItsKeysInPaipaisOrder) {
+    EXPECT_EQ(PaipaiSearchPath("123456789", "%C5%AE%D7%B0", "45296", "4242", "abc%3D"),
+              "/cps/cpsCommSearch.xhtml?format=xml&keyWord=%C5%AE%D7%B0&userId=2000123456"
+              "&adPosition=123456789&outInfo=123456789&pageSize=40&orderStyle=89&timeStamp=45296"
+              "&randomValue=4242&uin=800012345&accessToken=0f1e2d3c4b5a69788796a5b4c3d2e1f0"
+              "&appOAuthID=700012345&sign=abc%3D");
+}
+
+TEST(PaipaiSearch, GoodsValuesComeFromTheItemsNumbers) {
+    struct Case {
+        const char *name, *price, *commission, *sales;
+        double q1, q2, q3;
+        long long sc;
+    } cases[] = {
+        {"plain", "1250", "300", "17", 12.5, 1, 11.5, 17},
+        {"rounded halves", "12345", "3001.5", "3.9", 123.45, 10.01, 113.44, 3},
+        {"not numbers count as zero", "abc", "", "x", 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        PaipaiItemTexts item;
+        item.price = c.price;
+        item.commission = c.commission;
+        item.sales = c.sales;
+        PaipaiGoodsValues values = GoodsValuesOf(item);
+        EXPECT_DOUBLE_EQ(values.price, c.q1) << c.name;
+        EXPECT_DOUBLE_EQ(values.rebate, c.q2) << c.name;
+        EXPECT_NEAR(values.discounted, c.q3, 1e-9) << c.name;
+        EXPECT_EQ(values.sales, c.sc) << c.name;
+    }
+}
+
+TEST(Progress, RisesInWholePercentsAndEndsComplete) {
+    // n = 3: 33, 66, then 100 with the suffix.
+    EXPECT_DOUBLE_EQ(ProgressAfter(1, 3).percent, 33);
+    EXPECT_DOUBLE_EQ(ProgressAfter(2, 3).percent, 66);
+    EXPECT_FALSE(ProgressAfter(2, 3).complete);
+    EXPECT_DOUBLE_EQ(ProgressAfter(3, 3).percent, 100);
+    EXPECT_TRUE(ProgressAfter(3, 3).complete);
+    EXPECT_DOUBLE_EQ(ProgressAfter(1, 40).percent, 2);
+    EXPECT_DOUBLE_EQ(ProgressAfter(39, 40).percent, 97);
+    // 100 ÷ 49 × 49 is 99.99999999999999 in doubles; every count must still end at 100.
+    for (int total = 1; total <= 1000; ++total) {
+        EXPECT_TRUE(ProgressAfter(total, total).complete) << total;
+        EXPECT_DOUBLE_EQ(ProgressAfter(total, total).percent, 100) << total;
+    }
+    EXPECT_FALSE(ProgressAfter(0, 0).complete);
+}
+
+TEST(ServerTime, ReadsTheServiceTextAndFallsBackToTheEarliestDate) {
+    struct Case {
+        const char* text;
+        int year, month, day, seconds;
+    } cases[] = {
+        {"2026-12-13 12:34:56", 2026, 12, 13, 45296},
+        {"2026/1/2 0:00:07", 2026, 1, 2, 7},
+        {"2026-12-13", 2026, 12, 13, 0},
+        {"23:59:59", 1899, 12, 30, 86399},
+        {"", 100, 1, 1, 0},
+        {"<html>busy</html>", 100, 1, 1, 0},
+        {"2026-02-30 10:00:00", 100, 1, 1, 0},
+        {"2026-12-13 24:00:00", 100, 1, 1, 0},
+        {"2026-12-13 12:34:56 trailing", 100, 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        ServerTime t = ParseServerTime(c.text);
+        EXPECT_EQ(t.year, c.year) << c.text;
+        EXPECT_EQ(t.month, c.month) << c.text;
+        EXPECT_EQ(t.day, c.day) << c.text;
+        EXPECT_EQ(t.SecondsSinceMidnight(), c.seconds) << c.text;
+    }
+}
+
+TEST(Dangdang, TransferAddressCarriesTheMemberCodeAndTheEncodedText) {
+    EXPECT_EQ(DangdangTransferAddress("123456789", Utf8ToGbk("女装 a")),
+              "http://127.0.0.1:17080/transfer.php?from=P-308888-123456789&ad_type=10&sys_id=1"
+              "&backurl=http%3A%2F%2F127.0.0.1:17080%2Fsearch.php%3Fkey%3D%C5%AE%D7%B0%20a");
+}
+
+}  // namespace
+}  // namespace qinghe
