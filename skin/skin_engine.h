@@ -47,25 +47,28 @@ struct SkinSettings {
 };
 
 struct SkinWindowArguments {
-    int captionHeight = 25;                              // raised to 25 when smaller
-    std::optional<bool> captionActive;                   // 1
-    std::optional<bool> sizable;                         // 1
-    std::optional<bool> wantHelpButton;                  // 0
-    std::optional<bool> wantMenuButton;                  // 0
-    std::optional<bool> showTitle;                       // 1
-    std::optional<bool> captionGloss;                    // 0
-    int statusHeight = 0;                                // 0: no status band
-    std::optional<std::vector<StatusItem>> statusItems;  // none: one item over the whole band
-    Bytes ownPicture;                                    // empty: the engine-wide picture
-    std::optional<ImageMode> ownMode;                    // the current SkinImageMode
+    int captionHeight = 25;                             // raised to 25 when smaller
+    std::optional<bool> captionActive = std::nullopt;   // 1
+    std::optional<bool> sizable = std::nullopt;         // 1
+    std::optional<bool> wantHelpButton = std::nullopt;  // 0
+    std::optional<bool> wantMenuButton = std::nullopt;  // 0
+    std::optional<bool> showTitle = std::nullopt;       // 1
+    std::optional<bool> captionGloss = std::nullopt;    // 0
+    int statusHeight = 0;                               // 0: no status band
+    std::optional<std::vector<StatusItem>> statusItems =
+        std::nullopt;                                 // none: one item over the whole band
+    Bytes ownPicture = {};                            // empty: the engine-wide picture
+    std::optional<ImageMode> ownMode = std::nullopt;  // the current SkinImageMode
 };
 
 struct SkinImageArguments {
-    std::optional<std::wstring> filePath;  // wins over `picture`
-    std::optional<Bytes> picture;
-    std::optional<COLORREF> baseColour;    // the picture's average colour when left out
-    std::optional<COLORREF> accentColour;  // kDefaultAccentColour; kAccentFollowsBase
-    std::optional<ImageMode> mode;         // MirroredTiling
+    std::optional<std::wstring> filePath = std::nullopt;  // wins over `picture`
+    std::optional<Bytes> picture = std::nullopt;
+    std::optional<COLORREF> baseColour =
+        std::nullopt;  // the picture's average colour when left out
+    std::optional<COLORREF> accentColour =
+        std::nullopt;                              // kDefaultAccentColour; kAccentFollowsBase
+    std::optional<ImageMode> mode = std::nullopt;  // MirroredTiling
 };
 
 struct StatusStyleArguments {
@@ -73,8 +76,8 @@ struct StatusStyleArguments {
     bool haloText = false;
     COLORREF haloTextColour = 0;
     COLORREF haloColour = 0xFFFFFF;
-    std::optional<std::wstring> font;  // keep
-    std::optional<int> fontSize;       // keep
+    std::optional<std::wstring> font = std::nullopt;  // keep
+    std::optional<int> fontSize = std::nullopt;       // keep
 };
 
 class SkinEngine {

@@ -59,8 +59,8 @@ struct CaptionButton {
 
 struct StatusItem {
     int width = -1;  // -1: whatever remains of the band
-    std::wstring text;
-    Bytes picture;  // may be empty
+    std::wstring text = {};
+    Bytes picture = {};  // may be empty
     COLORREF textColour = 0;
 };
 
