@@ -199,8 +199,7 @@ class SkinEngine {
     void OnFadeTimer(int windowIndex);
     void OnMouseLeave(int windowIndex);
     void OnWindowPosChanged(int windowIndex);
-    std::optional<LRESULT> OnControlColour(int windowIndex, UINT message, WPARAM wParam,
-                                           LPARAM lParam);
+    std::optional<LRESULT> OnControlColour(UINT message, WPARAM wParam, LPARAM lParam);
 
     std::unique_ptr<imaging::GdiplusSession> gdiplus_;  // first in, last out
     UniqueIcon appIcon_;

@@ -192,7 +192,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
         case WM_CTLCOLORLISTBOX:
         case WM_CTLCOLORBTN:
         case WM_CTLCOLORSTATIC:
-            if (auto result = OnControlColour(index, message, wParam, lParam)) return *result;
+            if (auto result = OnControlColour(message, wParam, lParam)) return *result;
             break;
         case WM_MOUSEMOVE:
             OnMouseMove(index, lParam);
@@ -260,9 +260,7 @@ void SkinEngine::OnWindowPosChanged(int windowIndex) {
     if (r->StatusHeight > 0) LayoutStatusBand(windowIndex);
 }
 
-std::optional<LRESULT> SkinEngine::OnControlColour(int windowIndex, UINT message, WPARAM wParam,
-                                                   LPARAM lParam) {
-    (void)windowIndex;
+std::optional<LRESULT> SkinEngine::OnControlColour(UINT message, WPARAM wParam, LPARAM lParam) {
     const auto dc = reinterpret_cast<HDC>(wParam);
     const auto control = reinterpret_cast<HWND>(lParam);
     const bool transparent = settings_.SkinControls && settings_.TransparentControls;
