@@ -1,0 +1,62 @@
+// Drawing helpers shared by the frame, the background and the control painters: the colour
+// conversion into GDI+, the rounded shapes, the glow and the halo text.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "imaging/gdiplus.h"
+
+namespace qinghe::skin {
+
+// A COLORREF (0x00BBGGRR) as GDI+ ARGB: red and blue swapped, `alpha` in the top byte (255 when
+// not given). Whatever the COLORREF carries in its top byte is overwritten.
+constexpr Gdiplus::ARGB ToArgb(COLORREF colour, std::optional<BYTE> alpha = std::nullopt) {
+    const Gdiplus::ARGB a = alpha.value_or(255);
+    return (a << 24) | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
+// The closed rounded rectangle used for window shapes and control frames. `corner` (clamped to
+// 1…100) is the size of each corner arc's bounding box, so the radius is corner / 2.
+void AddRoundRect(Gdiplus::GraphicsPath& path, float x, float y, float width, float height,
+                  int corner);
+
+// An open outline rounded at its two top corners only: up the left side, across the top, down
+// the right side.
+void AddTopRoundedOutline(Gdiplus::GraphicsPath& path, float x, float y, float width, float height,
+                          int corner);
+
+// An open outline that follows a window's rounded top-right corner: up the left side, across the
+// top, an arc of size `corner` at the top-right, down the right side.
+void AddTopRightRoundedOutline(Gdiplus::GraphicsPath& path, float x, float y, float width,
+                               float height, int corner);
+
+// Strokes `path` `rings` times with pens 1, 2, … rings wide in one translucent colour; the
+// overlaps make a halo that is darkest along the path.
+void DrawGlow(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, int rings,
+              COLORREF colour, BYTE alpha);
+
+// Draws `image` at its size in pixels (GDI+'s own "natural size" would scale by the picture's
+// resolution). Does nothing for a null image.
+void DrawImageAtPixelSize(Gdiplus::Graphics& graphics, Gdiplus::Image* image, float x, float y);
+
+struct HaloTextStyle {
+    COLORREF textColour = 0;
+    COLORREF haloColour = 0xFFFFFF;
+    float blurFactor = 4;
+    std::optional<std::wstring> face;  // "宋体" when not given
+    int fontStyle = 0;                 // GDI+ FontStyle bits
+    std::optional<float> size;         // 12 pixels when not given
+    Gdiplus::StringAlignment alignment = Gdiplus::StringAlignmentNear;
+    Gdiplus::StringAlignment lineAlignment = Gdiplus::StringAlignmentNear;
+};
+
+// Text with a soft halo: the text is drawn in the halo colour, shrunk by the blur factor and
+// scaled back up (which blurs it), ringed once more, and the sharp text drawn over it.
+void DrawHaloText(Gdiplus::Graphics& graphics, std::wstring_view text, const Gdiplus::RectF& box,
+                  const HaloTextStyle& style);
+
+}  // namespace qinghe::skin

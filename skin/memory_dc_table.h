@@ -1,0 +1,38 @@
+// Memory DCs that hold a copy of what lies behind a control, made for one paint and released at
+// its end. Every such DC is listed in the program-wide MemoryDCTable with its bitmap and the object
+// it replaced, so ReleaseMemoryDC can undo exactly what SnapshotBackground did.
+#pragma once
+
+#include <windows.h>
+
+namespace qinghe::skin {
+
+// Lists a memory DC; listing one again replaces its bitmap and previous object.
+void RegisterMemoryDC(HDC dc, HBITMAP bitmap, HGDIOBJ previousObject);
+// Selects the previous object back, deletes the bitmap and the DC and forgets the entry. False for
+// a DC that is not listed.
+bool ReleaseMemoryDC(HDC dc);
+int MemoryDCCount();
+
+// A memory DC with a 32-bit bitmap of `rect`'s size (rect in `control`'s client coordinates)
+// holding the skin behind that part of the control: the back buffer of the skinned window it lies
+// on, a panel host's surface, tinted by group panels on the way. Null when no skinned window,
+// group panel or panel host lies above the control. Released with ReleaseMemoryDC.
+HDC SnapshotBackground(HWND control, const RECT& rect);
+
+// SnapshotBackground for the length of a paint.
+class BackgroundSnapshot {
+  public:
+    BackgroundSnapshot(HWND control, const RECT& rect) : dc_(SnapshotBackground(control, rect)) {}
+    BackgroundSnapshot(const BackgroundSnapshot&) = delete;
+    BackgroundSnapshot& operator=(const BackgroundSnapshot&) = delete;
+    ~BackgroundSnapshot() {
+        if (dc_) ReleaseMemoryDC(dc_);
+    }
+    HDC Get() const { return dc_; }
+
+  private:
+    HDC dc_;
+};
+
+}  // namespace qinghe::skin

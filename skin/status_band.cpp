@@ -1,0 +1,144 @@
+// The status band along the bottom of a skinned window: its items' rectangles and their drawing.
+#include "imaging/fonts.h"
+#include "imaging/image.h"
+#include "skin/drawing.h"
+#include "skin/engine_internal.h"
+#include "skin/skin_engine.h"
+
+namespace qinghe::skin {
+
+namespace {
+constexpr int kStatusTextHeight = 12;
+constexpr float kStatusHaloBlur = 4;
+}  // namespace
+
+void SkinEngine::SetupStatusBand(int windowIndex, int height,
+                                 std::optional<std::vector<StatusItem>> items) {
+    SkinWindowRecord* r = Record(windowIndex);
+    if (!r) return;
+    const SIZE client = ClientSize(r->Handle);
+    const int inset = frameInset_;
+    r->StatusHeight = height;
+    const int top = client.cy - inset - height - 1;
+    r->StatusRect = {inset, top, client.cx - 2 * inset, height};
+    r->StatusItems.clear();
+    r->StatusItemRects.clear();
+    if (items) {
+        int x = inset;
+        for (const StatusItem& item : *items) {
+            const int width = item.width == -1 ? client.cx - inset - x : item.width;
+            r->StatusItemRects.push_back({x, top, width, height});
+            r->StatusItems.push_back(item);
+            x += width;
+        }
+    } else {
+        r->StatusItemRects.push_back(r->StatusRect);
+        r->StatusItems.push_back(StatusItem{});
+    }
+}
+
+void SkinEngine::LayoutStatusBand(int windowIndex) {
+    SkinWindowRecord* r = Record(windowIndex);
+    if (!r) return;
+    const SIZE client = ClientSize(r->Handle);
+    const int inset = frameInset_;
+    r->StatusRect.x = inset;
+    r->StatusRect.y = client.cy - r->StatusHeight - inset - 1;
+    r->StatusRect.width = client.cx - 2 * inset;
+    int before = 0;
+    for (size_t i = 0; i < r->StatusItemRects.size() && i < r->StatusItems.size(); ++i) {
+        Rect& rect = r->StatusItemRects[i];
+        const int width = r->StatusItems[i].width;
+        rect.y = r->StatusRect.y;
+        rect.x = inset + before;
+        if (width == -1) rect.width = client.cx - before - 2 * inset;
+        before += width;
+    }
+}
+
+void SkinEngine::PaintStatusItem(int windowIndex, Gdiplus::Graphics* graphics,
+                                 std::optional<int> itemIndex) {
+    SkinWindowRecord* r = Record(windowIndex);
+    const int i = itemIndex.value_or(1);
+    if (!r || !r->BackDC || i < 1 || i > static_cast<int>(r->StatusItems.size()) ||
+        i > static_cast<int>(r->StatusItemRects.size())) {
+        return;
+    }
+    const StatusItem& item = r->StatusItems[i - 1];
+    const Rect rect = r->StatusItemRects[i - 1];
+    const RECT area{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+    const auto x = static_cast<float>(rect.x);
+    const auto y = static_cast<float>(rect.y);
+    const auto w = static_cast<float>(rect.width);
+    const auto h = static_cast<float>(rect.height);
+
+    std::optional<Gdiplus::Graphics> own;
+    if (!graphics) {
+        RestoreStatusArea(windowIndex, area);
+        graphics = &own.emplace(r->BackDC.Dc());
+    }
+    if (h > 0) {
+        Gdiplus::LinearGradientBrush band(Gdiplus::PointF(x, y), Gdiplus::PointF(x, y + h),
+                                          Gdiplus::Color(ToArgb(0xFFFFFF, 60)),
+                                          Gdiplus::Color(ToArgb(0xFFFFFF, 10)));
+        graphics->FillRectangle(&band, x, y, w, h);
+    }
+    const COLORREF textColour = r->StatusInvertText ? ~settings_.BaseColour : item.textColour;
+    const float textTop = y + (h - kStatusTextHeight) / 2;
+    Gdiplus::RectF textBox(x + 3, textTop, w, h);
+    if (!item.picture.empty()) {
+        imaging::Image picture(item.picture);
+        const int pictureWidth = picture.Width();
+        DrawImageAtPixelSize(*graphics, picture.Native(), x + 2,
+                             y + (h - static_cast<float>(picture.Height())) / 2);
+        textBox = Gdiplus::RectF(x + pictureWidth + 3, textTop, w - pictureWidth - 3, h);
+    }
+    if (r->StatusHaloText) {
+        DrawHaloText(*graphics, item.text, textBox,
+                     {.textColour = r->StatusHaloTextColour,
+                      .haloColour = r->StatusHaloColour,
+                      .blurFactor = kStatusHaloBlur,
+                      .face = r->StatusFont,
+                      .fontStyle = Gdiplus::FontStyleRegular,
+                      .size = static_cast<float>(r->StatusFontSize)});
+    } else if (auto font =
+                   imaging::CreateFontByName(r->StatusFont, static_cast<float>(r->StatusFontSize),
+                                             Gdiplus::FontStyleRegular, Gdiplus::UnitPixel)) {
+        Gdiplus::StringFormat format(0);
+        format.SetAlignment(Gdiplus::StringAlignmentNear);
+        Gdiplus::SolidBrush brush{Gdiplus::Color(ToArgb(textColour))};
+        graphics->DrawString(item.text.c_str(), static_cast<int>(item.text.size()), font.get(),
+                             textBox, &format, &brush);
+    }
+    if (own) {
+        own.reset();
+        CopyToScreen(*r, area, false);
+    }
+}
+
+bool SkinEngine::SetStatusItem(HWND window, int itemIndex, std::wstring text,
+                               std::optional<Bytes> picture, std::optional<COLORREF> textColour) {
+    const int index = FindByHandle(window);
+    SkinWindowRecord* r = Record(index);
+    if (!r || itemIndex < 1 || itemIndex > static_cast<int>(r->StatusItems.size())) return false;
+    StatusItem& item = r->StatusItems[itemIndex - 1];
+    item.text = std::move(text);
+    if (picture) item.picture = std::move(*picture);
+    if (textColour) item.textColour = *textColour;
+    PaintStatusItem(index, nullptr, itemIndex);
+    return true;
+}
+
+bool SkinEngine::SetStatusStyle(HWND window, const StatusStyleArguments& style) {
+    SkinWindowRecord* r = Record(FindByHandle(window));
+    if (!r) return false;
+    r->StatusInvertText = style.invertText;
+    r->StatusHaloText = style.haloText;
+    r->StatusHaloTextColour = style.haloTextColour;
+    r->StatusHaloColour = style.haloColour;
+    if (style.font) r->StatusFont = *style.font;
+    if (style.fontSize) r->StatusFontSize = *style.fontSize;
+    return true;
+}
+
+}  // namespace qinghe::skin

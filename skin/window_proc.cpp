@@ -1,0 +1,468 @@
+// The window procedure of skinned windows, the render pass with its caches, the caption-button
+// hover animation and the working-set trimming on deactivation.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "skin/control_painters.h"
+#include "skin/engine_internal.h"
+#include "skin/skin_engine.h"
+#include "skin/window_properties.h"
+
+namespace qinghe::skin {
+
+namespace {
+
+constexpr int kRegionCorner = 5;
+
+int TaskbarHeight() {
+    HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+    RECT rect{};
+    if (!taskbar || !GetWindowRect(taskbar, &rect)) return 0;
+    return rect.bottom - rect.top;
+}
+
+// Gives the pages of memory the process is not using back to the system, on a short thread of
+// its own so that deactivating the window is not held up.
+DWORD WINAPI TrimWorkingSet(void*) {
+    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+    return 0;
+}
+
+void StartWorkingSetTrim() {
+    UniqueKernelHandle thread(CreateThread(nullptr, 0, TrimWorkingSet, nullptr, 0, nullptr));
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64]{};
+    const int length = GetClassNameW(window, name, 64);
+    return std::wstring(name, length > 0 ? length : 0);
+}
+
+bool SameText(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() &&
+           CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Notifications after which a see-through control must be repainted with its background.
+struct RepaintingNotification {
+    const wchar_t* controlClass;
+    std::array<WORD, 4> codes;  // 0-terminated
+};
+const RepaintingNotification kRepaintingNotifications[] = {
+    {L"Edit", {EN_VSCROLL, EN_HSCROLL, EN_CHANGE, EN_UPDATE}},
+    {L"ListBox", {LBN_SELCHANGE, LBN_SELCANCEL, 0, 0}},
+    {L"ComboBox", {CBN_KILLFOCUS, CBN_SELCHANGE, 0, 0}},
+};
+
+bool RepaintsAfter(HWND control, WORD code) {
+    const std::wstring controlClass = ClassOf(control);
+    for (const auto& entry : kRepaintingNotifications) {
+        if (!SameText(controlClass, entry.controlClass)) continue;
+        for (WORD c : entry.codes) {
+            if (c != 0 && c == code) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const int index = IndexOf(window);
+    const auto previous = reinterpret_cast<WNDPROC>(GetIntProperty(window, kPreviousProcProperty));
+    auto passOn = [&]() -> LRESULT {
+        if (!previous) return DefWindowProcW(window, message, wParam, lParam);
+        return CallWindowProcW(previous, window, message, wParam, lParam);
+    };
+    if (!index) return passOn();
+    SkinWindowRecord& r = *Record(index);
+
+    switch (message) {
+        case WM_SIZE:
+            r.LitButton = 0;
+            if (settings_.FirstSizePending) {
+                r.NeedsRender = false;
+                settings_.FirstSizePending = false;
+            } else {
+                r.NeedsRender = true;
+            }
+            LayoutDockedChildren(index);
+            break;
+        case WM_SETTEXT:
+            if (r.ShowTitle && r.CaptionActive && lParam) {
+                PaintTitle(index, nullptr, std::wstring(reinterpret_cast<const wchar_t*>(lParam)));
+            }
+            break;
+        case WM_PAINT: {
+            PaintDc paint(window);
+            if (!r.Minimized) {
+                if (r.NeedsRender) {
+                    RenderWindow(index, true);
+                    r.NeedsRender = false;
+                } else {
+                    PresentWindow(index, paint.Get());
+                }
+            }
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            return 1;
+        case WM_SHOWWINDOW:
+            if (wParam) {
+                if (r.Minimized) {
+                    r.Minimized = false;
+                } else {
+                    PaintDc paint(window);
+                    RenderWindow(index, true);
+                }
+            }
+            break;
+        case WM_QUERYOPEN:
+            r.Minimized = false;
+            break;
+        case WM_ACTIVATEAPP:
+            if (!wParam) StartWorkingSetTrim();
+            break;
+        case WM_GETMINMAXINFO: {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMinTrackSize = {r.MinTrackWidth, r.MinTrackHeight};
+            if (r.Maximized) {
+                info->ptMaxTrackSize = {GetSystemMetrics(SM_CXSCREEN),
+                                        GetSystemMetrics(SM_CYSCREEN) - TaskbarHeight()};
+            } else {
+                info->ptMaxTrackSize = {r.MaxTrackWidth, r.MaxTrackHeight};
+            }
+            break;
+        }
+        case WM_DRAWITEM:
+            if (lParam) {
+                const DRAWITEMSTRUCT item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+                DrawOwnerButton(*this, index, item);
+            }
+            break;
+        case WM_WINDOWPOSCHANGED:
+            OnWindowPosChanged(index);
+            break;
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header &&
+                (header->code == TVN_ITEMEXPANDINGA || header->code == TVN_ITEMEXPANDEDA ||
+                 header->code == TVN_ITEMEXPANDINGW || header->code == TVN_ITEMEXPANDEDW)) {
+                InvalidateRect(header->hwndFrom, nullptr, TRUE);
+            }
+            break;
+        }
+        case WM_NCDESTROY:
+            RemoveWindow(window);
+            return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
+                            : DefWindowProcW(window, message, wParam, lParam);
+        case WM_COMMAND:
+            if (settings_.TransparentControls && settings_.SkinControls && lParam &&
+                RepaintsAfter(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) {
+                InvalidateRect(reinterpret_cast<HWND>(lParam), nullptr, TRUE);
+            }
+            break;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_MAXIMIZE:
+                    r.Maximized = true;
+                    r.NeedsRender = true;
+                    break;
+                case SC_RESTORE:
+                    r.NeedsRender = true;
+                    r.Minimized = false;
+                    break;
+                case SC_MINIMIZE:
+                    r.NeedsRender = true;
+                    r.Minimized = true;
+                    break;
+            }
+            break;
+        case WM_TIMER:
+            if (wParam == reinterpret_cast<UINT_PTR>(window)) OnFadeTimer(index);
+            break;
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORSTATIC:
+            if (auto result = OnControlColour(message, wParam, lParam)) return *result;
+            break;
+        case WM_MOUSEMOVE:
+            OnMouseMove(index, lParam);
+            break;
+        case WM_LBUTTONDOWN: {
+            r.FadeIn.button = 0;
+            if (!r.CaptionActive) break;
+            const POINT pointer = PointerFrom(lParam);
+            if (!r.Maximized && !r.Minimized) {
+                RECT client{};
+                GetClientRect(window, &client);
+                BeginFrameDrag(index, pointer, client);  // may run the system's move loop
+                if (IndexOf(window) != index) return 0;
+            }
+            hotButton_ = HitTestCaptionButtons(index, pointer.x, pointer.y);
+            if (hotButton_ >= 1) PaintCaptionButton(index, hotButton_, nullptr, true, 0);
+            break;
+        }
+        case WM_LBUTTONUP:
+            if (hotButton_ >= 1 && hotButton_ <= static_cast<int>(r.CaptionButtons.size()) &&
+                r.CaptionActive) {
+                ButtonActionThunk(index, hotButton_);
+                if (!IsWindow(window)) return 0;  // the close button destroyed it
+            }
+            break;
+        case WM_LBUTTONDBLCLK:
+            if (PointerFrom(lParam).y <= r.CaptionHeight && r.Sizable) {
+                if (const int maximize = FindMaximizeButton(index)) {
+                    PressCaptionButton(index, maximize);
+                }
+            }
+            break;
+        case WM_MOUSEHOVER:
+            r.MouseInside = true;
+            break;
+        case WM_MOUSELEAVE:
+            r.MouseInside = false;
+            OnMouseLeave(index);
+            break;
+    }
+    return passOn();
+}
+
+void SkinEngine::OnWindowPosChanged(int windowIndex) {
+    SkinWindowRecord* r = Record(windowIndex);
+    if (!r) return;
+    const SIZE client = ClientSize(r->Handle);
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    if (r->HasMaximize && client.cx == screenWidth && client.cy == screenHeight) {
+        r->Maximized = true;
+        const RECT target{0, 0, screenWidth, screenHeight - TaskbarHeight()};
+        RECT current{};
+        GetWindowRect(r->Handle, &current);
+        // Without a taskbar the target is the current rectangle; moving there again would only
+        // bring this message back.
+        if (!EqualRect(&current, &target)) {
+            SetWindowPos(r->Handle, nullptr, target.left, target.top, target.right, target.bottom,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            r = Record(windowIndex);
+            if (!r) return;
+        }
+    }
+    LayoutCaptionButtons(windowIndex);
+    if (r->StatusHeight > 0) LayoutStatusBand(windowIndex);
+}
+
+std::optional<LRESULT> SkinEngine::OnControlColour(UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto dc = reinterpret_cast<HDC>(wParam);
+    const auto control = reinterpret_cast<HWND>(lParam);
+    const bool transparent = settings_.SkinControls && settings_.TransparentControls;
+    if (message == WM_CTLCOLOREDIT) {
+        if (SameText(ClassOf(GetParent(control)), L"ComboBox")) return std::nullopt;
+        if (!transparent) return std::nullopt;
+        message = WM_CTLCOLORSTATIC;
+    } else if (message == WM_CTLCOLORLISTBOX) {
+        const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+        if (!transparent || !SameText(ClassOf(control), L"ListBox") ||
+            (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))) {
+            return std::nullopt;
+        }
+        message = WM_CTLCOLORBTN;
+    }
+    if (!transparent) return std::nullopt;
+
+    SetTextColor(dc, static_cast<COLORREF>(GetIntProperty(control, kTextColourProperty)));
+    SetBkMode(dc, TRANSPARENT);
+    if (auto old = reinterpret_cast<HGDIOBJ>(RemovePropW(control, kControlBrushProperty))) {
+        DeleteObject(old);  // a stock brush ignores this
+    }
+    auto hollow = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
+    if (message == WM_CTLCOLORBTN) {
+        SetIntProperty(control, kControlBrushProperty, reinterpret_cast<std::intptr_t>(hollow));
+        return reinterpret_cast<LRESULT>(hollow);
+    }
+    if (auto old = reinterpret_cast<HGDIOBJ>(RemovePropW(control, kControlBrushBitmapProperty))) {
+        DeleteObject(old);
+    }
+    UniqueBitmap pattern(VeiledPatternBitmap(*this, control));
+    UniqueBrush brush(pattern ? CreatePatternBrush(pattern.Get()) : nullptr);
+    if (!brush) return reinterpret_cast<LRESULT>(hollow);
+    SetIntProperty(control, kControlBrushBitmapProperty,
+                   reinterpret_cast<std::intptr_t>(pattern.Release()));
+    SetIntProperty(control, kControlBrushProperty, reinterpret_cast<std::intptr_t>(brush.Get()));
+    return reinterpret_cast<LRESULT>(brush.Release());
+}
+
+void SkinEngine::RebuildCache(SkinWindowRecord& record, MemoryCanvas& cache, const Rect& area) {
+    cache.Release();
+    if (!cache.Resize(area.width, area.height)) return;
+    BitBlt(cache.Dc(), 0, 0, area.width, area.height, record.BackDC.Dc(), area.x, area.y, SRCCOPY);
+}
+
+void SkinEngine::RenderWindow(int windowIndex, bool present) {
+    SkinWindowRecord* r = Record(windowIndex);
+    if (!r) return;
+    const HWND window = r->Handle;
+    const SIZE client = ClientSize(window);
+
+    SetWindowRgn(window, nullptr, FALSE);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    UniqueRegion shape(
+        CreateRoundRectRgn(0, 0, client.cx + 1, client.cy + 1, kRegionCorner, kRegionCorner));
+    if (shape && SetWindowRgn(window, shape.Get(), TRUE)) shape.Release();  // the system owns it
+
+    r = Record(windowIndex);  // SetWindowPos ran our handlers
+    if (!r || !r->BackDC.Resize(client.cx, client.cy)) return;
+    SetIntProperty(window, kFirstBackBitmapProperty,
+                   reinterpret_cast<std::intptr_t>(r->BackDC.FirstBitmap()));
+    SetIntProperty(window, kBackBitmapProperty,
+                   reinterpret_cast<std::intptr_t>(r->BackDC.Bitmap()));
+
+    {
+        Gdiplus::Graphics graphics(r->BackDC.Dc());
+        PaintBackground(graphics, windowIndex);
+        if (r->CaptionActive) {
+            PaintBorder(windowIndex, graphics);
+            graphics.Flush(Gdiplus::FlushIntentionSync);
+            RebuildCache(*r, r->CaptionCache, {0, 0, client.cx, r->CaptionHeight});
+        }
+        graphics.Flush(Gdiplus::FlushIntentionSync);
+        RebuildCache(*r, r->StatusCache, r->StatusRect);
+        if (r->CaptionActive) {
+            if (r->ShowTitle) PaintTitle(windowIndex, &graphics);
+            for (int i = 1; i <= static_cast<int>(r->CaptionButtons.size()); ++i) {
+                PaintCaptionButton(windowIndex, i, &graphics, false, 0);
+            }
+        }
+        if (r->StatusHeight > 0) {
+            for (int i = 1; i <= static_cast<int>(r->StatusItems.size()); ++i) {
+                PaintStatusItem(windowIndex, &graphics, i);
+            }
+        }
+    }
+
+    if (present) {
+        {
+            WindowDc screen(window);
+            if (screen.Get()) {
+                ExcludeChildWindows(screen.Get(), window);
+                BitBlt(screen.Get(), 0, 0, client.cx, client.cy, r->BackDC.Dc(), 0, 0, SRCCOPY);
+            }
+        }
+        r->NeedsRender = false;
+        if (!settings_.FirstSizePending) InvalidateSkinnedControls(*r);
+    } else {
+        r->NeedsRender = false;
+    }
+}
+
+void SkinEngine::InvalidateSkinnedControls(SkinWindowRecord& record) {
+    auto invalidate = [&record](const auto& list, bool erase) {
+        for (const auto& control : list) {
+            if (control.Handle && GetParent(control.Handle) == record.Handle) {
+                InvalidateRect(control.Handle, nullptr, erase);
+            }
+        }
+    };
+    for (const auto& list : record.ListControls) {
+        if (!list.Handle || GetParent(list.Handle) != record.Handle) continue;
+        InvalidateRect(list.Handle, nullptr, TRUE);
+        for (HWND child = GetWindow(list.Handle, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            if (IsWindowVisible(child)) InvalidateRect(child, nullptr, TRUE);
+        }
+    }
+    invalidate(record.ComboBoxes, true);
+    invalidate(record.Edits, true);
+    invalidate(record.Buttons, false);
+    invalidate(record.Trackbars, false);
+    invalidate(record.ProgressBars, false);
+    invalidate(record.UpDowns, false);
+}
+
+void SkinEngine::PresentWindow(int windowIndex, HDC target) {
+    SkinWindowRecord* r = Record(windowIndex);
+    if (!r || !r->BackDC || !target) return;
+    RECT bounds{};
+    GetWindowRect(r->Handle, &bounds);
+    ExcludeChildWindows(target, r->Handle);
+    BitBlt(target, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top, r->BackDC.Dc(), 0,
+           0, SRCCOPY);
+}
+
+void SkinEngine::OnMouseMove(int windowIndex, LPARAM lParam) {
+    SkinWindowRecord& r = *Record(windowIndex);
+    if (!r.MouseInside) {
+        TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, r.Handle, 1};
+        TrackMouseEvent(&track);
+    }
+    if (!r.CaptionActive) return;
+    const POINT p = PointerFrom(lParam);
+    const bool overRow = p.x >= r.ButtonRowX - 2 && p.x <= r.ButtonRowX + r.ButtonRowWidth &&
+                         p.y <= r.ButtonRowHeight && p.y >= 0;
+    if (overRow) {
+        if (!r.FadeTimerOn) {
+            SetTimer(r.Handle, reinterpret_cast<UINT_PTR>(r.Handle), kFadeTimerPeriod, nullptr);
+        }
+        r.FadeTimerOn = true;
+    } else {
+        r.FadeTimerOn = false;  // the timer runs on until the fade-out has finished
+    }
+    hotButton_ = HitTestCaptionButtons(windowIndex, p.x, p.y);
+    if (r.LitButton >= 1 && r.LitButton != hotButton_) {
+        if (r.FadeOut.step < kFadeSteps) {
+            PaintCaptionButton(windowIndex, r.FadeOut.button, nullptr, false, 0);
+        }
+        r.FadeOut = {r.LitButton, 0};
+    }
+    if (hotButton_ >= 1 && hotButton_ != r.LitButton) r.FadeIn = {hotButton_, 0};
+    r.LitButton = hotButton_;
+    if (!r.Maximized) {
+        RECT client{};
+        GetClientRect(r.Handle, &client);
+        UpdateFrameCursor(windowIndex, p, client);
+    }
+}
+
+void SkinEngine::OnFadeTimer(int windowIndex) {
+    SkinWindowRecord& r = *Record(windowIndex);
+    if (r.FadeIn.button >= 1 && r.FadeIn.step < kFadeSteps) {
+        ++r.FadeIn.step;
+        PaintCaptionButton(windowIndex, r.FadeIn.button, nullptr, false,
+                           kFadeAlphaStep * r.FadeIn.step);
+    }
+    if (r.FadeOut.button >= 1 && r.FadeOut.step < kFadeSteps) {
+        ++r.FadeOut.step;
+        PaintCaptionButton(windowIndex, r.FadeOut.button, nullptr, false,
+                           kFadeAlphaStep * (kFadeSteps - r.FadeOut.step));
+    }
+    if (!(r.MouseInside && r.FadeTimerOn) &&
+        (r.FadeOut.step >= kFadeSteps || r.FadeOut.button == 0)) {
+        r.FadeTimerOn = false;
+        KillTimer(r.Handle, reinterpret_cast<UINT_PTR>(r.Handle));
+        r.LitButton = 0;
+        r.FadeIn = {};
+        r.FadeOut = {};
+    }
+}
+
+void SkinEngine::OnMouseLeave(int windowIndex) {
+    SkinWindowRecord& r = *Record(windowIndex);
+    if (r.LitButton <= 0 || !r.CaptionActive) return;
+    if (r.FadeOut.step < kFadeSteps && r.FadeIn.step < kFadeSteps) {
+        PaintCaptionButton(windowIndex, r.FadeOut.button, nullptr, false, 0);
+        r.FadeIn = {};
+    }
+    r.FadeOut = {r.LitButton, 0};
+    r.LitButton = 0;
+}
+
+}  // namespace qinghe::skin
