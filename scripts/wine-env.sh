@@ -12,13 +12,17 @@ WINE_SERVER=/usr/lib/wine/wineserver64
 export WINESERVER="$WINE_SERVER"
 
 # Creates the prefix once (under a lock, since CTest starts tests in parallel) and maps the
-# Chinese font faces to WenQuanYi Zen Hei so that 宋体/SimSun and 黑体/SimHei render.
+# Chinese font faces to WenQuanYi Zen Hei so that 宋体/SimSun and 黑体/SimHei render. Windows are
+# left unmanaged: Xvfb runs no window manager, and Wine would wait two seconds for one each time a
+# top-level window is hidden or destroyed (the client draws its own frames anyway). The marker
+# names the settings' version, so an older prefix gets the newer settings once.
+WINE_PREFIX_MARKER=.qinghe-ready-2
 wine_prepare_prefix() {
-    [ -f "$WINEPREFIX/.qinghe-ready" ] && return 0
+    [ -f "$WINEPREFIX/$WINE_PREFIX_MARKER" ] && return 0
     mkdir -p "$(dirname "$WINEPREFIX")"
     (
         flock 9
-        [ -f "$WINEPREFIX/.qinghe-ready" ] && exit 0
+        [ -f "$WINEPREFIX/$WINE_PREFIX_MARKER" ] && exit 0
         DISPLAY= "$WINE_LOADER" wineboot --init >/dev/null 2>&1 || true
         local reg="$WINEPREFIX/qinghe-fonts.reg"
         cat >"$reg" <<'REG'
@@ -41,13 +45,16 @@ Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Wine\DllOverrides]
 "winemenubuilder.exe"=""
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
 REG
         # regedit reads .reg files as UTF-16 when they carry a BOM; write one so the Chinese
         # face names survive.
         { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$reg"; } >"$reg.utf16"
         DISPLAY= "$WINE_LOADER" regedit /S "$(winepath_of "$reg.utf16")" >/dev/null 2>&1
         "$WINE_SERVER" -w
-        touch "$WINEPREFIX/.qinghe-ready"
+        touch "$WINEPREFIX/$WINE_PREFIX_MARKER"
     ) 9>"$(dirname "$WINEPREFIX")/.wineprefix.lock"
 }
 
