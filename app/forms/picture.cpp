@@ -43,6 +43,12 @@ struct GraphicsDeleter {
 };
 using UniqueGraphics = std::unique_ptr<Gdiplus::GpGraphics, GraphicsDeleter>;
 
+struct AttributesDeleter {
+    void operator()(Gdiplus::GpImageAttributes* attributes) const {
+        gdip::GdipDisposeImageAttributes(attributes);
+    }
+};
+
 struct StreamRelease {
     void operator()(IStream* stream) const { stream->Release(); }
 };
@@ -91,8 +97,16 @@ void Picture::Draw(HDC dc, const RECT& target) const {
     UniqueGraphics graphics(graphicsPointer);
     gdip::GdipSetInterpolationMode(graphics.get(), Gdiplus::InterpolationModeHighQualityBicubic);
     gdip::GdipSetPixelOffsetMode(graphics.get(), Gdiplus::PixelOffsetModeHalf);
-    gdip::GdipDrawImageRectI(graphics.get(), static_cast<Gdiplus::GpImage*>(bitmap_), target.left,
-                             target.top, target.right - target.left, target.bottom - target.top);
+    // Scaling samples beyond the picture's edge; mirrored pixels there keep the edge from fading
+    // into the background.
+    Gdiplus::GpImageAttributes* attributesPointer = nullptr;
+    if (gdip::GdipCreateImageAttributes(&attributesPointer) != Gdiplus::Ok) return;
+    std::unique_ptr<Gdiplus::GpImageAttributes, AttributesDeleter> attributes(attributesPointer);
+    gdip::GdipSetImageAttributesWrapMode(attributes.get(), Gdiplus::WrapModeTileFlipXY, 0, FALSE);
+    gdip::GdipDrawImageRectRectI(graphics.get(), static_cast<Gdiplus::GpImage*>(bitmap_),
+                                 target.left, target.top, target.right - target.left,
+                                 target.bottom - target.top, 0, 0, width_, height_,
+                                 Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr);
 }
 
 }  // namespace qinghe::forms
