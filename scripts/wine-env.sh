@@ -12,11 +12,13 @@ WINE_SERVER=/usr/lib/wine/wineserver64
 export WINESERVER="$WINE_SERVER"
 
 # Creates the prefix once (under a lock, since CTest starts tests in parallel) and maps the
-# Chinese font faces to WenQuanYi Zen Hei so that 宋体/SimSun and 黑体/SimHei render. Windows are
-# left unmanaged: Xvfb runs no window manager, and Wine would wait two seconds for one each time a
-# top-level window is hidden or destroyed (the client draws its own frames anyway). The marker
-# names the settings' version, so an older prefix gets the newer settings once.
-WINE_PREFIX_MARKER=.qinghe-ready-2
+# Chinese font faces to WenQuanYi Zen Hei so that 宋体/SimSun and 黑体/SimHei render; the 宋体
+# family goes to its "Sharp" face, whose tuned small sizes stay legible at 12 pixels where the
+# plain face loses strokes. Windows are left unmanaged: Xvfb runs no window manager, and Wine
+# would wait two seconds for one each time a top-level window is hidden or destroyed (the client
+# draws its own frames anyway). The marker names the settings' version, so an older prefix gets
+# the newer settings once.
+WINE_PREFIX_MARKER=.qinghe-ready-3
 wine_prepare_prefix() {
     [ -f "$WINEPREFIX/$WINE_PREFIX_MARKER" ] && return 0
     mkdir -p "$(dirname "$WINEPREFIX")"
@@ -29,16 +31,16 @@ wine_prepare_prefix() {
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
-"SimSun"="WenQuanYi Zen Hei"
-"宋体"="WenQuanYi Zen Hei"
-"NSimSun"="WenQuanYi Zen Hei"
-"新宋体"="WenQuanYi Zen Hei"
+"SimSun"="WenQuanYi Zen Hei Sharp"
+"宋体"="WenQuanYi Zen Hei Sharp"
+"NSimSun"="WenQuanYi Zen Hei Sharp"
+"新宋体"="WenQuanYi Zen Hei Sharp"
 "SimHei"="WenQuanYi Zen Hei"
 "黑体"="WenQuanYi Zen Hei"
 "Microsoft YaHei"="WenQuanYi Zen Hei"
 "微软雅黑"="WenQuanYi Zen Hei"
-"MS Shell Dlg"="WenQuanYi Zen Hei"
-"MS Shell Dlg 2"="WenQuanYi Zen Hei"
+"MS Shell Dlg"="WenQuanYi Zen Hei Sharp"
+"MS Shell Dlg 2"="WenQuanYi Zen Hei Sharp"
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000

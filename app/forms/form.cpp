@@ -411,8 +411,10 @@ void Form::CreateControls() {
                 handle = CreatePictureWindow(container, id, ToRect(b), PictureFit::NaturalOnParent);
                 break;
             case ControlKind::HyperLink:
-                handle = CreateChild(WC_LINK, L"<a>" + std::wstring(spec.text) + L"</a>",
-                                     WS_TABSTOP, 0, b, container, id);
+                // Drawn over the window's picture like a transparent label.
+                handle =
+                    CreateChild(WC_LINK, L"<a>" + std::wstring(spec.text) + L"</a>",
+                                WS_TABSTOP | LWS_TRANSPARENT, WS_EX_TRANSPARENT, b, container, id);
                 break;
             case ControlKind::WebBox:
                 handle = CreateWebBox(container, id, ToRect(b));

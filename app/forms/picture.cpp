@@ -91,22 +91,58 @@ Picture::~Picture() {
     gdip::GdipDisposeImage(static_cast<Gdiplus::GpImage*>(bitmap_));
 }
 
-void Picture::Draw(HDC dc, const RECT& target) const {
+UniqueBitmap Picture::Render(int width, int height) const {
+    if (width <= 0 || height <= 0) return {};
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down, like GDI+'s scan lines
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    UniqueBitmap target(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!target) return {};
+
+    Gdiplus::GpBitmap* surfacePointer = nullptr;
+    if (gdip::GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppPARGB,
+                                        static_cast<BYTE*>(bits), &surfacePointer) != Gdiplus::Ok)
+        return {};
+    UniqueImage surface(surfacePointer);
     Gdiplus::GpGraphics* graphicsPointer = nullptr;
-    if (gdip::GdipCreateFromHDC(dc, &graphicsPointer) != Gdiplus::Ok) return;
+    if (gdip::GdipGetImageGraphicsContext(surface.get(), &graphicsPointer) != Gdiplus::Ok)
+        return {};
     UniqueGraphics graphics(graphicsPointer);
     gdip::GdipSetInterpolationMode(graphics.get(), Gdiplus::InterpolationModeHighQualityBicubic);
     gdip::GdipSetPixelOffsetMode(graphics.get(), Gdiplus::PixelOffsetModeHalf);
     // Scaling samples beyond the picture's edge; mirrored pixels there keep the edge from fading
     // into the background.
     Gdiplus::GpImageAttributes* attributesPointer = nullptr;
-    if (gdip::GdipCreateImageAttributes(&attributesPointer) != Gdiplus::Ok) return;
+    if (gdip::GdipCreateImageAttributes(&attributesPointer) != Gdiplus::Ok) return {};
     std::unique_ptr<Gdiplus::GpImageAttributes, AttributesDeleter> attributes(attributesPointer);
     gdip::GdipSetImageAttributesWrapMode(attributes.get(), Gdiplus::WrapModeTileFlipXY, 0, FALSE);
-    gdip::GdipDrawImageRectRectI(graphics.get(), static_cast<Gdiplus::GpImage*>(bitmap_),
-                                 target.left, target.top, target.right - target.left,
-                                 target.bottom - target.top, 0, 0, width_, height_,
-                                 Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr);
+    gdip::GdipDrawImageRectRectI(graphics.get(), static_cast<Gdiplus::GpImage*>(bitmap_), 0, 0,
+                                 width, height, 0, 0, width_, height_, Gdiplus::UnitPixel,
+                                 attributes.get(), nullptr, nullptr);
+    graphics.reset();
+    surface.reset();
+    GdiFlush();
+    return target;
+}
+
+void Picture::Draw(HDC dc, const RECT& target) const {
+    int width = target.right - target.left;
+    int height = target.bottom - target.top;
+    if (!rendered_ || renderedSize_.cx != width || renderedSize_.cy != height) {
+        rendered_ = Render(width, height);
+        renderedSize_ = {width, height};
+    }
+    if (!rendered_) return;
+    UniqueMemoryDc memory(CreateCompatibleDC(dc));
+    SelectedObject selected(memory.Get(), rendered_.Get());
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, target.left, target.top, width, height, memory.Get(), 0, 0, width, height,
+               blend);
 }
 
 }  // namespace qinghe::forms
