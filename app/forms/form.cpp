@@ -10,6 +10,7 @@
 #include "app/forms/picture_window.h"
 #include "app/forms/transparent_label.h"
 #include "app/forms/web_box.h"
+#include "app/resource_ids.h"
 #include "util/open_address.h"
 
 namespace qinghe::forms {
@@ -35,7 +36,8 @@ void RegisterFormClassOnce(WNDPROC procedure) {
         windowClass.style = CS_DBLCLKS;
         windowClass.lpfnWndProc = procedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(129));
+        windowClass.hIcon =
+            LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PROGRAM_ICON));
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         windowClass.lpszClassName = kFormClass;
@@ -125,6 +127,8 @@ LRESULT CALLBACK ListPressProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
     return DefSubclassProc(list, message, wParam, lParam);
 }
 
+// The stand-in for a name the form does not have: no window, no timer, so every operation on it
+// does nothing.
 ControlSpec InertSpec() {
     ControlSpec spec{};
     spec.kind = ControlKind::Timer;

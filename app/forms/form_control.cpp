@@ -48,10 +48,8 @@ void FormControl::SetVisible(bool visible) {
 void FormControl::ApplyVisibility() {
     if (!handle_) return;
     bool onScreen = visible_ && (Page() < 0 || Page() == form_->CurrentPage());
-    if (static_cast<bool>(IsWindowVisible(handle_)) == onScreen &&
-        static_cast<bool>(GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE) == onScreen)
-        return;
-    ShowWindow(handle_, onScreen ? SW_SHOWNA : SW_HIDE);
+    bool shown = (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (shown != onScreen) ShowWindow(handle_, onScreen ? SW_SHOWNA : SW_HIDE);
 }
 
 Bounds FormControl::Place() const {

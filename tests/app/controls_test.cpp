@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,72 @@ TEST(PopupMenus, RunTheChosenItemsActionAfterTheMenuCloses) {
     PostMessageW(form.Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(PopUpMenu(form.Handle(), items, {60, 60}), -1);
     EXPECT_EQ(ran.size(), 1u);
+    form.Destroy();
+}
+
+const std::wstring_view kPictureFilter[] = {L"*.jpg|*.jpg"};
+const ControlSpec kDialogControls[] = {
+    {L"通用对话框1",
+     ControlKind::OpenFileDialog,
+     kOnWindow,
+     {424, 72, 0, 0},
+     L"选择一张漂亮的图片作为背景图：",
+     kPictureFilter},
+};
+const FormSpec kDialogForm{L"对话框", 300, 200, kDialogControls};
+
+// What the test's hand does inside the open-file dialog, from a timer of the dialog's own loop.
+struct DialogHand {
+    std::wstring typedPath;  // empty: press Cancel
+    std::wstring seenTitle;
+    std::wstring seenFilter;
+};
+DialogHand* currentHand = nullptr;
+
+void CALLBACK ActInDialog(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = nullptr;
+    for (HWND w = FindWindowW(L"#32770", nullptr); w;
+         w = FindWindowExW(nullptr, w, L"#32770", nullptr))
+        if (IsWindowVisible(w)) dialog = w;
+    if (!dialog) return;
+    KillTimer(nullptr, id);
+    currentHand->seenTitle = testing::TextOf(dialog);
+    HWND types = GetDlgItem(dialog, 0x470);  // the file-type list
+    wchar_t filter[128] = {};
+    SendMessageW(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(filter));
+    currentHand->seenFilter = filter;
+    if (currentHand->typedPath.empty()) {
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
+    HWND name = GetDlgItem(dialog, 0x47C);  // the file-name field
+    SetWindowTextW(name, currentHand->typedPath.c_str());
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+TEST(OpenFileDialog, ShowsItsTitleAndFilterAndGivesTheChosenPath) {
+    Form form(kDialogForm);
+    form.Load();
+    std::string asset = std::string(QINGHE_ASSETS_DIR) + "/main.jpg";
+    std::wstring path(asset.begin(), asset.end());
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+
+    DialogHand choose{path, {}, {}};
+    currentHand = &choose;
+    SetTimer(nullptr, 0, 100, ActInDialog);
+    std::optional<std::wstring> chosen = form.Control(L"通用对话框1").ChooseFile();
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(CompareStringOrdinal(chosen->c_str(), -1, path.c_str(), -1, TRUE), CSTR_EQUAL)
+        << std::string(chosen->begin(), chosen->end());
+    EXPECT_EQ(choose.seenTitle, L"选择一张漂亮的图片作为背景图：");
+    EXPECT_EQ(choose.seenFilter, L"*.jpg");
+
+    DialogHand cancel{};
+    currentHand = &cancel;
+    SetTimer(nullptr, 0, 100, ActInDialog);
+    EXPECT_FALSE(form.Control(L"通用对话框1").ChooseFile().has_value());
+    currentHand = nullptr;
     form.Destroy();
 }
 
