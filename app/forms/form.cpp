@@ -129,15 +129,15 @@ LRESULT CALLBACK ListPressProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
 
 // The stand-in for a name the form does not have: no window, no timer, so every operation on it
 // does nothing.
-ControlSpec InertSpec() {
-    ControlSpec spec{};
-    spec.kind = ControlKind::Timer;
-    return spec;
+ControlDefinition InertDefinition() {
+    ControlDefinition definition{};
+    definition.kind = ControlKind::Timer;
+    return definition;
 }
 
 }  // namespace
 
-Form::Form(const FormSpec& spec) : spec_(spec) {}
+Form::Form(const FormDefinition& definition) : definition_(definition) {}
 
 Form::~Form() {
     Destroy();
@@ -174,21 +174,21 @@ void Form::Load(HWND owner) {
     RegisterFormClassOnce(WindowProc);
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    int x = work.left + std::max<LONG>(0, (work.right - work.left - spec_.width) / 2);
-    int y = work.top + std::max<LONG>(0, (work.bottom - work.top - spec_.height) / 2);
+    int x = work.left + std::max<LONG>(0, (work.right - work.left - definition_.width) / 2);
+    int y = work.top + std::max<LONG>(0, (work.bottom - work.top - definition_.height) / 2);
     DWORD style = WS_POPUP | WS_CLIPSIBLINGS;
-    if (spec_.minimizeBox) style |= WS_MINIMIZEBOX;
-    if (spec_.maximizeBox) style |= WS_MAXIMIZEBOX;
-    std::wstring caption(spec_.caption);
-    CreateWindowExW(0, kFormClass, caption.c_str(), style, x, y, spec_.width, spec_.height, owner,
-                    nullptr, GetModuleHandleW(nullptr), this);
+    if (definition_.minimizeBox) style |= WS_MINIMIZEBOX;
+    if (definition_.maximizeBox) style |= WS_MAXIMIZEBOX;
+    std::wstring caption(definition_.caption);
+    CreateWindowExW(0, kFormClass, caption.c_str(), style, x, y, definition_.width,
+                    definition_.height, owner, nullptr, GetModuleHandleW(nullptr), this);
     if (!handle_) return;
     ++liveForms;
     currentPage_ = 0;
     CreateControls();
     controlsReady_ = true;
     if (created_) created_();
-    if (handle_ && !spec_.hidden) {
+    if (handle_ && !definition_.hidden) {
         ShowWindow(handle_, SW_SHOW);
         UpdateWindow(handle_);
     }
@@ -234,7 +234,8 @@ int Form::Height() const {
 
 FormControl& Form::Control(std::wstring_view name) {
     if (FormControl* control = FindControl(name)) return *control;
-    if (!inert_) inert_ = std::make_unique<FormControl>(*this, InertSpec(), nullptr, nullptr, 0);
+    if (!inert_)
+        inert_ = std::make_unique<FormControl>(*this, InertDefinition(), nullptr, nullptr, 0);
     return *inert_;
 }
 
@@ -306,10 +307,10 @@ void Form::Dispatch(FormControl& control, ControlEvent event, const EventDetail&
     }
 }
 
-HWND Form::ContainerFor(const ControlSpec& spec) {
-    if (spec.where.page >= 0) return tabControl_ ? tabControl_ : handle_;
-    if (spec.where.container.empty()) return handle_;
-    FormControl* container = FindControl(spec.where.container);
+HWND Form::ContainerFor(const ControlDefinition& definition) {
+    if (definition.where.page >= 0) return tabControl_ ? tabControl_ : handle_;
+    if (definition.where.container.empty()) return handle_;
+    FormControl* container = FindControl(definition.where.container);
     return container && container->Handle() ? container->Handle() : handle_;
 }
 
@@ -317,50 +318,55 @@ void Form::CreateControls() {
     HFONT defaultFont = FontFor(kDefaultFace, kDefaultFontHeight);
     int id = kFirstControlId;
     UINT_PTR timerId = 1;
-    for (const ControlSpec& spec : spec_.controls) {
-        HWND container = ContainerFor(spec);
-        const Bounds& b = spec.bounds;
+    for (const ControlDefinition& definition : definition_.controls) {
+        HWND container = ContainerFor(definition);
+        const Bounds& b = definition.bounds;
         HWND handle = nullptr;
         UINT_PTR ownTimer = 0;
-        switch (spec.kind) {
+        switch (definition.kind) {
             case ControlKind::TransparentLabel: {
-                std::wstring text(spec.text);
+                std::wstring text(definition.text);
                 handle = CreateTransparentLabel(container, id, ToRect(b), text.c_str());
                 break;
             }
             case ControlKind::EditBox: {
-                DWORD style = WS_TABSTOP | (spec.options & kCentred ? ES_CENTER : ES_LEFT);
-                style |= spec.options & kMultiline
+                DWORD style = WS_TABSTOP | (definition.options & kCentred ? ES_CENTER : ES_LEFT);
+                style |= definition.options & kMultiline
                              ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL
                              : ES_AUTOHSCROLL;
-                handle =
-                    CreateChild(WC_EDITW, spec.text, style, WS_EX_CLIENTEDGE, b, container, id);
-                if (spec.options & kIntegerInput) FilterNumberInput(handle, NumberInput::Integer);
-                if (spec.options & kDecimalInput) FilterNumberInput(handle, NumberInput::Decimal);
+                handle = CreateChild(WC_EDITW, definition.text, style, WS_EX_CLIENTEDGE, b,
+                                     container, id);
+                if (definition.options & kIntegerInput)
+                    FilterNumberInput(handle, NumberInput::Integer);
+                if (definition.options & kDecimalInput)
+                    FilterNumberInput(handle, NumberInput::Decimal);
                 break;
             }
             case ControlKind::Button:
                 handle =
-                    CreateChild(WC_BUTTONW, spec.text, WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE, 0,
-                                b, container, id);
+                    CreateChild(WC_BUTTONW, definition.text,
+                                WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE, 0, b, container, id);
                 break;
             case ControlKind::CheckBox:
-                handle = CreateChild(WC_BUTTONW, spec.text, WS_TABSTOP | BS_AUTOCHECKBOX, 0, b,
-                                     container, id);
-                if (spec.options & kChecked) SendMessageW(handle, BM_SETCHECK, BST_CHECKED, 0);
+                handle = CreateChild(WC_BUTTONW, definition.text, WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+                                     b, container, id);
+                if (definition.options & kChecked)
+                    SendMessageW(handle, BM_SETCHECK, BST_CHECKED, 0);
                 break;
             case ControlKind::ComboBox:
             case ControlKind::DropDownList: {
-                DWORD style = WS_TABSTOP | WS_VSCROLL |
-                              (spec.kind == ControlKind::ComboBox ? CBS_DROPDOWN | CBS_AUTOHSCROLL
-                                                                  : CBS_DROPDOWNLIST);
+                DWORD style =
+                    WS_TABSTOP | WS_VSCROLL |
+                    (definition.kind == ControlKind::ComboBox ? CBS_DROPDOWN | CBS_AUTOHSCROLL
+                                                              : CBS_DROPDOWNLIST);
                 Bounds withList = b;
                 withList.height += kDropDownListHeight;
                 handle = CreateChild(WC_COMBOBOXW, L"", style, 0, withList, container, id);
-                for (std::wstring_view item : spec.items)
+                for (std::wstring_view item : definition.items)
                     SendMessageW(handle, CB_ADDSTRING, 0,
                                  reinterpret_cast<LPARAM>(std::wstring(item).c_str()));
-                if (!spec.text.empty()) SetWindowTextW(handle, std::wstring(spec.text).c_str());
+                if (!definition.text.empty())
+                    SetWindowTextW(handle, std::wstring(definition.text).c_str());
                 break;
             }
             case ControlKind::ListView: {
@@ -368,7 +374,7 @@ void Form::CreateControls() {
                                      WS_EX_CLIENTEDGE, b, container, id);
                 ListView_SetExtendedListViewStyle(handle, LVS_EX_FULLROWSELECT);
                 int column = 0;
-                for (const ColumnSpec& c : spec.columns) {
+                for (const ColumnDefinition& c : definition.columns) {
                     std::wstring title(c.title);
                     LVCOLUMNW info{};
                     info.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
@@ -390,7 +396,7 @@ void Form::CreateControls() {
                 handle = CreateChild(WC_TABCONTROLW, L"", WS_CLIPSIBLINGS | TCS_FOCUSNEVER, 0, b,
                                      container, id);
                 int page = 0;
-                for (std::wstring_view item : spec.items) {
+                for (std::wstring_view item : definition.items) {
                     std::wstring text(item);
                     TCITEMW tab{};
                     tab.mask = TCIF_TEXT;
@@ -404,7 +410,7 @@ void Form::CreateControls() {
                 break;
             }
             case ControlKind::GroupBox:
-                handle = CreateChild(WC_BUTTONW, spec.text, BS_GROUPBOX, 0, b, container, id);
+                handle = CreateChild(WC_BUTTONW, definition.text, BS_GROUPBOX, 0, b, container, id);
                 SetWindowSubclass(handle, ContainerProc, kContainerSubclassId,
                                   reinterpret_cast<DWORD_PTR>(handle_));
                 break;
@@ -417,7 +423,7 @@ void Form::CreateControls() {
             case ControlKind::HyperLink:
                 // Drawn over the window's picture like a transparent label.
                 handle =
-                    CreateChild(WC_LINK, L"<a>" + std::wstring(spec.text) + L"</a>",
+                    CreateChild(WC_LINK, L"<a>" + std::wstring(definition.text) + L"</a>",
                                 WS_TABSTOP | LWS_TRANSPARENT, WS_EX_TRANSPARENT, b, container, id);
                 break;
             case ControlKind::WebBox:
@@ -430,18 +436,18 @@ void Form::CreateControls() {
                 break;
         }
         if (handle) {
-            const ControlLook& look = spec.look;
+            const ControlLook& look = definition.look;
             HFONT font = look.fontFace.empty() && look.fontHeight == 0
                              ? defaultFont
                              : FontFor(look.fontFace.empty() ? kDefaultFace : look.fontFace,
                                        look.fontHeight ? look.fontHeight : kDefaultFontHeight);
             SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-            if (spec.kind == ControlKind::TransparentLabel && look.textColour)
+            if (definition.kind == ControlKind::TransparentLabel && look.textColour)
                 SetLabelTextColour(handle, *look.textColour);
             ++id;
         }
         controls_.push_back(
-            std::make_unique<FormControl>(*this, spec, handle, container, ownTimer));
+            std::make_unique<FormControl>(*this, definition, handle, container, ownTimer));
         controls_.back()->ApplyVisibility();
     }
 }
@@ -574,7 +580,7 @@ std::optional<LRESULT> Form::OnControlColour(HDC dc, HWND window) {
     FormControl* control = FindControl(window);
     if (!control) control = FindControl(GetParent(window));  // the edit field inside a combo box
     if (!control) return std::nullopt;
-    const ControlLook& look = control->Spec().look;
+    const ControlLook& look = control->Definition().look;
     if (!look.textColour && !look.backColour) return std::nullopt;
     if (look.textColour) SetTextColor(dc, *look.textColour);
     COLORREF back = look.backColour.value_or(GetSysColor(COLOR_WINDOW));

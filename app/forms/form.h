@@ -1,5 +1,5 @@
-// A window of the client made from its form table (form_spec.h). Form creates the window and all
-// its controls on every load, routes what happens to them to the handlers the window's code
+// A window of the client made from its form table (form_definition.h). Form creates the window and
+// all its controls on every load, routes what happens to them to the handlers the window's code
 // registered (by control name and event), runs its timers, switches the pages of its tab control,
 // and knows how to be loaded modal or not and destroyed. The window's own code stays a set of
 // handlers next to its table, the way the form describes it.
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/forms/form_control.h"
-#include "app/forms/form_spec.h"
+#include "app/forms/form_definition.h"
 #include "app/forms/tray_icon.h"
 #include "util/win_handles.h"
 
@@ -48,8 +48,8 @@ inline constexpr UINT kTrayCallbackMessage = WM_APP + 1;
 
 class Form {
   public:
-    // `spec` and the tables it points to must outlive the form (they are static tables).
-    explicit Form(const FormSpec& spec);
+    // `definition` and the tables it points to must outlive the form (they are static tables).
+    explicit Form(const FormDefinition& definition);
     ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -110,7 +110,7 @@ class Form {
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
-    HWND ContainerFor(const ControlSpec& spec);
+    HWND ContainerFor(const ControlDefinition& definition);
     LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
     std::optional<LRESULT> OnNotify(const NMHDR& header);
     std::optional<LRESULT> OnControlColour(HDC dc, HWND control);
@@ -124,7 +124,7 @@ class Form {
         EventHandler handler;
     };
 
-    const FormSpec& spec_;
+    const FormDefinition& definition_;
     HWND handle_ = nullptr;
     HWND modalOwner_ = nullptr;
     HWND tabControl_ = nullptr;

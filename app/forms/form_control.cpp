@@ -8,14 +8,14 @@
 
 namespace qinghe::forms {
 
-FormControl::FormControl(Form& form, const ControlSpec& spec, HWND handle, HWND container,
-                         UINT_PTR timerId)
+FormControl::FormControl(Form& form, const ControlDefinition& definition, HWND handle,
+                         HWND container, UINT_PTR timerId)
     : form_(&form),
-      spec_(spec),
+      definition_(definition),
       handle_(handle),
       container_(container),
       timerId_(timerId),
-      visible_(!(spec.options & kHidden)) {}
+      visible_(!(definition.options & kHidden)) {}
 
 std::wstring FormControl::Text() const {
     if (!handle_) return {};
@@ -23,7 +23,7 @@ std::wstring FormControl::Text() const {
     std::wstring text(length, L'\0');
     GetWindowTextW(handle_, text.data(), length + 1);
     text.resize(wcslen(text.c_str()));
-    if (spec_.kind == ControlKind::HyperLink) {
+    if (definition_.kind == ControlKind::HyperLink) {
         // Some versions of the link control give back the markup it was set with.
         for (std::wstring_view tag : {L"<a>", L"</a>"})
             for (size_t at = text.find(tag); at != std::wstring::npos; at = text.find(tag))
@@ -34,7 +34,7 @@ std::wstring FormControl::Text() const {
 
 void FormControl::SetText(std::wstring_view text) {
     if (!handle_) return;
-    std::wstring value = spec_.kind == ControlKind::HyperLink
+    std::wstring value = definition_.kind == ControlKind::HyperLink
                              ? L"<a>" + std::wstring(text) + L"</a>"
                              : std::wstring(text);
     SetWindowTextW(handle_, value.c_str());
@@ -157,7 +157,7 @@ bool FormControl::HasPicture() const {
 }
 
 void FormControl::SetInterval(UINT milliseconds) {
-    if (spec_.kind != ControlKind::Timer || !timerId_) return;
+    if (definition_.kind != ControlKind::Timer || !timerId_) return;
     interval_ = milliseconds;
     HWND window = form_->Handle();
     if (!window) return;
@@ -168,9 +168,10 @@ void FormControl::SetInterval(UINT milliseconds) {
 }
 
 std::optional<std::wstring> FormControl::ChooseFile() const {
-    if (spec_.kind != ControlKind::OpenFileDialog) return std::nullopt;
-    std::wstring_view filter = spec_.items.empty() ? std::wstring_view() : spec_.items[0];
-    return ChooseFileToOpen(form_->Handle(), spec_.text, filter);
+    if (definition_.kind != ControlKind::OpenFileDialog) return std::nullopt;
+    std::wstring_view filter =
+        definition_.items.empty() ? std::wstring_view() : definition_.items[0];
+    return ChooseFileToOpen(form_->Handle(), definition_.text, filter);
 }
 
 }  // namespace qinghe::forms

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/forms/form_spec.h"
+#include "app/forms/form_definition.h"
 #include "app/forms/list_view.h"
 #include "app/forms/web_box.h"
 
@@ -19,20 +19,21 @@ class Form;
 
 class FormControl {
   public:
-    FormControl(Form& form, const ControlSpec& spec, HWND handle, HWND container, UINT_PTR timerId);
+    FormControl(Form& form, const ControlDefinition& definition, HWND handle, HWND container,
+                UINT_PTR timerId);
     FormControl(const FormControl&) = delete;
     FormControl& operator=(const FormControl&) = delete;
 
-    std::wstring_view Name() const { return spec_.name; }
-    ControlKind Kind() const { return spec_.kind; }
-    const ControlSpec& Spec() const { return spec_; }
+    std::wstring_view Name() const { return definition_.name; }
+    ControlKind Kind() const { return definition_.kind; }
+    const ControlDefinition& Definition() const { return definition_; }
     // The control's window (null for timers and dialogs, and for the inert control that stands
     // in for a name the form does not have).
     HWND Handle() const { return handle_; }
     // The window whose client area the control's position is measured in.
     HWND Container() const { return container_; }
     // The page of the form's tab control the control is on, or -1.
-    int Page() const { return spec_.where.page; }
+    int Page() const { return definition_.where.page; }
 
     std::wstring Text() const;
     void SetText(std::wstring_view text);
@@ -94,7 +95,7 @@ class FormControl {
 
   private:
     Form* form_;
-    ControlSpec spec_;
+    ControlDefinition definition_;
     HWND handle_;
     HWND container_;
     UINT_PTR timerId_;

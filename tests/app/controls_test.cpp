@@ -68,11 +68,11 @@ COLORREF PaintedPixel(HWND window, int x, int y, COLORREF background = RGB(1, 2,
     return pixel;
 }
 
-const ControlSpec kPictureControls[] = {
+const ControlDefinition kPictureControls[] = {
     {L"画板1", ControlKind::Canvas, kOnWindow, {7, 21, 200, 200}},
     {L"图片框1", ControlKind::PictureBox, kOnWindow, {220, 21, 100, 80}},
 };
-const FormSpec kPictureForm{L"图片", 400, 300, kPictureControls};
+const FormDefinition kPictureForm{L"图片", 400, 300, kPictureControls};
 
 TEST(Pictures, CanvasStretchesItsPictureOverWhiteAndPictureBoxKeepsItsSize) {
     Form form(kPictureForm);
@@ -200,7 +200,7 @@ TEST(PopupMenus, RunTheChosenItemsActionAfterTheMenuCloses) {
 }
 
 const std::wstring_view kPictureFilter[] = {L"*.jpg|*.jpg"};
-const ControlSpec kDialogControls[] = {
+const ControlDefinition kDialogControls[] = {
     {L"通用对话框1",
      ControlKind::OpenFileDialog,
      kOnWindow,
@@ -208,7 +208,7 @@ const ControlSpec kDialogControls[] = {
      L"选择一张漂亮的图片作为背景图：",
      kPictureFilter},
 };
-const FormSpec kDialogForm{L"对话框", 300, 200, kDialogControls};
+const FormDefinition kDialogForm{L"对话框", 300, 200, kDialogControls};
 
 // What the test's hand does inside the open-file dialog, from a timer of the dialog's own loop.
 struct DialogHand {

@@ -25,17 +25,17 @@ using testing::Type;
 constexpr std::wstring_view kPages[] = {L"宝贝列表", L"返利中心", L"排队翻钱"};
 constexpr std::wstring_view kKeywords[] = {L"饰品", L"女装", L"男装"};
 constexpr std::wstring_view kSources[] = {L"拍拍网", L"当当网", L"宝贝列表"};
-constexpr ColumnSpec kGoodsColumns[] = {
+constexpr ColumnDefinition kGoodsColumns[] = {
     {L"编辑", 0, ColumnAlign::Left},
     {L"宝贝名称", 400, ColumnAlign::Left},
     {L"原价", 85, ColumnAlign::Right},
     {L"数量", 60, ColumnAlign::Centre},
 };
-constexpr ColumnSpec kOrderColumns[] = {{L"编号", 50, ColumnAlign::Left}};
+constexpr ColumnDefinition kOrderColumns[] = {{L"编号", 50, ColumnAlign::Left}};
 
 // A main-window-like form: a tab control with three pages and controls of every kind, some on
 // the window, some on pages, some inside a group box.
-const ControlSpec kControls[] = {
+const ControlDefinition kControls[] = {
     {L"图片框1", ControlKind::PictureBox, kOnWindow, {16, 35, 488, 80}},
     {L"画板2", ControlKind::Canvas, kOnWindow, {573, 35, 200, 80}},
     {L"高级选择夹1", ControlKind::TabControl, kOnWindow, {3, 120, 774, 384}, {}, kPages},
@@ -75,7 +75,7 @@ const ControlSpec kControls[] = {
      std::span<const std::wstring_view>()},
 };
 
-const FormSpec kForm{L"青禾——会员号：", 780, 560, kControls, true, true};
+const FormDefinition kForm{L"青禾——会员号：", 780, 560, kControls, true, true};
 
 // Records every event of every control, in order, as "name:event".
 class EventLog {
@@ -470,7 +470,7 @@ TEST_F(FormTest, LoadRunsTheCreatedHandlerWithControlsAndDestroyLetsItLoadAgain)
     EXPECT_EQ(form.Control(L"不存在").Handle(), nullptr);
 }
 
-const FormSpec kHiddenForm{L"", 10, 10, {}, true, false, true};
+const FormDefinition kHiddenForm{L"", 10, 10, {}, true, false, true};
 
 TEST(FormLifetime, TheProgramLoopEndsWithTheLastForm) {
     Form startup(kHiddenForm);
@@ -490,11 +490,11 @@ TEST(FormLifetime, TheProgramLoopEndsWithTheLastForm) {
     EXPECT_EQ(Form::LoadedCount(), 0);
 }
 
-const ControlSpec kDialogControls[] = {
+const ControlDefinition kDialogControls[] = {
     {L"按钮1", ControlKind::Button, kOnWindow, {288, 215, 72, 32}, L"确定"},
     {L"时钟1", ControlKind::Timer, kOnWindow, {}},
 };
-const FormSpec kDialogForm{L"计算实际应返利的金额", 380, 250, kDialogControls, false, false};
+const FormDefinition kDialogForm{L"计算实际应返利的金额", 380, 250, kDialogControls, false, false};
 
 TEST_F(FormTest, ModalLoadDisablesTheOwnerUntilTheWindowCloses) {
     form.Load();

@@ -49,7 +49,7 @@ struct Bounds {
 };
 
 enum class ColumnAlign { Left, Centre, Right };
-struct ColumnSpec {
+struct ColumnDefinition {
     std::wstring_view title;
     int width;
     ColumnAlign align;
@@ -73,25 +73,25 @@ struct ControlLook {
     std::optional<COLORREF> backColour = {};
 };
 
-struct ControlSpec {
+struct ControlDefinition {
     std::wstring_view name;  // the form name the window's code finds it by, e.g. "编辑框1"
     ControlKind kind;
     Where where;
     Bounds bounds;
     std::wstring_view text = {};
-    std::span<const std::wstring_view> items = {};  // combo items, tab pages, dialog filter
-    std::span<const ColumnSpec> columns = {};       // list views
+    std::span<const std::wstring_view> items = {};   // combo items, tab pages, dialog filter
+    std::span<const ColumnDefinition> columns = {};  // list views
     ControlOptions options = 0;
     ControlLook look = {};
 };
 
-struct FormSpec {
+struct FormDefinition {
     std::wstring_view caption;
     // The window's size. Forms have no system caption or border (the skin draws both inside the
     // window), so this is also the size of the client area the controls are placed in.
     int width;
     int height;
-    std::span<const ControlSpec> controls;
+    std::span<const ControlDefinition> controls;
     bool minimizeBox = true;
     bool maximizeBox = false;
     bool hidden = false;  // never shown (a window that only runs its created handler)
