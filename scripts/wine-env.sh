@@ -12,29 +12,35 @@ WINE_SERVER=/usr/lib/wine/wineserver64
 export WINESERVER="$WINE_SERVER"
 
 # Creates the prefix once (under a lock, since CTest starts tests in parallel) and maps the
-# Chinese font faces to WenQuanYi Zen Hei so that 宋体/SimSun and 黑体/SimHei render.
+# Chinese font faces to WenQuanYi Zen Hei so that 宋体/SimSun and 黑体/SimHei render; the 宋体
+# family goes to its "Sharp" face, whose tuned small sizes stay legible at 12 pixels where the
+# plain face loses strokes. Windows are left unmanaged: Xvfb runs no window manager, and Wine
+# would wait two seconds for one each time a top-level window is hidden or destroyed (the client
+# draws its own frames anyway). The marker names the settings' version, so an older prefix gets
+# the newer settings once.
+WINE_PREFIX_MARKER=.qinghe-ready-3
 wine_prepare_prefix() {
-    [ -f "$WINEPREFIX/.qinghe-ready" ] && return 0
+    [ -f "$WINEPREFIX/$WINE_PREFIX_MARKER" ] && return 0
     mkdir -p "$(dirname "$WINEPREFIX")"
     (
         flock 9
-        [ -f "$WINEPREFIX/.qinghe-ready" ] && exit 0
+        [ -f "$WINEPREFIX/$WINE_PREFIX_MARKER" ] && exit 0
         DISPLAY= "$WINE_LOADER" wineboot --init >/dev/null 2>&1 || true
         local reg="$WINEPREFIX/qinghe-fonts.reg"
         cat >"$reg" <<'REG'
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
-"SimSun"="WenQuanYi Zen Hei"
-"宋体"="WenQuanYi Zen Hei"
-"NSimSun"="WenQuanYi Zen Hei"
-"新宋体"="WenQuanYi Zen Hei"
+"SimSun"="WenQuanYi Zen Hei Sharp"
+"宋体"="WenQuanYi Zen Hei Sharp"
+"NSimSun"="WenQuanYi Zen Hei Sharp"
+"新宋体"="WenQuanYi Zen Hei Sharp"
 "SimHei"="WenQuanYi Zen Hei"
 "黑体"="WenQuanYi Zen Hei"
 "Microsoft YaHei"="WenQuanYi Zen Hei"
 "微软雅黑"="WenQuanYi Zen Hei"
-"MS Shell Dlg"="WenQuanYi Zen Hei"
-"MS Shell Dlg 2"="WenQuanYi Zen Hei"
+"MS Shell Dlg"="WenQuanYi Zen Hei Sharp"
+"MS Shell Dlg 2"="WenQuanYi Zen Hei Sharp"
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
@@ -46,13 +52,16 @@ Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Wine\DllOverrides]
 "winemenubuilder.exe"=""
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
 REG
         # regedit reads .reg files as UTF-16 when they carry a BOM; write one so the Chinese
         # face names survive.
         { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$reg"; } >"$reg.utf16"
         DISPLAY= "$WINE_LOADER" regedit /S "$(winepath_of "$reg.utf16")" >/dev/null 2>&1
         "$WINE_SERVER" -w
-        touch "$WINEPREFIX/.qinghe-ready"
+        touch "$WINEPREFIX/$WINE_PREFIX_MARKER"
     ) 9>"$(dirname "$WINEPREFIX")/.wineprefix.lock"
 }
 

@@ -1,0 +1,50 @@
+// A report list view seen through the operations the client's lists need: columns with titles
+// and widths, rows of cell texts, the selection and the current row. A thin view over the window
+// handle; the form owns the window.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qinghe::forms {
+
+class ListViewControl {
+  public:
+    explicit ListViewControl(HWND list) : list_(list) {}
+    HWND Handle() const { return list_; }
+
+    int ColumnCount() const;
+    int ColumnWidth(int column) const;
+    void SetColumnWidth(int column, int width);
+    std::wstring ColumnTitle(int column) const;
+    void SetColumnTitle(int column, std::wstring_view title);
+
+    int ItemCount() const;
+    void DeleteAllItems();
+    // Appends a row whose first cell is `firstCell`; returns its index.
+    int AppendItem(std::wstring_view firstCell);
+    void SetCell(int item, int column, std::wstring_view text);
+    std::wstring Cell(int item, int column) const;
+
+    // Indices of the selected rows, in ascending order.
+    std::vector<int> SelectedItems() const;
+    // The row the user last chose (the selection mark) while it is selected, else the first
+    // selected row, else -1.
+    int CurrentItem() const;
+    // Makes `item` the only selected row and the current one.
+    void SelectOnly(int item);
+
+    // Every row of a report view is as high as the images of its small-image list; the list
+    // does not take ownership.
+    void SetSmallImageList(HIMAGELIST images);
+
+  private:
+    HWND list_;
+};
+
+}  // namespace qinghe::forms

@@ -1,0 +1,114 @@
+#include "app/forms/picture_window.h"
+
+#include <memory>
+
+#include "app/forms/mouse_notify.h"
+#include "app/forms/picture.h"
+#include "app/forms/transparent_label.h"
+
+namespace qinghe::forms {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"QinghePictureWindow";
+
+struct PictureState {
+    PictureFit fit = PictureFit::StretchOnWhite;
+    std::unique_ptr<Picture> picture;
+};
+
+PictureState* StateOf(HWND window) {
+    return reinterpret_cast<PictureState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void Paint(HWND window, HDC dc) {
+    PictureState* state = StateOf(window);
+    RECT client;
+    GetClientRect(window, &client);
+    if (state->fit == PictureFit::StretchOnWhite) {
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        if (state->picture) state->picture->Draw(dc, client);
+    } else if (state->picture) {
+        RECT natural{0, 0, state->picture->Width(), state->picture->Height()};
+        state->picture->Draw(dc, natural);
+    }
+}
+
+LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_NCCREATE: {
+            auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+            auto* state = new PictureState;
+            state->fit = *static_cast<const PictureFit*>(create->lpCreateParams);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+            break;
+        }
+        case WM_NCDESTROY:
+            delete StateOf(window);
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            break;
+        case WM_ERASEBKGND:
+            return 1;  // the paint covers what it owns; the rest is the parent's
+        case WM_PAINT:
+            if (wParam) {
+                Paint(window, reinterpret_cast<HDC>(wParam));
+            } else {
+                PAINTSTRUCT paint;
+                HDC dc = BeginPaint(window, &paint);
+                Paint(window, dc);
+                EndPaint(window, &paint);
+            }
+            return 0;
+        case WM_PRINTCLIENT:
+            Paint(window, reinterpret_cast<HDC>(wParam));
+            return 0;
+        case WM_LBUTTONDOWN:
+            NotifyParent(window, kNotifyLeftPress);
+            return 0;
+        case WM_LBUTTONUP:
+            NotifyParent(window, kNotifyLeftRelease);
+            return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void RegisterClassOnce() {
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = PictureProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.lpszClassName = kClassName;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
+HWND CreatePictureWindow(HWND parent, int id, const RECT& bounds, PictureFit fit) {
+    RegisterClassOnce();
+    DWORD exStyle = fit == PictureFit::NaturalOnParent ? WS_EX_TRANSPARENT : 0;
+    return CreateWindowExW(exStyle, kClassName, L"", WS_CHILD | WS_VISIBLE, bounds.left, bounds.top,
+                           bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           GetModuleHandleW(nullptr), &fit);
+}
+
+void SetPictureBytes(HWND window, std::string_view bytes) {
+    PictureState* state = StateOf(window);
+    if (!state) return;
+    state->picture = Picture::FromBytes(bytes);
+    if (state->fit == PictureFit::NaturalOnParent)
+        RepaintFromBehind(window);
+    else
+        InvalidateRect(window, nullptr, FALSE);
+}
+
+bool HasPicture(HWND window) {
+    PictureState* state = StateOf(window);
+    return state && state->picture;
+}
+
+}  // namespace qinghe::forms

@@ -1,0 +1,117 @@
+// A tiny HTTP/1.1 server on 127.0.0.1 for the client's tests: one thread answers each connection
+// from a table of canned answers keyed by path (the query is kept in the key), then closes it.
+#pragma once
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qinghe::testing {
+
+class LoopbackServer {
+  public:
+    LoopbackServer() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 8);
+        int length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+    ~LoopbackServer() {
+        stopping_ = true;
+        closesocket(listener_);
+        thread_.join();
+        WSACleanup();
+    }
+
+    // The whole answer (status line, headers, body) sent for a request of `pathAndQuery`; paths
+    // without an answer get a 404.
+    void Answer(const std::string& pathAndQuery, std::string rawAnswer) {
+        std::lock_guard lock(mutex_);
+        answers_[pathAndQuery] = std::move(rawAnswer);
+    }
+    // A 200 answer with `body` and its length.
+    static std::string Ok(const std::string& body, const std::string& type = "text/plain") {
+        return "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+    std::wstring Address(const std::string& pathAndQuery) const {
+        std::string text = "http://127.0.0.1:" + std::to_string(port_) + pathAndQuery;
+        return std::wstring(text.begin(), text.end());
+    }
+    // Request lines ("GET /x HTTP/1.1") in the order they arrived.
+    std::vector<std::string> Requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+  private:
+    void Serve() {
+        while (!stopping_) {
+            SOCKET client = accept(listener_, nullptr, nullptr);
+            if (client == INVALID_SOCKET) return;
+            Handle(client);
+            closesocket(client);
+        }
+    }
+
+    void Handle(SOCKET client) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            int got = recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0) return;
+            request.append(buffer, got);
+        }
+        std::string line = request.substr(0, request.find("\r\n"));
+        std::string path = line.substr(line.find(' ') + 1);
+        path = path.substr(0, path.find(' '));
+        std::string answer;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(line);
+            auto found = answers_.find(path);
+            answer = found != answers_.end() ? found->second
+                                             : "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n"
+                                               "Connection: close\r\n\r\nnot found";
+        }
+        size_t sent = 0;
+        while (sent < answer.size()) {
+            int put = send(client, answer.data() + sent, static_cast<int>(answer.size() - sent), 0);
+            if (put <= 0) return;
+            sent += put;
+        }
+        shutdown(client, SD_SEND);
+        // Let the client read everything before the socket goes.
+        while (recv(client, buffer, sizeof buffer, 0) > 0) {
+        }
+    }
+
+    SOCKET listener_ = INVALID_SOCKET;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> answers_;
+    std::vector<std::string> requests_;
+};
+
+}  // namespace qinghe::testing

@@ -1,0 +1,20 @@
+// Reading one whole address into bytes over HTTP or HTTPS, synchronously, with WinHTTP. The client
+// uses it for thumbnails, the marketplace search and the account requests; all of them read only
+// the body, so every failure comes back as empty bytes and is never reported.
+#pragma once
+
+#ifdef _WIN32
+
+#include <string>
+#include <string_view>
+
+namespace qinghe {
+
+// The body of a GET of `address` after any redirects. Empty when the address is not an http:// or
+// https:// address, the host cannot be resolved or reached, a time-out passes, or the final answer
+// has a status outside 200–299 (an error page is not the thing asked for).
+std::string HttpGet(std::wstring_view address);
+
+}  // namespace qinghe
+
+#endif  // _WIN32
