@@ -28,10 +28,10 @@ WebReply Refused(QueryFault fault) {
 }
 
 WebReply Refused(Refusal refusal) {
-    int status = refusal == Refusal::UnknownMember       ? kNotFound
-                 : refusal == Refusal::InvalidMemberId   ? kBadRequest
-                 : refusal == Refusal::InvalidText       ? kBadRequest
-                                                         : kConflict;
+    int status = refusal == Refusal::UnknownMember     ? kNotFound
+                 : refusal == Refusal::InvalidMemberId ? kBadRequest
+                 : refusal == Refusal::InvalidText     ? kBadRequest
+                                                       : kConflict;
     std::string reason(RefusalText(refusal));
     return Answer(status, RefusedAnswer(reason), "refused: " + reason);
 }

@@ -11,10 +11,10 @@ class AccountHandlers {
   public:
     AccountHandlers(AccountRules& rules, Clock clock);
 
-    WebReply Snapshot(const QueryParams& params);           // /newxzb/user.asp
-    WebReply JoinQueue(const QueryParams& params);          // /newxzb/ph.asp
+    WebReply Snapshot(const QueryParams& params);            // /newxzb/user.asp
+    WebReply JoinQueue(const QueryParams& params);           // /newxzb/ph.asp
     WebReply ApplyForWithdrawal(const QueryParams& params);  // /newxzb/tj.asp
-    WebReply Time();                                        // /time/time.asp
+    WebReply Time();                                         // /time/time.asp
 
   private:
     AccountRules& rules_;

@@ -102,20 +102,34 @@ Outcome<RecordedOrder> InsertOrder(AccountSession& session, std::string_view mem
 
 std::string_view RefusalText(Refusal refusal) {
     switch (refusal) {
-        case Refusal::InvalidMemberId: return "invalid member number";
-        case Refusal::UnknownMember: return "unknown member";
-        case Refusal::NotEnoughAvailable: return "not enough available";
-        case Refusal::BelowMinimumWithdrawal: return "below the minimum withdrawal";
-        case Refusal::AlipayAccountTooShort: return "alipay account too short";
-        case Refusal::NoQueuePlace: return "no queue place";
-        case Refusal::InvalidText: return "invalid text";
-        case Refusal::InvalidAmount: return "invalid amount";
-        case Refusal::DuplicateTradeId: return "duplicate trade id";
-        case Refusal::UnknownOrder: return "unknown order";
-        case Refusal::AlreadySettled: return "already settled";
-        case Refusal::NothingToSettle: return "nothing to settle";
-        case Refusal::UnknownWithdrawal: return "unknown withdrawal";
-        case Refusal::AlreadyPaid: return "already paid";
+        case Refusal::InvalidMemberId:
+            return "invalid member number";
+        case Refusal::UnknownMember:
+            return "unknown member";
+        case Refusal::NotEnoughAvailable:
+            return "not enough available";
+        case Refusal::BelowMinimumWithdrawal:
+            return "below the minimum withdrawal";
+        case Refusal::AlipayAccountTooShort:
+            return "alipay account too short";
+        case Refusal::NoQueuePlace:
+            return "no queue place";
+        case Refusal::InvalidText:
+            return "invalid text";
+        case Refusal::InvalidAmount:
+            return "invalid amount";
+        case Refusal::DuplicateTradeId:
+            return "duplicate trade id";
+        case Refusal::UnknownOrder:
+            return "unknown order";
+        case Refusal::AlreadySettled:
+            return "already settled";
+        case Refusal::NothingToSettle:
+            return "nothing to settle";
+        case Refusal::UnknownWithdrawal:
+            return "unknown withdrawal";
+        case Refusal::AlreadyPaid:
+            return "already paid";
     }
     return "refused";
 }
@@ -176,8 +190,7 @@ Outcome<QueueJoined> AccountRules::JoinQueue(std::string_view memberId, std::int
     return outcome;
 }
 
-Outcome<WithdrawalAccepted> AccountRules::ApplyForWithdrawal(std::string_view memberId,
-                                                             Fen amount,
+Outcome<WithdrawalAccepted> AccountRules::ApplyForWithdrawal(std::string_view memberId, Fen amount,
                                                              std::string_view alipayAccount,
                                                              std::string_view requestKey) {
     auto now = clock_();
@@ -191,18 +204,21 @@ Outcome<WithdrawalAccepted> AccountRules::ApplyForWithdrawal(std::string_view me
             return;
         }
         // In the order the client checks them, so both refuse the same input for the same reason.
-        if (amount > member->available) {
-            outcome = Refusal::NotEnoughAvailable;
-        } else if (amount < kMinimumWithdrawal) {
-            outcome = Refusal::BelowMinimumWithdrawal;
-        } else if (GbkLength(alipayAccount) < kMinimumAlipayAccountBytes) {
-            outcome = Refusal::AlipayAccountTooShort;
-        } else if (!IsStorableText(alipayAccount, kMaxShortTextBytes)) {
-            outcome = Refusal::InvalidText;
-        } else if (session.QueuePlaces(member->key).empty()) {
-            outcome = Refusal::NoQueuePlace;
+        std::optional<Refusal> refusal;
+        if (amount > member->available)
+            refusal = Refusal::NotEnoughAvailable;
+        else if (amount < kMinimumWithdrawal)
+            refusal = Refusal::BelowMinimumWithdrawal;
+        else if (GbkLength(alipayAccount) < kMinimumAlipayAccountBytes)
+            refusal = Refusal::AlipayAccountTooShort;
+        else if (!IsStorableText(alipayAccount, kMaxShortTextBytes))
+            refusal = Refusal::InvalidText;
+        else if (session.QueuePlaces(member->key).empty())
+            refusal = Refusal::NoQueuePlace;
+        if (refusal) {
+            outcome = *refusal;
+            return;
         }
-        if (std::holds_alternative<Refusal>(outcome)) return;
         session.ChangeAmounts(member->key, -amount, amount, 0);
         std::string code = RandomText(kCodeAlphabet, kCodeLength);
         Withdrawal withdrawal;
@@ -259,16 +275,16 @@ Outcome<RecordedOrder> AccountRules::AddOrder(const OrderDraft& draft) {
             outcome = Refusal::DuplicateTradeId;
             return;
         }
-        outcome = InsertOrder(session, draft.member,
-                              Order{.title = draft.title,
-                                    .paidFee = draft.paidFee,
-                                    .pieces = draft.pieces,
-                                    .commission = draft.commission,
-                                    .points = draft.points.value_or(draft.paidFee / kFenPerYuan),
-                                    .payTime = draft.payTime.value_or(nowText),
-                                    .tradeId = draft.tradeId ? *draft.tradeId
-                                                             : NewTradeId(session, now)},
-                              nowText);
+        outcome =
+            InsertOrder(session, draft.member,
+                        Order{.title = draft.title,
+                              .paidFee = draft.paidFee,
+                              .pieces = draft.pieces,
+                              .commission = draft.commission,
+                              .points = draft.points.value_or(draft.paidFee / kFenPerYuan),
+                              .payTime = draft.payTime.value_or(nowText),
+                              .tradeId = draft.tradeId ? *draft.tradeId : NewTradeId(session, now)},
+                        nowText);
     });
     return outcome;
 }
@@ -285,8 +301,8 @@ Outcome<SettledOrders> AccountRules::SettleOrder(std::string_view tradeId) {
         session.MarkOrderSettled(order->key);
         session.ChangeAmounts(order->memberKey, order->commission, 0, 0);
         order->settled = true;
-        outcome = SettledOrders{.member = *session.FindMemberByKey(order->memberKey),
-                                .orders = {*order}};
+        outcome =
+            SettledOrders{.member = *session.FindMemberByKey(order->memberKey), .orders = {*order}};
     });
     return outcome;
 }

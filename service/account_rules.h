@@ -45,10 +45,10 @@ template <typename T>
 using Outcome = std::variant<T, Refusal>;
 
 struct AccountSnapshot {
-    Member member;
-    std::vector<Order> orders;
-    std::vector<Withdrawal> withdrawals;
-    std::vector<QueuePlace> places;
+    Member member{};
+    std::vector<Order> orders{};
+    std::vector<Withdrawal> withdrawals{};
+    std::vector<QueuePlace> places{};
     std::int64_t queueLength = 0;  // places of all members
 };
 
@@ -57,48 +57,48 @@ struct QueueJoined {
 };
 
 struct WithdrawalAccepted {
-    std::string code;
+    std::string code{};
 };
 
 // An order the vendor enters by hand; left out, the points are the whole yuan paid (as for a
 // purchase through a link) and time and trade id are made up.
 struct OrderDraft {
-    std::string member;  // member number or member code
-    std::string title;
+    std::string member{};  // member number or member code
+    std::string title{};
     Fen paidFee = 0;
     std::int64_t pieces = 1;
     Fen commission = 0;
-    std::optional<std::int64_t> points;
-    std::optional<std::string> payTime;
-    std::optional<std::string> tradeId;
+    std::optional<std::int64_t> points{};
+    std::optional<std::string> payTime{};
+    std::optional<std::string> tradeId{};
 };
 
 struct RecordedOrder {
-    Member member;
-    Order order;
+    Member member{};
+    Order order{};
 };
 
 // Orders settled by one command, and the member's account afterwards.
 struct SettledOrders {
-    Member member;
-    std::vector<Order> orders;
+    Member member{};
+    std::vector<Order> orders{};
 };
 
 struct PaidWithdrawal {
-    Member member;
-    Withdrawal withdrawal;
+    Member member{};
+    Withdrawal withdrawal{};
 };
 
 struct MemberSummary {
-    Member member;
+    Member member{};
     Fen unsettled = 0;
     std::int64_t orders = 0;
     std::int64_t places = 0;
 };
 
 struct WithdrawalListing {
-    Withdrawal withdrawal;
-    std::string memberId;
+    Withdrawal withdrawal{};
+    std::string memberId{};
 };
 
 class AccountRules {

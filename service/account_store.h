@@ -17,24 +17,24 @@ namespace qinghe::service {
 
 struct Member {
     std::int64_t key = 0;
-    std::string memberId;    // the QQ number the client sends as `u`
-    std::string memberCode;  // its first 12 GBK bytes: the rebate identity in marketplace links
-    Fen available = 0;       // may be withdrawn or spent on queue places
-    Fen pending = 0;         // applied for, not yet paid out
+    std::string memberId{};    // the QQ number the client sends as `u`
+    std::string memberCode{};  // its first 12 GBK bytes: the rebate identity in marketplace links
+    Fen available = 0;         // may be withdrawn or spent on queue places
+    Fen pending = 0;           // applied for, not yet paid out
     Fen paidOut = 0;
-    std::string createdAt;
+    std::string createdAt{};
 };
 
 struct Order {
     std::int64_t key = 0;
     std::int64_t memberKey = 0;
-    std::string title;
+    std::string title{};
     Fen paidFee = 0;
     std::int64_t pieces = 0;
     Fen commission = 0;  // the member's rebate
     std::int64_t points = 0;
-    std::string payTime;
-    std::string tradeId;
+    std::string payTime{};
+    std::string tradeId{};
     bool settled = false;
 };
 
@@ -42,17 +42,17 @@ struct Withdrawal {
     std::int64_t key = 0;
     std::int64_t memberKey = 0;
     Fen amount = 0;
-    std::string alipayAccount;
-    std::string code;  // the verification code the member sends to customer service
-    std::string appliedAt;
-    std::string paidAt;  // empty until paid
+    std::string alipayAccount{};
+    std::string code{};  // the verification code the member sends to customer service
+    std::string appliedAt{};
+    std::string paidAt{};  // empty until paid
     bool paid = false;
 };
 
 struct QueuePlace {
     std::int64_t position = 0;  // 1, 2, 3 … over all members, in order of purchase
     std::int64_t memberKey = 0;
-    std::string boughtAt;
+    std::string boughtAt{};
     bool paidOut = false;
 };
 
@@ -77,8 +77,7 @@ class AccountSession {
     virtual std::vector<Member> Members() = 0;
     // Adds the three differences to the member's amounts; throws StoreError (and so rolls the
     // transaction back) when an amount would fall below zero.
-    virtual void ChangeAmounts(std::int64_t memberKey, Fen available, Fen pending,
-                               Fen paidOut) = 0;
+    virtual void ChangeAmounts(std::int64_t memberKey, Fen available, Fen pending, Fen paidOut) = 0;
 
     virtual std::vector<Order> Orders(std::int64_t memberKey) = 0;
     virtual std::optional<Order> FindOrder(std::string_view tradeId) = 0;

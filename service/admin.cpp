@@ -56,8 +56,7 @@ int ListMembers(AccountRules& rules, const Options&, std::ostream& out, std::ost
     return 0;
 }
 
-int ListWithdrawals(AccountRules& rules, const Options& options, std::ostream& out,
-                    std::ostream&) {
+int ListWithdrawals(AccountRules& rules, const Options& options, std::ostream& out, std::ostream&) {
     auto listings = rules.ListWithdrawals(options.contains("--unpaid"));
     out << "id\tmember\tamount\talipay\tcode\tapplied\tpaid\n";
     for (const WithdrawalListing& l : listings)
@@ -112,8 +111,8 @@ int Settle(AccountRules& rules, const Options& options, std::ostream& out, std::
             << YuanText(order.commission) << " now available\n";
         total += order.commission;
     }
-    out << "member " << settled.member.memberId << ": " << settled.orders.size()
-        << " order(s), " << YuanText(total) << " settled; " << Amounts(settled.member) << "\n";
+    out << "member " << settled.member.memberId << ": " << settled.orders.size() << " order(s), "
+        << YuanText(total) << " settled; " << Amounts(settled.member) << "\n";
     return 0;
 }
 
@@ -144,7 +143,11 @@ const std::vector<Command>& Commands() {
          {"--pieces", "--points", "--time", "--trade-id"},
          {},
          AddOrder},
-        {"settle", "settle (--trade-id TEXT | --member ID)", {}, {"--trade-id", "--member"}, {},
+        {"settle",
+         "settle (--trade-id TEXT | --member ID)",
+         {},
+         {"--trade-id", "--member"},
+         {},
          Settle},
         {"pay-withdrawal", "pay-withdrawal --id N", {"--id"}, {}, {}, PayWithdrawal},
     };

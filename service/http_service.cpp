@@ -88,6 +88,13 @@ struct VendorService::Server {
         http.new_task_queue = [threads] {
             return new httplib::ThreadPool(static_cast<size_t>(threads));
         };
+        // The library's default shares the port (SO_REUSEPORT), so a second service started on
+        // the same address would silently take half of the requests into another database.
+        // SO_REUSEADDR alone still lets a restart bind while old connections linger.
+        http.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         http.set_keep_alive_max_count(kKeepAliveRequests);
         http.set_payload_max_length(kMaxBodyBytes);
         http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {

@@ -84,9 +84,8 @@ int Serve(std::vector<std::string> arguments) {
         const std::string& value = arguments[++i];
         if (name == "--listen") {
             size_t colon = value.rfind(':');
-            auto port = colon == std::string::npos
-                            ? std::nullopt
-                            : ReadNumber(value.substr(colon + 1), 1, 65535);
+            auto port = colon == std::string::npos ? std::nullopt
+                                                   : ReadNumber(value.substr(colon + 1), 1, 65535);
             if (!port || colon == 0) {
                 std::cerr << "--listen takes HOST:PORT, e.g. 127.0.0.1:17080\n";
                 return kUsageError;
@@ -116,9 +115,9 @@ int Serve(std::vector<std::string> arguments) {
 
     SqliteStore store(settings.database);
     AccountRules rules(store);
-    VendorService service(rules, ServiceOptions{.host = settings.host,
-                                                .port = settings.port,
-                                                .threads = settings.threads});
+    VendorService service(
+        rules,
+        ServiceOptions{.host = settings.host, .port = settings.port, .threads = settings.threads});
     if (!service.Bind()) {
         std::cerr << "cannot listen on " << settings.host << ":" << settings.port << "\n";
         return 1;

@@ -62,9 +62,8 @@ std::string RequestLogLine(const RequestLogEntry& entry) {
     line += entry.result.empty() ? "-" : LogSafe(entry.result, kMaxResultBytes);
     if (entry.elapsedKnown) {
         char elapsed[32];
-        std::snprintf(
-            elapsed, sizeof elapsed, " %.2f ms",
-            std::chrono::duration<double, std::milli>(entry.elapsed).count());
+        std::snprintf(elapsed, sizeof elapsed, " %.2f ms",
+                      std::chrono::duration<double, std::milli>(entry.elapsed).count());
         line += elapsed;
     }
     return line;

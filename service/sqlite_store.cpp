@@ -234,7 +234,8 @@ class Statement {
     std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
     std::string Text(int column) const {
         auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-        return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement_, column)))
+        return text ? std::string(text,
+                                  static_cast<size_t>(sqlite3_column_bytes(statement_, column)))
                     : std::string();
     }
 
@@ -440,8 +441,8 @@ class SqliteSession final : public AccountSession {
         if (!s.Step()) return std::nullopt;
         return s.Text(0);
     }
-    void RememberOutcome(std::int64_t memberKey, std::string_view kind,
-                         std::string_view requestKey, std::string_view outcome, std::int64_t at,
+    void RememberOutcome(std::int64_t memberKey, std::string_view kind, std::string_view requestKey,
+                         std::string_view outcome, std::int64_t at,
                          std::int64_t forgetBefore) override {
         Statement forget(connection_, sql::kForgetOutcomes);
         forget.Bind(forgetBefore).Run();
@@ -452,7 +453,8 @@ class SqliteSession final : public AccountSession {
   private:
     std::int64_t LastKey() const { return sqlite3_last_insert_rowid(connection_.Handle()); }
     void ExpectOneChange(const char* what) const {
-        if (sqlite3_changes(connection_.Handle()) != 1) throw StoreError(std::string("no such ") + what);
+        if (sqlite3_changes(connection_.Handle()) != 1)
+            throw StoreError(std::string("no such ") + what);
     }
 
     SqliteConnection& connection_;

@@ -103,13 +103,13 @@ Goods MakeGoods(const CategoryPattern& pattern, int categoryIndex, int i, int id
                   std::string(pattern.items[(i * 7 + i / 10) % 10]) + " " +
                   std::string(pattern.tails[(i + i / 6) % 6]);
     // Prices end in .90 or .00, as shops price them.
-    Fen whole = (pattern.lowestPrice + static_cast<Fen>(Pick(
-                                           seed, 1, pattern.highestPrice - pattern.lowestPrice))) /
+    Fen whole = (pattern.lowestPrice +
+                 static_cast<Fen>(Pick(seed, 1, pattern.highestPrice - pattern.lowestPrice))) /
                 kFenPerYuan * kFenPerYuan;
     goods.price = std::max<Fen>(whole - (Pick(seed, 2, 2) ? 10 : 0), 90);
     int permille = pattern.lowestRebatePermille +
-                   static_cast<int>(Pick(seed, 3, pattern.highestRebatePermille -
-                                                      pattern.lowestRebatePermille + 1));
+                   static_cast<int>(Pick(
+                       seed, 3, pattern.highestRebatePermille - pattern.lowestRebatePermille + 1));
     goods.rebate = (goods.price * permille + 500) / 1000;
     // Few goods sell a lot: square a uniform pick to skew the sales towards small numbers.
     auto uniform = static_cast<int>(Pick(seed, 4, 100));

@@ -14,8 +14,8 @@ namespace qinghe::service {
 
 struct Goods {
     int id = 0;  // the marketplace's goods number (commId)
-    std::string title;
-    std::string category;  // also a search word: "饰品", "女装", "男装", "化妆品", "零食" …
+    std::string title{};
+    std::string category{};  // also a search word: "饰品", "女装", "男装", "化妆品", "零食" …
     Fen price = 0;
     Fen rebate = 0;  // the buyer's share of the commission, per piece
     int recentSales = 0;
@@ -23,9 +23,9 @@ struct Goods {
     int stock = 0;
     int favourites = 0;
     int comments = 0;
-    std::string shopName;
-    std::string sellerQq;
-    std::string location;
+    std::string shopName{};
+    std::string sellerQq{};
+    std::string location{};
     std::uint32_t colour = 0;  // 0xRRGGBB of its picture
 };
 

@@ -20,8 +20,8 @@ void AppendChunk(std::string& png, std::string_view type, const std::string& dat
     AppendBigEndian(png, static_cast<std::uint32_t>(data.size()));
     std::string typed = std::string(type) + data;
     png += typed;
-    auto crc = crc32(0L, reinterpret_cast<const Bytef*>(typed.data()),
-                     static_cast<uInt>(typed.size()));
+    auto crc =
+        crc32(0L, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
     AppendBigEndian(png, static_cast<std::uint32_t>(crc));
 }
 
@@ -62,7 +62,8 @@ std::string GoodsPicturePng(const Goods& goods) {
     std::string header;
     AppendBigEndian(header, kGoodsPictureSize);
     AppendBigEndian(header, kGoodsPictureSize);
-    header += std::string{8, 2, 0, 0, 0};  // 8 bits per channel, RGB, deflate, no filter, no interlace
+    header +=
+        std::string{8, 2, 0, 0, 0};  // 8 bits per channel, RGB, deflate, no filter, no interlace
 
     std::string pixels = DrawPixels(goods);
     uLongf compressedSize = compressBound(static_cast<uLong>(pixels.size()));

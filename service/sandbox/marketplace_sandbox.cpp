@@ -70,8 +70,8 @@ WebReply MarketplaceSandbox::Search(const QueryParams& params) {
     WebReply reply;
     reply.contentType = kXmlType;
     if (auto* fault = std::get_if<SearchFault>(&checked)) {
-        bool forbidden = *fault != SearchFault::MissingParameter &&
-                         *fault != SearchFault::Unsupported;
+        bool forbidden =
+            *fault != SearchFault::MissingParameter && *fault != SearchFault::Unsupported;
         reply.status = forbidden ? 403 : 400;
         reply.body = SearchErrorXml(*fault);
         reply.result = std::string("refused: ") + SearchFaultText(*fault);
@@ -81,15 +81,16 @@ WebReply MarketplaceSandbox::Search(const QueryParams& params) {
     const auto& query = std::get<SearchQuery>(checked);
     auto matches = SearchGoods(GbkToUtf8(query.keyword), static_cast<size_t>(query.pageSize));
     reply.body = SearchAnswerXml(matches, baseUrl_, query.memberCode);
-    reply.result = std::to_string(matches.goods.size()) + " of " + std::to_string(matches.total) +
-                   " goods";
+    reply.result =
+        std::to_string(matches.goods.size()) + " of " + std::to_string(matches.total) + " goods";
     reply.member = ForLog(query.memberCode);
     return reply;
 }
 
 WebReply MarketplaceSandbox::GoodsPage(const QueryParams& params) {
     const Goods* goods = GoodsOf(params);
-    if (!goods) return Page(404, MessagePageHtml("拍拍网", "商品不存在或已下架。"), "no such goods");
+    if (!goods)
+        return Page(404, MessagePageHtml("拍拍网", "商品不存在或已下架。"), "no such goods");
     auto code = MemberCodeOf(params);
     WebReply reply = Page(200, GoodsPageHtml(*goods, code.value_or("")), "goods page");
     reply.member = ForLog(code);
@@ -103,8 +104,8 @@ WebReply MarketplaceSandbox::Buy(const QueryParams& params) {
     if (!goods || !code || !pieces || *pieces < 1 || *pieces > kMaxPieces)
         return Page(400, MessagePageHtml("拍拍网", "购买信息有误，请返回商品页重新购买。"),
                     "refused: malformed purchase");
-    auto outcome = rules_.RecordPurchase(GbkToUtf8(*code), goods->title, goods->price,
-                                         goods->rebate, *pieces);
+    auto outcome =
+        rules_.RecordPurchase(GbkToUtf8(*code), goods->title, goods->price, goods->rebate, *pieces);
     WebReply reply;
     if (auto* refusal = std::get_if<Refusal>(&outcome)) {
         reply = Page(409, MessagePageHtml("拍拍网", "无法完成购买。"),
@@ -120,7 +121,8 @@ WebReply MarketplaceSandbox::Buy(const QueryParams& params) {
 
 WebReply MarketplaceSandbox::Picture(std::string_view goodsNumber) {
     int id = 0;
-    auto [end, error] = std::from_chars(goodsNumber.data(), goodsNumber.data() + goodsNumber.size(), id);
+    auto [end, error] =
+        std::from_chars(goodsNumber.data(), goodsNumber.data() + goodsNumber.size(), id);
     const Goods* goods = error == std::errc() && end == goodsNumber.data() + goodsNumber.size()
                              ? FindGoods(id)
                              : nullptr;

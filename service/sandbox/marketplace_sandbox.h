@@ -16,13 +16,13 @@ class MarketplaceSandbox {
     // `baseUrl` ("http://127.0.0.1:17080") is where links and pictures of answers point.
     MarketplaceSandbox(AccountRules& rules, Clock clock, std::string baseUrl);
 
-    WebReply Search(const QueryParams& params);           // /cps/cpsCommSearch.xhtml
-    WebReply GoodsPage(const QueryParams& params);        // /cps/item.xhtml
-    WebReply Buy(const QueryParams& params);              // POST /cps/buy.xhtml
-    WebReply Picture(std::string_view goodsNumber);       // /cps/pic/<commId>.png
-    WebReply Transfer(const QueryParams& params);         // /transfer.php
-    WebReply DangdangSearch(const QueryParams& params);   // /search.php
-    WebReply Navigation(const QueryParams& params);       // /qhad/index.asp
+    WebReply Search(const QueryParams& params);          // /cps/cpsCommSearch.xhtml
+    WebReply GoodsPage(const QueryParams& params);       // /cps/item.xhtml
+    WebReply Buy(const QueryParams& params);             // POST /cps/buy.xhtml
+    WebReply Picture(std::string_view goodsNumber);      // /cps/pic/<commId>.png
+    WebReply Transfer(const QueryParams& params);        // /transfer.php
+    WebReply DangdangSearch(const QueryParams& params);  // /search.php
+    WebReply Navigation(const QueryParams& params);      // /qhad/index.asp
 
   private:
     AccountRules& rules_;

@@ -18,8 +18,8 @@ constexpr std::string_view kFreeShippingWord = "包邮";
 // that shows a Jingdong-style page of electronics and household goods.
 constexpr std::string_view kNavigationWords[] = {"饰品", "女装", "男装", "化妆品",
                                                  "零食", "数码", "家居", "鞋包"};
-constexpr std::string_view kJingdongWords[] = {"数码", "移动电源", "耳机", "U盘",
-                                               "无线鼠标", "家居", "保温杯", "台灯"};
+constexpr std::string_view kJingdongWords[] = {"数码",     "移动电源", "耳机",   "U盘",
+                                               "无线鼠标", "家居",     "保温杯", "台灯"};
 
 std::string Element(std::string_view name, std::string_view escapedValue) {
     return "<" + std::string(name) + ">" + std::string(escapedValue) + "</" + std::string(name) +
@@ -55,40 +55,40 @@ std::vector<std::pair<std::string_view, std::string>> ItemFields(const Goods& go
     bool freeShipping = goods.title.find(kFreeShippingWord) != std::string::npos;
     std::string picture = PictureLink(baseUrl, goods);
     return {
-        {"commId", std::to_string(goods.id)},                                             // 1
-        {"clickUrl", GoodsLink(baseUrl, goods, memberCodeGbk)},                          // 2
-        {"shopId", goods.sellerQq},                                                       // 3
-        {"shopName", goods.shopName},                                                     // 4
-        {"sellerUin", goods.sellerQq},                                                    // 5
-        {"sellerCredit", std::to_string(3 + goods.id % 17)},                              // 6
-        {"classId", std::to_string(CategoryNumber(goods))},                               // 7
-        {"className", goods.category},                                                    // 8
-        {"location", goods.location},                                                     // 9
-        {"stockCount", std::to_string(goods.stock)},                                      // 10
-        {"commState", "1"},                                                               // 11
-        {"commType", "1"},                                                                // 12
-        {"bigUri", picture},                                                              // 13
-        {"commTitle", goods.title},                                                       // 14
-        {"smallUri", picture},                                                            // 15
-        {"mailPrice", freeShipping ? "0" : "1000"},                                       // 16
-        {"expressPrice", freeShipping ? "0" : "800"},                                     // 17
-        {"emsPrice", "2000"},                                                             // 18
-        {"isRecommend", goods.recentSales > 1000 ? "1" : "0"},                            // 19
-        {"addTime", ListedOn(goods, 0)},                                                  // 20
-        {"lastModifyTime", ListedOn(goods, 9)},                                           // 21
-        {"propertyTags", freeShipping ? "包邮" : ""},                                     // 22
-        {"commissionRate", std::to_string(goods.rebate * 10000 / goods.price)},           // 23
-        {"activeFlag", "1"},                                                              // 24
-        {"discount", "100"},                                                              // 25
-        {"commission", std::to_string(goods.rebate * kCommissionUnitsPerFen)},            // 26
-        {"marketPrice", std::to_string(goods.price * 13 / 10 / 100 * 100)},               // 27
-        {"currency", "CNY"},                                                              // 28
-        {"price", std::to_string(goods.price)},                                           // 29
-        {"totalSales", std::to_string(goods.totalSales)},                                 // 30
-        {"favoriteCount", std::to_string(goods.favourites)},                              // 31
-        {"commentCount", std::to_string(goods.comments)},                                 // 32
-        {"recentSales", std::to_string(goods.recentSales)},                               // 33
-        {"detailUrl", GoodsLink(baseUrl, goods, std::nullopt)},                           // 34
+        {"commId", std::to_string(goods.id)},                                    // 1
+        {"clickUrl", GoodsLink(baseUrl, goods, memberCodeGbk)},                  // 2
+        {"shopId", goods.sellerQq},                                              // 3
+        {"shopName", goods.shopName},                                            // 4
+        {"sellerUin", goods.sellerQq},                                           // 5
+        {"sellerCredit", std::to_string(3 + goods.id % 17)},                     // 6
+        {"classId", std::to_string(CategoryNumber(goods))},                      // 7
+        {"className", goods.category},                                           // 8
+        {"location", goods.location},                                            // 9
+        {"stockCount", std::to_string(goods.stock)},                             // 10
+        {"commState", "1"},                                                      // 11
+        {"commType", "1"},                                                       // 12
+        {"bigUri", picture},                                                     // 13
+        {"commTitle", goods.title},                                              // 14
+        {"smallUri", picture},                                                   // 15
+        {"mailPrice", freeShipping ? "0" : "1000"},                              // 16
+        {"expressPrice", freeShipping ? "0" : "800"},                            // 17
+        {"emsPrice", "2000"},                                                    // 18
+        {"isRecommend", goods.recentSales > 1000 ? "1" : "0"},                   // 19
+        {"addTime", ListedOn(goods, 0)},                                         // 20
+        {"lastModifyTime", ListedOn(goods, 9)},                                  // 21
+        {"propertyTags", freeShipping ? "包邮" : ""},                            // 22
+        {"commissionRate", std::to_string(goods.rebate * 10000 / goods.price)},  // 23
+        {"activeFlag", "1"},                                                     // 24
+        {"discount", "100"},                                                     // 25
+        {"commission", std::to_string(goods.rebate * kCommissionUnitsPerFen)},   // 26
+        {"marketPrice", std::to_string(goods.price * 13 / 10 / 100 * 100)},      // 27
+        {"currency", "CNY"},                                                     // 28
+        {"price", std::to_string(goods.price)},                                  // 29
+        {"totalSales", std::to_string(goods.totalSales)},                        // 30
+        {"favoriteCount", std::to_string(goods.favourites)},                     // 31
+        {"commentCount", std::to_string(goods.comments)},                        // 32
+        {"recentSales", std::to_string(goods.recentSales)},                      // 33
+        {"detailUrl", GoodsLink(baseUrl, goods, std::nullopt)},                  // 34
     };
 }
 
@@ -120,12 +120,23 @@ std::string MarkupEscape(std::string_view utf8) {
     escaped.reserve(utf8.size());
     for (char c : utf8) {
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\'': escaped += "&#39;"; break;
-            default: escaped += c;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;
@@ -184,8 +195,8 @@ std::string GoodsPageHtml(const Goods& goods, std::string_view memberCodeGbk) {
         html += "<p>请通过返利链接购买本商品。</p>";
     } else {
         html += "<p>通过本链接购买，每件可得返利 " + YuanText(goods.rebate) + " 元。</p>";
-        html += "<form method=\"post\" action=\"/cps/buy.xhtml?commId=" +
-                std::to_string(goods.id) + "&amp;outInfo=" + PercentEncode(memberCodeGbk) +
+        html += "<form method=\"post\" action=\"/cps/buy.xhtml?commId=" + std::to_string(goods.id) +
+                "&amp;outInfo=" + PercentEncode(memberCodeGbk) +
                 "\">数量：<input name=\"pieces\" value=\"1\" size=\"3\"> "
                 "<button type=\"submit\">立即购买</button></form>";
     }
@@ -229,8 +240,7 @@ std::string TransferPageHtml(std::string_view searchPath, std::string_view keywo
                 "<meta http-equiv=\"refresh\" content=\"1;url=" + target + "\">");
     html += "<div class=\"bar\">当当网</div><div class=\"box\">";
     html += "<p>正在为您转到当当网搜索“" + MarkupEscape(keyword) + "”……</p>";
-    if (affiliateMember)
-        html += "<p>推广会员：" + MarkupEscape(*affiliateMember) + "</p>";
+    if (affiliateMember) html += "<p>推广会员：" + MarkupEscape(*affiliateMember) + "</p>";
     html += "<p><a href=\"" + target + "\">如果没有自动跳转，请点击这里</a></p></div>";
     html += kPageEnd;
     return html;

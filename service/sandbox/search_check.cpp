@@ -77,11 +77,16 @@ int ClockDistance(int a, int b) {
 
 const char* SearchFaultText(SearchFault fault) {
     switch (fault) {
-        case SearchFault::MissingParameter: return "missing or unknown parameter";
-        case SearchFault::Unsupported: return "unsupported parameter value";
-        case SearchFault::BadToken: return "access token, application or account not valid";
-        case SearchFault::StaleTimeStamp: return "timeStamp out of range";
-        case SearchFault::BadSign: return "sign check failed";
+        case SearchFault::MissingParameter:
+            return "missing or unknown parameter";
+        case SearchFault::Unsupported:
+            return "unsupported parameter value";
+        case SearchFault::BadToken:
+            return "access token, application or account not valid";
+        case SearchFault::StaleTimeStamp:
+            return "timeStamp out of range";
+        case SearchFault::BadSign:
+            return "sign check failed";
     }
     return "invalid request";
 }
@@ -115,8 +120,7 @@ std::variant<SearchQuery, SearchFault> CheckSearchRequest(const QueryParams& par
     const std::string& randomValue = value("randomValue");
     if (!IsDigits(timeStamp) || timeStamp.size() > kMaxTimeStampDigits || !IsDigits(randomValue))
         return SearchFault::Unsupported;
-    if (ClockDistance(std::stoi(timeStamp), serverSecondsSinceMidnight) >
-        kSearchTimeStampTolerance)
+    if (ClockDistance(std::stoi(timeStamp), serverSecondsSinceMidnight) > kSearchTimeStampTolerance)
         return SearchFault::StaleTimeStamp;
 
     std::string baseString =
