@@ -1,5 +1,6 @@
 #include "service/account_answers.h"
 
+#include "service/wire_text.h"
 #include "util/gbk.h"
 
 namespace qinghe::service {
@@ -10,11 +11,17 @@ constexpr std::string_view kSettled = "True";
 constexpr std::string_view kNotSettled = "False";
 constexpr std::string_view kRecordBreak = "\r\n";
 
-// Every value between two copies of its marker, as the client's reader expects.
+// Every value between two copies of its marker, as the client's reader expects. The answer is
+// built in GBK directly: markers and numbers are ASCII, and only stored texts are converted
+// (they were checked to have a GBK form when they came in).
 void Append(std::string& out, std::string_view marker, std::string_view value) {
     out += marker;
     out += value;
     out += marker;
+}
+
+void AppendText(std::string& out, std::string_view marker, std::string_view utf8) {
+    Append(out, marker, StoredTextToGbk(utf8));
 }
 
 std::string Record(std::string_view marker, const std::string& fields) {
@@ -26,13 +33,13 @@ std::string Record(std::string_view marker, const std::string& fields) {
 
 std::string OrderFields(const Order& order) {
     std::string fields;
-    Append(fields, "[item_title]", order.title);
+    AppendText(fields, "[item_title]", order.title);
     Append(fields, "[real_pay_fee]", YuanText(order.paidFee));
     Append(fields, "[item_num]", std::to_string(order.pieces));
     Append(fields, "[ucommission]", YuanText(order.commission));
     Append(fields, "[jf]", std::to_string(order.points));
-    Append(fields, "[pay_time]", order.payTime);
-    Append(fields, "[trade_id]", order.tradeId);
+    AppendText(fields, "[pay_time]", order.payTime);
+    AppendText(fields, "[trade_id]", order.tradeId);
     Append(fields, "[yn]", order.settled ? kSettled : kNotSettled);
     return fields;
 }
@@ -40,19 +47,21 @@ std::string OrderFields(const Order& order) {
 std::string WithdrawalFields(const Withdrawal& withdrawal) {
     std::string fields;
     Append(fields, "[tj]", YuanText(withdrawal.amount));
-    Append(fields, "[ttime1]", withdrawal.appliedAt);
-    Append(fields, "[ttime2]", withdrawal.paidAt);
-    Append(fields, "[zfb]", withdrawal.alipayAccount);
-    Append(fields, "[code]", withdrawal.code);
+    AppendText(fields, "[ttime1]", withdrawal.appliedAt);
+    AppendText(fields, "[ttime2]", withdrawal.paidAt);
+    AppendText(fields, "[zfb]", withdrawal.alipayAccount);
+    AppendText(fields, "[code]", withdrawal.code);
     Append(fields, "[yn]", withdrawal.paid ? kSettled : kNotSettled);
     return fields;
 }
 
 std::string QueuePlaceFields(const QueuePlace& place) {
     std::string fields;
-    Append(fields, "[starttime]", place.boughtAt);
+    AppendText(fields, "[starttime]", place.boughtAt);
     Append(fields, "[ph]", std::to_string(place.position));
-    Append(fields, "[hc]", place.paidOut ? kQueuePlacePaidOut : kQueuePlaceWaiting);
+    static const std::string paidOut = Utf8ToGbk(kQueuePlacePaidOut);
+    static const std::string waiting = Utf8ToGbk(kQueuePlaceWaiting);
+    Append(fields, "[hc]", place.paidOut ? paidOut : waiting);
     return fields;
 }
 
@@ -71,8 +80,7 @@ std::string SnapshotAnswer(const AccountSnapshot& snapshot) {
         text += Record("[aii]", WithdrawalFields(withdrawal));
     for (const QueuePlace& place : snapshot.places)
         text += Record("[cii]", QueuePlaceFields(place));
-    // Stored texts were checked to have a GBK form when they came in.
-    return Utf8ToGbk(text);
+    return text;
 }
 
 std::string QueueJoinedAnswer() {

@@ -1,5 +1,7 @@
 #include "service/fen.h"
 
+#include <cstdio>
+
 namespace qinghe::service {
 
 namespace {
@@ -34,11 +36,12 @@ std::optional<Fen> ParseYuanText(std::string_view text) {
 }
 
 std::string YuanText(Fen amount) {
-    std::string sign = amount < 0 ? "-" : "";
     Fen magnitude = amount < 0 ? -amount : amount;
-    std::string cents = std::to_string(magnitude % kFenPerYuan);
-    if (cents.size() < 2) cents.insert(0, "0");
-    return sign + std::to_string(magnitude / kFenPerYuan) + "." + cents;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", amount < 0 ? "-" : "",
+                  static_cast<long long>(magnitude / kFenPerYuan),
+                  static_cast<long long>(magnitude % kFenPerYuan));
+    return text;
 }
 
 }  // namespace qinghe::service

@@ -95,6 +95,10 @@ struct VendorService::Server {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
+        // Headers and body go out in separate writes; with Nagle's algorithm the body would wait
+        // for the client's delayed acknowledgement, some 40 ms per answer on a kept-alive
+        // connection.
+        http.set_tcp_nodelay(true);
         http.set_keep_alive_max_count(kKeepAliveRequests);
         http.set_payload_max_length(kMaxBodyBytes);
         http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {

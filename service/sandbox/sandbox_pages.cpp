@@ -22,8 +22,10 @@ constexpr std::string_view kJingdongWords[] = {"数码",     "移动电源", "�
                                                "无线鼠标", "家居",     "保温杯", "台灯"};
 
 std::string Element(std::string_view name, std::string_view escapedValue) {
-    return "<" + std::string(name) + ">" + std::string(escapedValue) + "</" + std::string(name) +
-           ">";
+    std::string element;
+    element.append("<").append(name).append(">").append(escapedValue);
+    element.append("</").append(name).append(">");
+    return element;
 }
 
 std::string Yuan(Fen fen) {
