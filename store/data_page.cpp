@@ -86,7 +86,13 @@ void DataPageRows::Replace(unsigned row, uint16_t flags, Bytes bytes) {
     rows_.at(row) = {flags, std::move(bytes)};
 }
 
-void DataPageRows::WriteTo(Page& page) const {
+void DataPageRows::WriteTo(Page& page) {
+    // Deleted long-value rows at the end give their numbers back: nothing refers to them any
+    // more. Table rows keep theirs, so that a row number never comes to mean another row.
+    if (owner_ == jet::kLongValueOwner) {
+        while (!rows_.empty() && rows_.back().flags == jet::kRowDeleted)
+            rows_.pop_back();
+    }
     page.fill(0);
     page[0] = jet::kDataPage;
     page[1] = 0x01;

@@ -50,7 +50,7 @@ class DataPageRows {
     void Replace(unsigned row, uint16_t flags, Bytes bytes);
     // Marks a row deleted and gives its space back.
     void Delete(unsigned row) { Replace(row, jet::kRowDeleted, {}); }
-    void WriteTo(Page& page) const;
+    void WriteTo(Page& page);
 
   private:
     size_t UsedSpace() const;

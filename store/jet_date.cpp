@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 
 namespace qinghe::store {
 
@@ -38,6 +39,18 @@ bool IsValidDateTime(const DateTime& t) {
     if (t.day > kDaysIn[t.month - 1] || (t.month == 2 && t.day == 29 && !leap)) return false;
     return t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 &&
            t.second < 60;
+}
+
+DateTime LocalNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 double ToJetDate(const DateTime& t) {

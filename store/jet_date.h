@@ -20,6 +20,8 @@ struct DateTime {
 double ToJetDate(const DateTime& time);
 // Rounded to the nearest second.
 DateTime FromJetDate(double value);
+// The computer's local time now (Jet dates carry local time).
+DateTime LocalNow();
 // False for dates Jet cannot hold (years 100 to 9999) or impossible fields.
 bool IsValidDateTime(const DateTime& time);
 

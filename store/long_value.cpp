@@ -93,8 +93,11 @@ uint32_t LongValueWriter::AddRow(Bytes row) {
     UsageMap owned(pager_, column_.longValueOwnedPages);
     std::optional<UsageMap> free;
     if (column_.longValueFreePages != 0) free.emplace(pager_, column_.longValueFreePages);
-    std::optional<uint32_t> candidate = free ? free->LastPage() : owned.LastPage();
-    if (candidate) {
+    // Pages with room, newest first; one that cannot take the row leaves the map of pages with
+    // room, so the search never repeats itself.
+    while (free) {
+        std::optional<uint32_t> candidate = free->LastPage();
+        if (!candidate) break;
         const Page& page = pager_.Read(*candidate);
         if (page[0] == jet::kDataPage && DataPageOwner(page) == jet::kLongValueOwner) {
             DataPageRows rows = DataPageRows::Read(page, *candidate);
@@ -104,8 +107,7 @@ uint32_t LongValueWriter::AddRow(Bytes row) {
                 return jet::MakeRowPointer(*candidate, number);
             }
         }
-        // Full: later values start on a new page.
-        if (free) free->Remove(*candidate);
+        free->Remove(*candidate);
     }
     uint32_t page = AllocatePage(pager_);
     DataPageRows rows(jet::kLongValueOwner);
@@ -129,6 +131,8 @@ void LongValueWriter::Free(ByteView field) {
         DataPageRows rows = DataPageRows::Read(pager_.Read(row.page), row.page);
         rows.Delete(row.row);
         rows.WriteTo(pager_.Modify(row.page));
+        if (column_.longValueFreePages != 0)
+            UsageMap(pager_, column_.longValueFreePages).Add(row.page);
         pointer = next;
     }
 }

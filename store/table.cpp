@@ -81,21 +81,29 @@ void Table::FreeLongValues(ByteView row) {
 RowId Table::Place(Bytes row, uint16_t flags, uint32_t avoidPage) {
     UsageMap owned(pager_, def_.ownedPages);
     UsageMap free(pager_, def_.freeSpacePages);
-    std::optional<uint32_t> candidate = free.LastPage();
-    if (!candidate) candidate = owned.LastPage();
-    if (candidate && *candidate != avoidPage) {
-        const Page& page = pager_.Read(*candidate);
-        if (page[0] == jet::kDataPage && DataPageOwner(page) == def_.page) {
-            DataPageRows rows = DataPageRows::Read(page, *candidate);
-            if (rows.CanAdd(row.size())) {
-                unsigned number = rows.Add(flags, std::move(row));
-                rows.WriteTo(pager_.Modify(*candidate));
-                return {*candidate, static_cast<uint8_t>(number)};
+    // Pages with room, newest first; one that cannot take the row leaves the map of pages with
+    // room (deleting a row puts its page back).
+    std::vector<uint32_t> skipped;
+    while (std::optional<uint32_t> candidate = free.LastPage()) {
+        if (*candidate != avoidPage) {
+            const Page& page = pager_.Read(*candidate);
+            if (page[0] == jet::kDataPage && DataPageOwner(page) == def_.page) {
+                DataPageRows rows = DataPageRows::Read(page, *candidate);
+                if (rows.CanAdd(row.size())) {
+                    unsigned number = rows.Add(flags, std::move(row));
+                    rows.WriteTo(pager_.Modify(*candidate));
+                    for (uint32_t page : skipped)
+                        free.Add(page);
+                    return {*candidate, static_cast<uint8_t>(number)};
+                }
             }
+        } else {
+            skipped.push_back(*candidate);
         }
-        // Full: new rows go to a new page from now on.
         free.Remove(*candidate);
     }
+    for (uint32_t page : skipped)
+        free.Add(page);
     uint32_t number = AllocatePage(pager_);
     DataPageRows rows(def_.page);
     unsigned index = rows.Add(flags, std::move(row));
@@ -166,6 +174,7 @@ void Table::Delete(const RowId& id) {
         origin.Delete(id.row);
         origin.WriteTo(pager_.Modify(id.page));
     }
+    UsageMap(pager_, def_.freeSpacePages).Add(at.page);
     if (def_.rowCount > 0) --def_.rowCount;
     WriteTableCounters(pager_, def_);
 }

@@ -176,9 +176,11 @@ std::vector<Column> LayOutColumns(const std::vector<ColumnSpec>& specs) {
         if (spec.autoNumber) column.flags |= jet::kColumnAutoNumber;
         if (spec.compressedText) column.extraFlags = jet::kColumnExtraCompressedText;
         column.sortOrder = spec.sortOrder;
-        if (IsVariable(spec.type)) {
+        if (spec.fixed ? !*spec.fixed : IsVariable(spec.type)) {
             column.variableIndex = variableIndex++;
-            column.length = spec.type == jet::kText     ? static_cast<uint16_t>(spec.length * 2)
+            column.length = spec.type == jet::kText ? static_cast<uint16_t>(spec.length * 2)
+                            : FixedBytes(spec.type) > 0
+                                ? static_cast<uint16_t>(FixedBytes(spec.type))
                             : spec.type == jet::kBinary ? spec.length
                                                         : 0;
         } else {

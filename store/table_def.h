@@ -71,7 +71,8 @@ struct ColumnSpec {
     bool autoNumber = false;
     bool compressedText = false;
     uint16_t sortOrder = jet::kSortGeneral;
-    uint8_t extraFlags = 0;  // further column flag bits (system tables carry some)
+    uint8_t extraFlags = 0;     // further column flag bits (system tables carry some)
+    std::optional<bool> fixed;  // stored fixed or variable against its type's habit
 };
 
 struct IndexSpec {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "store/create.h"
 #include "store/csv.h"
 #include "store/database.h"
 
@@ -20,7 +21,9 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        if (args.size() >= 2 && args[0] == "tables") {
+        if (args.size() == 2 && args[0] == "create") {
+            CreateDefaultDatabase(args[1], password);
+        } else if (args.size() >= 2 && args[0] == "tables") {
             Database db(args[1], password, false);
             Transaction t(db, Transaction::Kind::kRead);
             for (auto& name : t.TableNames(args.size() > 2))
