@@ -113,7 +113,18 @@ RowId Table::Place(Bytes row, uint16_t flags, uint32_t avoidPage) {
     return {number, static_cast<uint8_t>(index)};
 }
 
-RowId Table::Insert(std::vector<Value> values) {
+std::optional<std::vector<Value>> Table::ReadRow(const RowId& id) {
+    Located at;
+    try {
+        at = Locate(id);
+    } catch (const StoreError&) {
+        return std::nullopt;
+    }
+    const Page& page = pager_.Read(at.page);
+    return DecodeRow(pager_, def_, RowBytes(page, DataPageSlot(page, at.row)));
+}
+
+StoredRow Table::Insert(std::vector<Value> values) {
     RequireWritable();
     values.resize(def_.columns.size());
     for (size_t i = 0; i < def_.columns.size(); ++i) {
@@ -130,7 +141,7 @@ RowId Table::Insert(std::vector<Value> values) {
     RowId id = Place(Encode(values), 0, 0);
     ++def_.rowCount;
     WriteTableCounters(pager_, def_);
-    return id;
+    return {id, std::move(values)};
 }
 
 void Table::Update(const RowId& id, std::vector<Value> values) {

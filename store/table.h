@@ -11,6 +11,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,17 +43,20 @@ class Table {
     // page; a moved row is read at its new place.
     std::vector<StoredRow> ReadAll();
 
+    // The row's current values, or nothing when it no longer exists.
+    std::optional<std::vector<Value>> ReadRow(const RowId& id);
+
     // Values as given by a caller (coerced per column, nulls for columns left out); the
-    // AutoNumber column gets the next number unless a value is given.
-    RowId Insert(std::vector<Value> values);
+    // AutoNumber column gets the next number unless a value is given. Returns the row as stored.
+    StoredRow Insert(std::vector<Value> values);
     void Update(const RowId& id, std::vector<Value> values);
     void Delete(const RowId& id);
 
   private:
     struct Located {
-        uint32_t page;
-        unsigned row;
-        uint16_t flags;
+        uint32_t page = 0;
+        unsigned row = 0;
+        uint16_t flags = 0;
     };
     void RequireWritable() const;
     Located Locate(const RowId& id);

@@ -154,7 +154,7 @@ TEST(Mdbtools, ReadsADatabaseWeCreatedFilledAndChanged) {
                 i % 5 == 0};
             std::vector<Value> values = row.Values();
             values[0] = Value{};  // AutoNumber
-            ids[i] = goods.Insert(values);
+            ids[i] = goods.Insert(values).id;
             model[i] = row;
         }
         t.Commit();

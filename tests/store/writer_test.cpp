@@ -136,7 +136,7 @@ TEST(Write, UpdatesInPlaceOrMovesTheRowAndKeepsItsIdentity) {
         // Fill most of one page, so that growing a row cannot stay on it.
         for (int i = 0; i < 60; ++i)
             ids.push_back(
-                users.Insert({Value{}, u"user" + Repeat(u"u", 20), u"1000" + Repeat(u"9", 20)}));
+                users.Insert({Value{}, u"user" + Repeat(u"u", 20), u"1000" + Repeat(u"9", 20)}).id);
         t.Commit();
     }
     auto rowsOf = [&] {
@@ -204,7 +204,7 @@ TEST(Write, ChangedLongValuesGiveTheirPagesBack) {
     RowId id;
     {
         Transaction t(db, Transaction::Kind::kWrite);
-        id = t.OpenTable("list_mocang").Insert(Goods(Repeat(u"x", 9000), u"u", 1, false));
+        id = t.OpenTable("list_mocang").Insert(Goods(Repeat(u"x", 9000), u"u", 1, false)).id;
         t.Commit();
     }
     uint32_t pages = 0;
