@@ -238,8 +238,13 @@ bool Recordset::SetField(std::string_view name, std::string_view text) {
     if (column && !column->IsTextual() && column->type != jet::kBinary &&
         column->type != jet::kOle) {
         std::optional<double> number = ParseNumber(text);
-        if (!number)
-            return Fail("\"" + std::string(text) + "\" is not a number for " + column->name);
+        if (!number) {
+            std::string reason = "\"";
+            reason.append(text);
+            reason += "\" is not a number for ";
+            reason += column->name;
+            return Fail(reason);
+        }
         return Set(name, *number);
     }
     if (column && !column->IsTextual()) return Set(name, Bytes(text.begin(), text.end()));

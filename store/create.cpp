@@ -1,6 +1,7 @@
 #include "store/create.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "store/data_page.h"
@@ -174,7 +175,12 @@ void AppendTextKey(Bytes& key, const std::u16string& text) {
 
 // One leaf page holding all entries of an index (the system tables of a new file are small).
 Page IndexLeafPage(uint32_t tablePage, std::vector<Bytes> entries) {
-    std::sort(entries.begin(), entries.end());
+    // Entries sort by their bytes, as Jet compares them.
+    std::sort(entries.begin(), entries.end(), [](const Bytes& a, const Bytes& b) {
+        size_t common = std::min(a.size(), b.size());
+        int order = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
+        return order < 0 || (order == 0 && a.size() < b.size());
+    });
     Page page{};
     page[0] = jet::kIndexLeafPage;
     page[1] = 0x01;

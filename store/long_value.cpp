@@ -43,6 +43,7 @@ Bytes ReadLongValue(Pager& pager, ByteView field) {
     }
     if (flags == jet::kLongValueSinglePage) {
         ByteView data = FindRow(pager, pointer).bytes;
+        pager.ChargeLongValueRead(data.size());
         return Bytes(data.begin(), data.end());
     }
     if (flags != 0) Corrupt("a long value has unknown flags");
@@ -53,6 +54,7 @@ Bytes ReadLongValue(Pager& pager, ByteView field) {
     while (pointer != 0 && seen.insert(pointer).second) {
         ByteView row = FindRow(pager, pointer).bytes;
         if (row.size() < 4 || value.size() + row.size() - 4 > length) break;
+        pager.ChargeLongValueRead(row.size());
         value.insert(value.end(), row.begin() + 4, row.end());
         pointer = Get32(row, 0);
     }
