@@ -74,8 +74,22 @@ bool IsVariable(uint8_t type) {
 }  // namespace
 
 const Column* TableDef::Find(std::string_view name) const {
-    std::u16string wanted = Utf8ToUtf16(name);
+    // Names are nearly always ASCII; compare those without converting.
+    auto ascii = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    };
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    bool wantedAscii = ascii(name);
+    std::u16string wanted;
     for (const Column& column : columns) {
+        if (wantedAscii && ascii(column.name)) {
+            if (column.name.size() == name.size() &&
+                std::equal(name.begin(), name.end(), column.name.begin(),
+                           [&](char a, char b) { return upper(a) == upper(b); }))
+                return &column;
+            continue;
+        }
+        if (wanted.empty()) wanted = Utf8ToUtf16(name);
         if (EqualsIgnoringCase(Utf8ToUtf16(column.name), wanted)) return &column;
     }
     return nullptr;
