@@ -1,0 +1,120 @@
+// Little-endian field access on pages and rows, and the error every layer of the store throws.
+// Reads are bounds-checked: a damaged file makes the store fail with a reason, never read past a
+// buffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "store/format.h"
+
+namespace qinghe::store {
+
+using Bytes = std::vector<uint8_t>;
+using ByteView = std::span<const uint8_t>;
+using Page = std::array<uint8_t, jet::kPageSize>;
+
+// What went wrong, in words a support person can act on. Thrown inside the store; the
+// connection interface turns it into a failed call with LastError().
+class StoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] inline void Corrupt(const std::string& what) {
+    throw StoreError("damaged database file: " + what);
+}
+
+inline void Require(ByteView bytes, size_t offset, size_t length) {
+    if (offset > bytes.size() || length > bytes.size() - offset)
+        Corrupt("a field lies outside its page or row");
+}
+
+inline uint8_t Get8(ByteView bytes, size_t offset) {
+    Require(bytes, offset, 1);
+    return bytes[offset];
+}
+
+inline uint16_t Get16(ByteView bytes, size_t offset) {
+    Require(bytes, offset, 2);
+    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+inline uint32_t Get24(ByteView bytes, size_t offset) {
+    Require(bytes, offset, 3);
+    return uint32_t{bytes[offset]} | uint32_t{bytes[offset + 1]} << 8 |
+           uint32_t{bytes[offset + 2]} << 16;
+}
+
+inline uint32_t Get32(ByteView bytes, size_t offset) {
+    Require(bytes, offset, 4);
+    return uint32_t{bytes[offset]} | uint32_t{bytes[offset + 1]} << 8 |
+           uint32_t{bytes[offset + 2]} << 16 | uint32_t{bytes[offset + 3]} << 24;
+}
+
+inline uint64_t Get64(ByteView bytes, size_t offset) {
+    return uint64_t{Get32(bytes, offset)} | uint64_t{Get32(bytes, offset + 4)} << 32;
+}
+
+inline double GetDouble(ByteView bytes, size_t offset) {
+    uint64_t bits = Get64(bytes, offset);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+inline float GetFloat(ByteView bytes, size_t offset) {
+    uint32_t bits = Get32(bytes, offset);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Writers assume the caller sized the buffer; they are used only on buffers the store builds.
+inline void Put8(std::span<uint8_t> bytes, size_t offset, uint8_t value) {
+    bytes[offset] = value;
+}
+
+inline void Put16(std::span<uint8_t> bytes, size_t offset, uint16_t value) {
+    bytes[offset] = static_cast<uint8_t>(value);
+    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+inline void Put24(std::span<uint8_t> bytes, size_t offset, uint32_t value) {
+    for (size_t i = 0; i < 3; ++i)
+        bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+inline void Put32(std::span<uint8_t> bytes, size_t offset, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+inline void Put64(std::span<uint8_t> bytes, size_t offset, uint64_t value) {
+    for (size_t i = 0; i < 8; ++i)
+        bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+inline void PutDouble(std::span<uint8_t> bytes, size_t offset, double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Put64(bytes, offset, bits);
+}
+
+// Appending writers for building rows and definitions.
+inline void Append16(Bytes& out, uint16_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+inline void Append32(Bytes& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace qinghe::store

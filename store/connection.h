@@ -1,0 +1,142 @@
+// The local store as the client's windows use it: a Connection to one Access 2000 (Jet 4) file and
+// Recordsets opened on it, in the manner of ADO's Connection and Recordset. Texts here are UTF-8;
+// the store converts to and from the file's UCS-2 itself. Calls report failure by their result
+// (false, empty text, 0) and keep the reason in LastError(); nothing throws and nothing is logged
+// (in particular no password).
+//
+// Typical use, as every window does it:
+//     Connection connection;
+//     if (connection.Open(path, Vendor().databasePassword.Reveal())) {
+//         Recordset users;
+//         users.ClearFilter();
+//         users.Bind(connection);
+//         users.Open("lc_mocang where username=" + QuoteText(logonUserName));
+//         if (users.RecordCount() > 0) memberId = users.FieldText("qq");
+//         users.Close();
+//     }
+//
+// Sources and statements: the shapes of statement.h only (a table with `where` conditions and an
+// optional `order by`; `update … set … where …`; `delete * from … where …`), with Jet's meanings:
+// text comparison and `like` (wildcards % and _) ignore case, Yes/No true is -1, nulls sort first
+// when ascending. A value spliced into a source must go through QuoteText(), which doubles any
+// double quote the way Jet SQL escapes it, so the value cannot change what the statement does.
+//
+// Text order ("order by title") follows the column's sort order. The client's database uses
+// Chinese (PRC), where the store compares GBK bytes (letters folded to one case): GB2312's level-1
+// characters, the 3,755 common ones, are laid out in pinyin order, so common characters sort by
+// pinyin; rarer level-2 characters follow all of them in radical-stroke order, then GBK's
+// additions; ASCII sorts before any Chinese character. Other sort orders compare UTF-16 code units
+// without regard to letter case.
+//
+// Recordsets are static: Open() reads the matching rows at once, and the first row becomes
+// current. AddNew() starts a new row, SetField() changes the current (or new) row, Update() stores
+// it. Updates are optimistic: when another program changed or deleted the row since it was read,
+// Update() fails and nothing is written.
+//
+// Concurrency and crashes. Every call that reads holds the file's shared lock while it reads, and
+// every call that writes (Update, Execute) holds the exclusive lock for one transaction, so two
+// clients on one machine never write at the same time and a reader sees committed rows only. A
+// write reaches the file through a rollback journal ("qh_lumo.mdb-journal"): the original pages
+// are saved and flushed first, then the file is written and flushed, then the journal is removed.
+// If the writer dies in between, the next transaction of any program using this store finds the
+// journal and puts the original pages back, so the file always opens and keeps every row that was
+// committed before. Access itself does not know this journal; it matters only while a write is
+// interrupted.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/jet_date.h"
+#include "store/statement.h"
+
+namespace qinghe::store {
+
+class Database;
+
+class Connection {
+  public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens `path` with the database password; an open connection is closed first. False when
+    // the file is missing, damaged, not Jet 4, or the password is wrong.
+    bool Open(const std::string& path, const std::string& password);
+    void Close();
+    bool IsOpen() const;
+    // Runs an update or delete statement in one transaction. Returns the number of rows it
+    // changed (0 when no row matches), or nothing when it failed and changed nothing.
+    std::optional<int> Execute(std::string_view statement);
+    const std::string& LastError() const { return lastError_; }
+
+  private:
+    friend class Recordset;
+    std::unique_ptr<Database> database_;
+    std::string lastError_;
+};
+
+class Recordset {
+  public:
+    // No filter restricts the next Open (this store has no recordset filters; kept for the
+    // windows' call sequence).
+    void ClearFilter() {}
+    // The next Open reads through `connection`, which must outlive this recordset's use of it.
+    void Bind(Connection& connection) { connection_ = &connection; }
+    // Reads the rows of `source` (see statement.h); the first row becomes current. An open
+    // recordset is closed first. False when the connection is not open or the source is refused.
+    bool Open(std::string_view source);
+    bool IsOpen() const { return open_; }
+    void Close();
+
+    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    // True when there is no current row (after the last, or no rows at all).
+    bool AtEnd() const { return current_ >= rows_.size(); }
+    bool Next();
+
+    // The field of the current row; on a null, an unknown field or no current row: "" or 0.
+    std::string FieldText(std::string_view name);
+    int32_t FieldInt32(std::string_view name);
+    double FieldDouble(std::string_view name);
+
+    // A new empty row becomes current; it is stored by Update().
+    bool AddNew();
+    bool SetField(std::string_view name, std::string_view text);
+    bool SetField(std::string_view name, const char* text) {
+        return SetField(name, std::string_view(text));
+    }
+    bool SetField(std::string_view name, double value);
+    bool SetField(std::string_view name, int32_t value);
+    bool SetField(std::string_view name, const DateTime& value);
+    // Stores the current row's changes.
+    bool Update();
+
+    const std::string& LastError() const { return lastError_; }
+
+  private:
+    struct Row {
+        RowId id;
+        std::vector<Value> values;
+        std::vector<Value> original;  // as read, for the optimistic check
+        bool isNew = false;
+        bool changed = false;
+    };
+    const Value* Field(std::string_view name);
+    bool Set(std::string_view name, Value value);
+    bool Fail(const std::string& reason);
+
+    Connection* connection_ = nullptr;
+    bool open_ = false;
+    std::string table_;
+    TableDef def_;
+    std::vector<Row> rows_;
+    size_t current_ = 0;
+    std::string lastError_;
+};
+
+}  // namespace qinghe::store

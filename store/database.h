@@ -1,0 +1,70 @@
+// An open database file and the transactions on it. Opening checks the header and the password.
+// Everything else happens inside a Transaction: a read transaction sees the file as the last
+// commit left it; a write transaction holds the file exclusively and changes nothing on disk until
+// Commit(). The catalogue (MSysObjects) is read afresh in every transaction, since another program
+// may have changed the file in between.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/header.h"
+#include "store/pager.h"
+#include "store/table.h"
+
+namespace qinghe::store {
+
+struct CatalogEntry {
+    std::string name;
+    int32_t id = 0;
+    int32_t parentId = 0;
+    int32_t type = 0;
+    uint32_t flags = 0;
+
+    bool IsTable() const { return type == jet::kCatalogueTableType; }
+    bool IsSystem() const { return (flags & jet::kSystemObjectFlags) != 0; }
+    uint32_t DefinitionPage() const { return static_cast<uint32_t>(id) & 0x00FFFFFF; }
+};
+
+class Database {
+  public:
+    // Throws StoreError: file missing or unreadable, not a Jet 4 file, damaged, wrong password.
+    Database(const std::string& path, std::string_view password, bool writable);
+
+    const DatabaseHeader& Header() const { return header_; }
+    Pager& GetPager() { return pager_; }
+
+  private:
+    Pager pager_;
+    DatabaseHeader header_;
+};
+
+class Transaction {
+  public:
+    enum class Kind { kRead, kWrite };
+
+    Transaction(Database& database, Kind kind);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    // Ends the transaction; uncommitted changes are dropped.
+    ~Transaction();
+
+    const std::vector<CatalogEntry>& Catalogue();
+    // Tables in catalogue order; system tables only when asked for.
+    std::vector<std::string> TableNames(bool includeSystem);
+    // Case-insensitive; throws StoreError when there is no such table.
+    Table OpenTable(std::string_view name);
+    void Commit();
+
+  private:
+    Database& database_;
+    std::optional<std::vector<CatalogEntry>> catalogue_;
+};
+
+// The catalogue's own definition lives on page 2; its rows describe every other object.
+std::vector<CatalogEntry> ReadCatalogue(Pager& pager);
+
+}  // namespace qinghe::store

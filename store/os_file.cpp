@@ -1,0 +1,271 @@
+#include "store/os_file.h"
+
+#include <utility>
+
+#include "store/bytes.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "util/gbk.h"
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace qinghe::store {
+
+namespace {
+#ifdef _WIN32
+// The lock byte lies at 1 TB: far past any Jet file (at most 2 GB), so readers of the real pages
+// are never blocked by it.
+constexpr DWORD kLockOffsetHigh = 0x100;
+
+std::string SystemReason() {
+    DWORD code = GetLastError();
+    wchar_t* text = nullptr;
+    FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = text ? WideToUtf8(text) : "error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
+    return reason;
+}
+#else
+std::string SystemReason() {
+    return std::strerror(errno);
+}
+#endif
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+    throw StoreError(what + " " + path + ": " + SystemReason());
+}
+}  // namespace
+
+OsFile::OsFile(OsFile&& other) noexcept {
+    *this = std::move(other);
+}
+
+OsFile& OsFile::operator=(OsFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+#ifdef _WIN32
+        handle_ = std::exchange(other.handle_, nullptr);
+#else
+        fd_ = std::exchange(other.fd_, -1);
+#endif
+        path_ = std::move(other.path_);
+        lock_ = std::exchange(other.lock_, Lock::kNone);
+    }
+    return *this;
+}
+
+OsFile::~OsFile() {
+    Close();
+}
+
+#ifdef _WIN32
+
+OsFile OsFile::Open(const std::string& path, Mode mode) {
+    DWORD access = mode == Mode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    DWORD disposition = mode == Mode::kCreateNew ? CREATE_NEW : OPEN_EXISTING;
+    HANDLE handle = CreateFileW(Utf8ToWide(path).c_str(), access,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) Fail("cannot open", path);
+    OsFile file;
+    file.handle_ = handle;
+    file.path_ = path;
+    return file;
+}
+
+bool OsFile::IsOpen() const {
+    return handle_ != nullptr;
+}
+
+uint64_t OsFile::Size() const {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle_, &size)) Fail("cannot read the size of", path_);
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+size_t OsFile::ReadAt(uint64_t offset, std::span<uint8_t> buffer) const {
+    size_t done = 0;
+    while (done < buffer.size()) {
+        OVERLAPPED at{};
+        uint64_t position = offset + done;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD got = 0;
+        if (!ReadFile(handle_, buffer.data() + done, static_cast<DWORD>(buffer.size() - done), &got,
+                      &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            Fail("cannot read", path_);
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+void OsFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        OVERLAPPED at{};
+        uint64_t position = offset + done;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD wrote = 0;
+        if (!WriteFile(handle_, data.data() + done, static_cast<DWORD>(data.size() - done), &wrote,
+                       &at) ||
+            wrote == 0)
+            Fail("cannot write", path_);
+        done += wrote;
+    }
+}
+
+void OsFile::Truncate(uint64_t size) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end))
+        Fail("cannot truncate", path_);
+}
+
+void OsFile::Sync() {
+    if (!FlushFileBuffers(handle_)) Fail("cannot flush", path_);
+}
+
+void OsFile::SetLock(Lock lock) {
+    if (lock == lock_) return;
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    if (lock_ != Lock::kNone) UnlockFileEx(handle_, 0, 1, 0, &at);
+    lock_ = Lock::kNone;
+    if (lock == Lock::kNone) return;
+    DWORD flags = lock == Lock::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+    OVERLAPPED again{};
+    again.OffsetHigh = kLockOffsetHigh;
+    if (!LockFileEx(handle_, flags, 0, 1, 0, &again)) Fail("cannot lock", path_);
+    lock_ = lock;
+}
+
+void OsFile::Close() {
+    if (!handle_) return;
+    SetLock(Lock::kNone);
+    CloseHandle(handle_);
+    handle_ = nullptr;
+}
+
+bool FileExists(const std::string& path) {
+    return GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void RemoveFile(const std::string& path) {
+    if (!DeleteFileW(Utf8ToWide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+        Fail("cannot remove", path);
+}
+
+void SyncDirectoryOf(const std::string&) {}
+
+#else
+
+OsFile OsFile::Open(const std::string& path, Mode mode) {
+    int flags = mode == Mode::kRead ? O_RDONLY : O_RDWR;
+    if (mode == Mode::kCreateNew) flags |= O_CREAT | O_EXCL;
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) Fail("cannot open", path);
+    OsFile file;
+    file.fd_ = fd;
+    file.path_ = path;
+    return file;
+}
+
+bool OsFile::IsOpen() const {
+    return fd_ >= 0;
+}
+
+uint64_t OsFile::Size() const {
+    struct stat status;
+    if (fstat(fd_, &status) != 0) Fail("cannot read the size of", path_);
+    return static_cast<uint64_t>(status.st_size);
+}
+
+size_t OsFile::ReadAt(uint64_t offset, std::span<uint8_t> buffer) const {
+    size_t done = 0;
+    while (done < buffer.size()) {
+        ssize_t got = pread(fd_, buffer.data() + done, buffer.size() - done,
+                            static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) Fail("cannot read", path_);
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+void OsFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t wrote =
+            pwrite(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) Fail("cannot write", path_);
+        done += static_cast<size_t>(wrote);
+    }
+}
+
+void OsFile::Truncate(uint64_t size) {
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail("cannot truncate", path_);
+}
+
+void OsFile::Sync() {
+    if (fsync(fd_) != 0) Fail("cannot flush", path_);
+}
+
+void OsFile::SetLock(Lock lock) {
+    if (lock == lock_) return;
+    int operation = lock == Lock::kNone ? LOCK_UN : lock == Lock::kShared ? LOCK_SH : LOCK_EX;
+    // Changing between shared and exclusive is not atomic with flock; release first so that the
+    // change never waits on itself, and callers never rely on keeping a lock across a change.
+    if (lock_ != Lock::kNone && lock != Lock::kNone) flock(fd_, LOCK_UN);
+    while (flock(fd_, operation) != 0) {
+        if (errno != EINTR) Fail("cannot lock", path_);
+    }
+    lock_ = lock;
+}
+
+void OsFile::Close() {
+    if (fd_ < 0) return;
+    ::close(fd_);  // releases the lock with the open file
+    fd_ = -1;
+    lock_ = Lock::kNone;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+void RemoveFile(const std::string& path) {
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) Fail("cannot remove", path);
+}
+
+void SyncDirectoryOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int fd = ::open(directory.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    ::close(fd);
+}
+
+#endif
+
+}  // namespace qinghe::store

@@ -1,0 +1,135 @@
+#include "store/pager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "store/journal.h"
+#include "store/rc4.h"
+
+namespace qinghe::store {
+
+Pager::Pager(const std::string& path, bool writable)
+    : path_(path),
+      writable_(writable),
+      file_(OsFile::Open(path, writable ? OsFile::Mode::kReadWrite : OsFile::Mode::kRead)) {}
+
+void Pager::BeginRead() {
+    Begin(OsFile::Lock::kShared);
+}
+
+void Pager::BeginWrite() {
+    if (!writable_) throw StoreError("the database was opened for reading only");
+    Begin(OsFile::Lock::kExclusive);
+}
+
+void Pager::Begin(OsFile::Lock lock) {
+    if (InTransaction()) throw StoreError("a transaction is already running on this connection");
+    file_.SetLock(lock);
+    try {
+        RecoverIfNeeded();
+        filePageCount_ = static_cast<uint32_t>(
+            std::min<uint64_t>(file_.Size() / jet::kPageSize, jet::kMaxPages));
+        pageCount_ = filePageCount_;
+    } catch (...) {
+        file_.SetLock(OsFile::Lock::kNone);
+        throw;
+    }
+}
+
+// A journal seen while holding any lock was left by a writer that died: a live writer keeps the
+// exclusive lock until its journal is gone. Playing it back needs the exclusive lock.
+void Pager::RecoverIfNeeded() {
+    std::string journal = JournalPathFor(path_);
+    if (!FileExists(journal)) return;
+    if (!writable_)
+        throw StoreError(
+            "an interrupted write must be undone first; open the database for writing once");
+    OsFile::Lock wanted = file_.CurrentLock();
+    if (wanted != OsFile::Lock::kExclusive) file_.SetLock(OsFile::Lock::kExclusive);
+    RollBackJournal(journal, file_);
+    if (wanted != OsFile::Lock::kExclusive) {
+        // Taking the shared lock back may let a writer in first; that is fine, it cannot leave a
+        // journal behind unless it dies too, and then the next transaction recovers again.
+        file_.SetLock(wanted);
+        if (FileExists(journal)) RecoverIfNeeded();
+    }
+}
+
+void Pager::Commit() {
+    if (!InWriteTransaction()) throw StoreError("commit outside a write transaction");
+    if (!dirty_.empty()) {
+        std::vector<JournalPage> originals;
+        for (const auto& [number, page] : dirty_) {
+            if (number >= filePageCount_) continue;
+            originals.push_back({number, {}});
+            file_.ReadAt(uint64_t{number} * jet::kPageSize, originals.back().original);
+        }
+        std::string journal = JournalPathFor(path_);
+        WriteJournal(journal, filePageCount_, originals);
+        for (auto& [number, page] : dirty_) {
+            Page bytes = *page;
+            Encode(number, bytes);
+            file_.WriteAt(uint64_t{number} * jet::kPageSize, bytes);
+        }
+        file_.Sync();
+        RemoveFile(journal);
+        SyncDirectoryOf(journal);
+    }
+    End();
+}
+
+void Pager::End() {
+    clean_.clear();
+    dirty_.clear();
+    pageCount_ = filePageCount_ = 0;
+    file_.SetLock(OsFile::Lock::kNone);
+}
+
+Page Pager::Load(uint32_t number) const {
+    Page page{};
+    if (file_.ReadAt(uint64_t{number} * jet::kPageSize, page) != jet::kPageSize)
+        Corrupt("page " + std::to_string(number) + " is cut short");
+    if (number != 0 && encodingKey_ != 0) {
+        uint32_t key = encodingKey_ ^ number;
+        uint8_t keyBytes[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
+                               static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 24)};
+        Rc4(keyBytes, page);
+    }
+    return page;
+}
+
+void Pager::Encode(uint32_t number, Page& page) const {
+    if (number == 0 || encodingKey_ == 0) return;
+    uint32_t key = encodingKey_ ^ number;
+    uint8_t keyBytes[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
+                           static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 24)};
+    Rc4(keyBytes, page);
+}
+
+const Page& Pager::Read(uint32_t number) {
+    if (!InTransaction()) throw StoreError("page read outside a transaction");
+    if (auto it = dirty_.find(number); it != dirty_.end()) return *it->second;
+    if (auto it = clean_.find(number); it != clean_.end()) return *it->second;
+    if (number >= pageCount_)
+        Corrupt("a pointer names page " + std::to_string(number) + " beyond the end of the file");
+    auto page = std::make_unique<Page>(Load(number));
+    return *clean_.emplace(number, std::move(page)).first->second;
+}
+
+Page& Pager::Modify(uint32_t number) {
+    if (!InWriteTransaction()) throw StoreError("page write outside a write transaction");
+    if (auto it = dirty_.find(number); it != dirty_.end()) return *it->second;
+    auto page = std::make_unique<Page>(Read(number));
+    clean_.erase(number);
+    return *dirty_.emplace(number, std::move(page)).first->second;
+}
+
+uint32_t Pager::Allocate() {
+    if (!InWriteTransaction()) throw StoreError("page allocation outside a write transaction");
+    if (pageCount_ >= jet::kMaxPages) throw StoreError("the database is full (2 GB)");
+    uint32_t number = pageCount_++;
+    dirty_.emplace(number, std::make_unique<Page>());
+    return number;
+}
+
+}  // namespace qinghe::store

@@ -1,0 +1,65 @@
+// Pages of one database file, read and written inside transactions. A read transaction holds the
+// shared file lock, a write transaction the exclusive one; pages read in a transaction are cached
+// until it ends, so every transaction sees the file as the last commit left it (other programs may
+// write between transactions). Changed pages stay in memory until Commit(), which writes them
+// through the rollback journal (journal.h); a transaction that ends without Commit() leaves the
+// file untouched. In files whose header names an encoding key, pages after page 0 are RC4-encrypted
+// and are decrypted here on the way in and encrypted on the way out.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "store/bytes.h"
+#include "store/os_file.h"
+
+namespace qinghe::store {
+
+class Pager {
+  public:
+    // Throws StoreError when the file cannot be opened.
+    Pager(const std::string& path, bool writable);
+    Pager(const Pager&) = delete;
+    Pager& operator=(const Pager&) = delete;
+
+    const std::string& Path() const { return path_; }
+    bool Writable() const { return writable_; }
+
+    void BeginRead();
+    void BeginWrite();
+    void Commit();
+    // Ends the transaction, dropping uncommitted changes and the page cache.
+    void End();
+    bool InTransaction() const { return file_.CurrentLock() != OsFile::Lock::kNone; }
+    bool InWriteTransaction() const { return file_.CurrentLock() == OsFile::Lock::kExclusive; }
+
+    // Pages in the file, including those allocated by the current transaction.
+    uint32_t PageCount() const { return pageCount_; }
+    // Throws StoreError for a page beyond the end of the file.
+    const Page& Read(uint32_t number);
+    // The page as the current write transaction will commit it.
+    Page& Modify(uint32_t number);
+    // A new zero-filled page at the end of the file.
+    uint32_t Allocate();
+
+    void SetEncodingKey(uint32_t key) { encodingKey_ = key; }
+
+  private:
+    void Begin(OsFile::Lock lock);
+    void RecoverIfNeeded();
+    Page Load(uint32_t number) const;
+    void Encode(uint32_t number, Page& page) const;
+
+    std::string path_;
+    bool writable_;
+    OsFile file_;
+    uint32_t filePageCount_ = 0;  // at the start of the transaction
+    uint32_t pageCount_ = 0;
+    uint32_t encodingKey_ = 0;
+    std::map<uint32_t, std::unique_ptr<Page>> clean_;
+    std::map<uint32_t, std::unique_ptr<Page>> dirty_;
+};
+
+}  // namespace qinghe::store

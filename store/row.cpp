@@ -1,0 +1,289 @@
+#include "store/row.h"
+
+#include <cmath>
+#include <limits>
+
+#include "store/long_value.h"
+#include "store/text.h"
+
+namespace qinghe::store {
+
+namespace {
+struct ParsedRow {
+    ByteView bytes;
+    size_t columnCount = 0;
+    ByteView nullMask;
+    std::vector<size_t> variableOffsets;  // slots, then the end of the variable data
+    size_t fixedEnd = 0;                  // where the fixed area must end at the latest
+};
+
+ParsedRow Parse(const TableDef& def, ByteView row) {
+    ParsedRow parsed;
+    parsed.bytes = row;
+    parsed.columnCount = Get16(row, 0);
+    size_t maskSize = (parsed.columnCount + 7) / 8;
+    if (row.size() < 2 + maskSize) Corrupt("a row is shorter than its null mask");
+    parsed.nullMask = row.subspan(row.size() - maskSize);
+    size_t trailer = maskSize;
+    if (def.variableColumns > 0) {
+        size_t slots = Get16(row, row.size() - maskSize - 2);
+        trailer += 2 + 2 * (slots + 1);
+        if (row.size() < 2 + trailer) Corrupt("a row's offset table is longer than the row");
+        for (size_t i = 0; i <= slots; ++i) {
+            size_t offset = Get16(row, row.size() - maskSize - 4 - 2 * i);
+            if (offset < 2 || offset > row.size() - trailer ||
+                (i > 0 && offset < parsed.variableOffsets.back()))
+                Corrupt("a row's variable-column offsets are out of order");
+            parsed.variableOffsets.push_back(offset);
+        }
+    }
+    parsed.fixedEnd =
+        parsed.variableOffsets.empty() ? row.size() - trailer : parsed.variableOffsets.front();
+    return parsed;
+}
+
+bool Bit(const ParsedRow& row, uint16_t number) {
+    size_t byte = number / 8;
+    return byte < row.nullMask.size() && ((row.nullMask[byte] >> (number % 8)) & 1);
+}
+
+// The column's bytes, or nothing for null (also for columns the row predates).
+std::optional<ByteView> Field(const ParsedRow& row, const Column& column) {
+    if (column.number >= row.columnCount || !Bit(row, column.number)) return std::nullopt;
+    if (column.IsFixed()) {
+        size_t begin = 2 + size_t{column.fixedOffset};
+        if (begin + column.length > row.fixedEnd) return std::nullopt;
+        return row.bytes.subspan(begin, column.length);
+    }
+    size_t slot = column.variableIndex;
+    if (slot + 1 >= row.variableOffsets.size()) return std::nullopt;
+    size_t begin = row.variableOffsets[slot];
+    return row.bytes.subspan(begin, row.variableOffsets[slot + 1] - begin);
+}
+
+Value DecodeField(Pager& pager, const Column& column, ByteView bytes) {
+    switch (column.type) {
+        case jet::kByte:
+            return int64_t{Get8(bytes, 0)};
+        case jet::kInteger:
+            return int64_t{static_cast<int16_t>(Get16(bytes, 0))};
+        case jet::kLong:
+            return int64_t{static_cast<int32_t>(Get32(bytes, 0))};
+        case jet::kCurrency:
+            return static_cast<int64_t>(Get64(bytes, 0));
+        case jet::kSingle:
+            return double{GetFloat(bytes, 0)};
+        case jet::kDouble:
+        case jet::kDateTime:
+            return GetDouble(bytes, 0);
+        case jet::kText:
+            return DecodeJetText(bytes);
+        case jet::kMemo:
+            return DecodeJetText(ReadLongValue(pager, bytes));
+        case jet::kOle:
+            return ReadLongValue(pager, bytes);
+        default:
+            return Bytes(bytes.begin(), bytes.end());
+    }
+}
+
+[[noreturn]] void Mismatch(const Column& column) {
+    throw StoreError("type mismatch for column " + column.name);
+}
+
+int64_t WholeNumber(const Column& column, const Value& value, int64_t low, int64_t high) {
+    int64_t number = 0;
+    if (auto* integer = std::get_if<int64_t>(&value)) {
+        number = *integer;
+    } else if (auto* real = std::get_if<double>(&value)) {
+        // Jet rounds a fraction to the nearest whole number, halves to even.
+        if (!std::isfinite(*real) || *real < -9.3e18 || *real > 9.3e18)
+            throw StoreError("value out of range for column " + column.name);
+        number = static_cast<int64_t>(std::nearbyint(*real));
+    } else if (auto* flag = std::get_if<bool>(&value)) {
+        number = *flag ? -1 : 0;
+    } else {
+        Mismatch(column);
+    }
+    if (number < low || number > high)
+        throw StoreError("value out of range for column " + column.name);
+    return number;
+}
+
+double RealNumber(const Column& column, const Value& value) {
+    if (auto* integer = std::get_if<int64_t>(&value)) return static_cast<double>(*integer);
+    if (auto* real = std::get_if<double>(&value)) return *real;
+    if (auto* flag = std::get_if<bool>(&value)) return *flag ? -1 : 0;
+    Mismatch(column);
+}
+}  // namespace
+
+std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView bytes) {
+    ParsedRow row = Parse(def, bytes);
+    std::vector<Value> values;
+    values.reserve(def.columns.size());
+    for (const Column& column : def.columns) {
+        if (column.type == jet::kBoolean) {
+            values.emplace_back(column.number < row.columnCount && Bit(row, column.number));
+            continue;
+        }
+        std::optional<ByteView> field = Field(row, column);
+        values.push_back(field ? DecodeField(pager, column, *field) : Value{});
+    }
+    return values;
+}
+
+std::vector<std::pair<const Column*, Bytes>> LongValueFields(const TableDef& def, ByteView bytes) {
+    ParsedRow row = Parse(def, bytes);
+    std::vector<std::pair<const Column*, Bytes>> fields;
+    for (const Column& column : def.columns) {
+        if (!column.IsLongValue()) continue;
+        if (std::optional<ByteView> field = Field(row, column))
+            fields.emplace_back(&column, Bytes(field->begin(), field->end()));
+    }
+    return fields;
+}
+
+Value Coerce(const Column& column, Value value) {
+    if (column.type == jet::kBoolean) {
+        if (IsNull(value)) return false;  // a Yes/No column is never empty
+        if (auto* flag = std::get_if<bool>(&value)) return *flag;
+        return RealNumber(column, value) != 0;
+    }
+    if (IsNull(value)) return value;
+    switch (column.type) {
+        case jet::kByte:
+            return WholeNumber(column, value, 0, 255);
+        case jet::kInteger:
+            return WholeNumber(column, value, INT16_MIN, INT16_MAX);
+        case jet::kLong:
+            return WholeNumber(column, value, INT32_MIN, INT32_MAX);
+        case jet::kCurrency: {
+            double scaled = RealNumber(column, value) * 10000;
+            if (!std::isfinite(scaled) || std::fabs(scaled) > 9.2e18)
+                throw StoreError("value out of range for column " + column.name);
+            return static_cast<int64_t>(std::nearbyint(scaled));
+        }
+        case jet::kSingle: {
+            double real = RealNumber(column, value);
+            if (std::isfinite(real) && std::fabs(real) > std::numeric_limits<float>::max())
+                throw StoreError("value out of range for column " + column.name);
+            return double{static_cast<float>(real)};
+        }
+        case jet::kDouble:
+        case jet::kDateTime:
+            return RealNumber(column, value);
+        case jet::kText:
+        case jet::kMemo: {
+            auto* text = std::get_if<std::u16string>(&value);
+            if (!text) Mismatch(column);
+            if (column.type == jet::kText && text->size() * 2 > column.length)
+                throw StoreError("text too long for column " + column.name);
+            return value;
+        }
+        default:
+            if (!std::holds_alternative<Bytes>(value)) Mismatch(column);
+            if (column.IsFixed() && std::get<Bytes>(value).size() != column.length)
+                throw StoreError("wrong size of value for column " + column.name);
+            return value;
+    }
+}
+
+Bytes EncodeRow(const TableDef& def, const std::vector<Value>& values,
+                const LongValueSink& longValues) {
+    size_t columnCount = def.maxColumns;
+    for (const Column& column : def.columns)
+        columnCount = std::max<size_t>(columnCount, size_t{column.number} + 1);
+    size_t slots = def.VariableSlots();
+    Bytes nullMask((columnCount + 7) / 8, 0);
+    auto setBit = [&](uint16_t number) { nullMask[number / 8] |= uint8_t(1u << (number % 8)); };
+
+    Bytes row(2 + def.FixedAreaSize(), 0);
+    Put16(row, 0, static_cast<uint16_t>(columnCount));
+    std::vector<Bytes> variable(slots);
+    std::vector<size_t> longValueSlots;
+    for (size_t i = 0; i < def.columns.size(); ++i) {
+        const Column& column = def.columns[i];
+        const Value& value = values.at(i);
+        if (column.type == jet::kBoolean) {
+            if (std::get<bool>(value)) setBit(column.number);
+            continue;
+        }
+        if (IsNull(value)) continue;
+        setBit(column.number);
+        if (column.IsFixed()) {
+            std::span<uint8_t> at = std::span<uint8_t>(row).subspan(2 + column.fixedOffset);
+            switch (column.type) {
+                case jet::kByte:
+                    Put8(at, 0, static_cast<uint8_t>(std::get<int64_t>(value)));
+                    break;
+                case jet::kInteger:
+                    Put16(at, 0, static_cast<uint16_t>(std::get<int64_t>(value)));
+                    break;
+                case jet::kLong:
+                    Put32(at, 0, static_cast<uint32_t>(std::get<int64_t>(value)));
+                    break;
+                case jet::kCurrency:
+                    Put64(at, 0, static_cast<uint64_t>(std::get<int64_t>(value)));
+                    break;
+                case jet::kSingle: {
+                    float real = static_cast<float>(std::get<double>(value));
+                    uint32_t bits;
+                    std::memcpy(&bits, &real, sizeof bits);
+                    Put32(at, 0, bits);
+                    break;
+                }
+                case jet::kDouble:
+                case jet::kDateTime:
+                    PutDouble(at, 0, std::get<double>(value));
+                    break;
+                default: {
+                    const Bytes& raw = std::get<Bytes>(value);
+                    std::copy(raw.begin(), raw.end(), at.begin());
+                }
+            }
+            continue;
+        }
+        Bytes& slot = variable.at(column.variableIndex);
+        if (column.type == jet::kText) {
+            slot = EncodeJetText(std::get<std::u16string>(value), column.AllowsCompression());
+        } else if (column.IsLongValue()) {
+            longValueSlots.push_back(i);
+        } else {
+            slot = std::get<Bytes>(value);
+        }
+    }
+    // Long values go inline, in column order, while the row has room for them.
+    size_t trailer = def.variableColumns > 0 ? 2 + 2 * (slots + 1) : 0;
+    size_t size = row.size() + trailer + nullMask.size() + longValueSlots.size() * 12;
+    for (const Bytes& slot : variable)
+        size += slot.size();
+    for (size_t index : longValueSlots) {
+        const Column& column = def.columns[index];
+        const Value& value = values[index];
+        Bytes data = column.type == jet::kMemo ? EncodeJetText(std::get<std::u16string>(value),
+                                                               column.AllowsCompression())
+                                               : std::get<Bytes>(value);
+        bool inlineAllowed = size + data.size() <= jet::kMaxRowSize;
+        Bytes field = longValues(column, data, inlineAllowed);
+        size += field.size() - jet::kLongValueHeaderSize;
+        variable[column.variableIndex] = std::move(field);
+    }
+    if (size > jet::kMaxRowSize) throw StoreError("the row is too large for a Jet page");
+
+    std::vector<uint16_t> offsets;
+    for (size_t slot = 0; slot < slots; ++slot) {
+        offsets.push_back(static_cast<uint16_t>(row.size()));
+        row.insert(row.end(), variable[slot].begin(), variable[slot].end());
+    }
+    if (def.variableColumns > 0) {
+        Append16(row, static_cast<uint16_t>(row.size()));
+        for (size_t slot = slots; slot-- > 0;)
+            Append16(row, offsets[slot]);
+        Append16(row, static_cast<uint16_t>(slots));
+    }
+    row.insert(row.end(), nullMask.begin(), nullMask.end());
+    return row;
+}
+
+}  // namespace qinghe::store

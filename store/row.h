@@ -1,0 +1,44 @@
+// One row in its stored form and as values. Layout (Jet 4): column count (2 bytes), the fixed
+// columns at their offsets, the variable columns' bytes, then from the end backwards the null
+// mask (one bit per column number, set = not null; a Yes/No value is its bit), the number of
+// variable slots, their offsets and the end of the variable data.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "store/pager.h"
+#include "store/table_def.h"
+
+namespace qinghe::store {
+
+// A column value. Which alternative a column holds depends on its type: Yes/No → bool; Byte,
+// Integer, Long → int64_t; Currency → int64_t in ten-thousandths; Single, Double, Date/Time →
+// double; Text, Memo → std::u16string; everything else (OLE, binary, GUID, decimal) → Bytes.
+using Value = std::variant<std::monostate, bool, int64_t, double, std::u16string, Bytes>;
+
+inline bool IsNull(const Value& value) {
+    return std::holds_alternative<std::monostate>(value);
+}
+
+// One value per column of `def`, in def.columns order.
+std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row);
+
+// Converts a value given by a caller into what `column` stores, or throws StoreError (type
+// mismatch, out of range, text too long).
+Value Coerce(const Column& column, Value value);
+
+// Produces a long-value field for a column: (column, encoded value, may it go inline) → field.
+using LongValueSink = std::function<Bytes(const Column&, ByteView, bool)>;
+
+// Encodes coerced values (one per column of `def`) into a row; throws StoreError when the row
+// would exceed Jet's row size.
+Bytes EncodeRow(const TableDef& def, const std::vector<Value>& values,
+                const LongValueSink& longValues);
+
+// The long-value fields of a stored row, for freeing them (column, field bytes).
+std::vector<std::pair<const Column*, Bytes>> LongValueFields(const TableDef& def, ByteView row);
+
+}  // namespace qinghe::store

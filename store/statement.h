@@ -1,0 +1,96 @@
+// The small part of Jet SQL the client speaks, parsed and evaluated with Jet's meanings.
+//
+// Sources (recordsets opened on a table):
+//   T [where COND {and COND}] [order by C [asc|desc]]
+// Statements:
+//   update T set C = LITERAL where COND {and COND}
+//   delete [*] from T where COND {and COND}
+// where COND is `C = LITERAL`, `C <> LITERAL` or `C like "PATTERN"`, and a LITERAL is a text in
+// double quotes (a double quote inside doubled), a number, true or false. Keywords and names are
+// case-insensitive; any amount of blank separates words. Anything else is refused with the reason,
+// never guessed at; so are comparisons Jet would refuse (text against number and the like).
+//
+// Meanings: text comparison and `like` ignore case (collation.h); Yes/No true is -1, false 0; a
+// null value satisfies no condition; order is the column's collation, numbers by value, nulls first
+// when ascending (last when descending), equal keys in table order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/table.h"
+
+namespace qinghe::store {
+
+struct Literal {
+    enum class Kind { kText, kNumber, kBoolean };
+    Kind kind = Kind::kText;
+    std::u16string text;
+    double number = 0;
+    bool flag = false;
+};
+
+struct Condition {
+    enum class Operator { kEqual, kNotEqual, kLike };
+    std::string column;
+    Operator op = Operator::kEqual;
+    Literal value;
+};
+
+struct Ordering {
+    std::string column;
+    bool ascending = true;
+};
+
+struct Source {
+    std::string table;
+    std::vector<Condition> where;
+    std::optional<Ordering> order;
+};
+
+struct Statement {
+    enum class Kind { kUpdate, kDelete };
+    Kind kind = Kind::kDelete;
+    std::string table;
+    std::string setColumn;  // update only
+    Literal setValue;
+    std::vector<Condition> where;
+};
+
+// Throw StoreError naming what is not understood.
+Source ParseSource(std::string_view text);
+Statement ParseStatement(std::string_view text);
+
+// A text literal for splicing a value into a source or statement: in double quotes, with every
+// double quote inside doubled, so the value can never end the literal early.
+std::string QuoteText(std::string_view value);
+
+// The conditions of a source or statement, checked against a table's columns.
+class RowFilter {
+  public:
+    // Throws StoreError for unknown columns and comparisons Jet refuses.
+    RowFilter(const TableDef& def, const std::vector<Condition>& conditions);
+    bool Matches(const std::vector<Value>& row) const;
+
+  private:
+    struct Test {
+        size_t index = 0;
+        Column column;
+        Condition::Operator op = Condition::Operator::kEqual;
+        std::u16string text;  // text comparisons (pattern for like)
+        double number = 0;    // other comparisons
+        bool isText = false;
+    };
+    std::vector<Test> tests_;
+};
+
+// Sorts rows by one column; rows with equal keys keep their order. Throws StoreError for an
+// unknown column or one that cannot be ordered.
+void SortRows(const TableDef& def, const Ordering& order, std::vector<StoredRow>& rows);
+
+// The value a literal assigns to a column (before the column's own coercion).
+Value LiteralValue(const Column& column, const Literal& literal);
+
+}  // namespace qinghe::store

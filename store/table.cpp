@@ -1,0 +1,193 @@
+#include "store/table.h"
+
+#include <map>
+
+#include "store/data_page.h"
+#include "store/long_value.h"
+#include "store/usage_map.h"
+
+namespace qinghe::store {
+
+Table::Table(Pager& pager, std::string name, TableDef def, Indexes indexes)
+    : pager_(pager), name_(std::move(name)), def_(std::move(def)), indexes_(indexes) {}
+
+std::vector<StoredRow> Table::ReadAll() {
+    std::vector<StoredRow> rows;
+    std::map<RowId, RowId> movedFrom;  // new place → original slot
+    std::vector<size_t> moved;         // rows read at a new place
+    for (uint32_t number : UsageMap(pager_, def_.ownedPages).Pages()) {
+        if (number >= pager_.PageCount()) Corrupt("a table's map names a page beyond the file");
+        const Page& page = pager_.Read(number);
+        if (page[0] != jet::kDataPage || DataPageOwner(page) != def_.page) continue;
+        unsigned count = DataPageRowCount(page);
+        for (unsigned i = 0; i < count; ++i) {
+            RowSlot slot = DataPageSlot(page, i);
+            RowId here{number, static_cast<uint8_t>(i)};
+            if (slot.flags == jet::kRowDeleted) continue;
+            if (slot.flags == jet::kRowPointer) {
+                uint32_t target = Get32(RowBytes(page, slot), 0);
+                movedFrom[{target >> 8, static_cast<uint8_t>(target & 0xFF)}] = here;
+                continue;
+            }
+            if (slot.flags == jet::kRowMovedHere) moved.push_back(rows.size());
+            rows.push_back({here, DecodeRow(pager_, def_, RowBytes(page, slot))});
+        }
+    }
+    for (size_t index : moved) {
+        if (auto it = movedFrom.find(rows[index].id); it != movedFrom.end())
+            rows[index].id = it->second;
+    }
+    return rows;
+}
+
+void Table::RequireWritable() const {
+    if (!pager_.InWriteTransaction()) throw StoreError("writing outside a write transaction");
+    if ((def_.indexCount > 0 || def_.realIndexCount > 0) && indexes_ == Indexes::kRefuseWrites)
+        throw StoreError("table " + name_ +
+                         " has indexes, which this store does not maintain; it is read-only here");
+}
+
+Table::Located Table::Locate(const RowId& id) {
+    auto find = [&](uint32_t number, unsigned row) {
+        const Page& page = pager_.Read(number);
+        RequireDataPage(page, number);
+        if (DataPageOwner(page) != def_.page || row >= DataPageRowCount(page))
+            throw StoreError("the row no longer exists");
+        return std::pair{DataPageSlot(page, row), RowBytes(page, DataPageSlot(page, row))};
+    };
+    auto [slot, bytes] = find(id.page, id.row);
+    if (slot.flags == jet::kRowDeleted) throw StoreError("the row no longer exists");
+    if (slot.flags != jet::kRowPointer) return {id.page, id.row, slot.flags};
+    uint32_t target = Get32(bytes, 0);
+    auto [movedSlot, movedBytes] = find(target >> 8, target & 0xFF);
+    if (movedSlot.flags == jet::kRowDeleted) Corrupt("a moved row points at a deleted row");
+    return {target >> 8, target & 0xFF, movedSlot.flags};
+}
+
+Bytes Table::Encode(std::vector<Value>& values) {
+    values.resize(def_.columns.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = Coerce(def_.columns[i], values[i]);
+    return EncodeRow(def_, values, [&](const Column& column, ByteView data, bool inlineAllowed) {
+        return LongValueWriter(pager_, column).Write(data, inlineAllowed);
+    });
+}
+
+void Table::FreeLongValues(ByteView row) {
+    for (auto& [column, field] : LongValueFields(def_, row))
+        LongValueWriter(pager_, *column).Free(field);
+}
+
+RowId Table::Place(Bytes row, uint16_t flags, uint32_t avoidPage) {
+    UsageMap owned(pager_, def_.ownedPages);
+    UsageMap free(pager_, def_.freeSpacePages);
+    // Pages with room, newest first; one that cannot take the row leaves the map of pages with
+    // room (deleting a row puts its page back).
+    std::vector<uint32_t> skipped;
+    while (std::optional<uint32_t> candidate = free.LastPage()) {
+        if (*candidate != avoidPage) {
+            const Page& page = pager_.Read(*candidate);
+            if (page[0] == jet::kDataPage && DataPageOwner(page) == def_.page) {
+                DataPageRows rows = DataPageRows::Read(page, *candidate);
+                if (rows.CanAdd(row.size())) {
+                    unsigned number = rows.Add(flags, std::move(row));
+                    rows.WriteTo(pager_.Modify(*candidate));
+                    for (uint32_t page : skipped)
+                        free.Add(page);
+                    return {*candidate, static_cast<uint8_t>(number)};
+                }
+            }
+        } else {
+            skipped.push_back(*candidate);
+        }
+        free.Remove(*candidate);
+    }
+    for (uint32_t page : skipped)
+        free.Add(page);
+    uint32_t number = AllocatePage(pager_);
+    DataPageRows rows(def_.page);
+    unsigned index = rows.Add(flags, std::move(row));
+    rows.WriteTo(pager_.Modify(number));
+    owned.Add(number);
+    free.Add(number);
+    return {number, static_cast<uint8_t>(index)};
+}
+
+std::optional<std::vector<Value>> Table::ReadRow(const RowId& id) {
+    Located at;
+    try {
+        at = Locate(id);
+    } catch (const StoreError&) {
+        return std::nullopt;
+    }
+    const Page& page = pager_.Read(at.page);
+    return DecodeRow(pager_, def_, RowBytes(page, DataPageSlot(page, at.row)));
+}
+
+StoredRow Table::Insert(std::vector<Value> values) {
+    RequireWritable();
+    values.resize(def_.columns.size());
+    for (size_t i = 0; i < def_.columns.size(); ++i) {
+        if (!def_.columns[i].IsAutoNumber()) continue;
+        if (IsNull(values[i])) {
+            if (def_.lastAutoNumber >= static_cast<uint32_t>(INT32_MAX))
+                throw StoreError("the AutoNumber of table " + name_ + " is exhausted");
+            values[i] = int64_t{++def_.lastAutoNumber};
+        } else if (auto* given = std::get_if<int64_t>(&values[i]); given && *given > 0) {
+            def_.lastAutoNumber = std::max(
+                def_.lastAutoNumber, static_cast<uint32_t>(std::min<int64_t>(*given, INT32_MAX)));
+        }
+    }
+    RowId id = Place(Encode(values), 0, 0);
+    ++def_.rowCount;
+    WriteTableCounters(pager_, def_);
+    return {id, std::move(values)};
+}
+
+void Table::Update(const RowId& id, std::vector<Value> values) {
+    RequireWritable();
+    Located at = Locate(id);
+    {
+        const Page& page = pager_.Read(at.page);
+        Bytes old(RowBytes(page, DataPageSlot(page, at.row)).begin(),
+                  RowBytes(page, DataPageSlot(page, at.row)).end());
+        FreeLongValues(old);
+    }
+    Bytes row = Encode(values);
+    DataPageRows rows = DataPageRows::Read(pager_.Read(at.page), at.page);
+    if (rows.CanReplace(at.row, row.size())) {
+        rows.Replace(at.row, at.flags, std::move(row));
+        rows.WriteTo(pager_.Modify(at.page));
+        return;
+    }
+    RowId moved = Place(std::move(row), jet::kRowMovedHere, at.page);
+    if (at.page != id.page || at.row != id.row) {
+        rows.Delete(at.row);
+        rows.WriteTo(pager_.Modify(at.page));
+    }
+    DataPageRows origin = DataPageRows::Read(pager_.Read(id.page), id.page);
+    Bytes pointer;
+    Append32(pointer, jet::MakeRowPointer(moved.page, moved.row));
+    origin.Replace(id.row, jet::kRowPointer, std::move(pointer));
+    origin.WriteTo(pager_.Modify(id.page));
+}
+
+void Table::Delete(const RowId& id) {
+    RequireWritable();
+    Located at = Locate(id);
+    DataPageRows rows = DataPageRows::Read(pager_.Read(at.page), at.page);
+    FreeLongValues(rows.At(at.row).bytes);
+    rows = DataPageRows::Read(pager_.Read(at.page), at.page);
+    rows.Delete(at.row);
+    rows.WriteTo(pager_.Modify(at.page));
+    if (at.page != id.page || at.row != id.row) {
+        DataPageRows origin = DataPageRows::Read(pager_.Read(id.page), id.page);
+        origin.Delete(id.row);
+        origin.WriteTo(pager_.Modify(id.page));
+    }
+    UsageMap(pager_, def_.freeSpacePages).Add(at.page);
+    if (def_.rowCount > 0) --def_.rowCount;
+    WriteTableCounters(pager_, def_);
+}
+
+}  // namespace qinghe::store

@@ -1,0 +1,73 @@
+// A table's rows: reading them all, adding, changing and deleting one, with the row count, the
+// AutoNumber counter and the usage maps kept as Jet keeps them. A row that no longer fits its page
+// after a change moves the way Jet moves rows: its old slot keeps a pointer to the new place, so
+// the row keeps its identity (RowId is always the original slot).
+//
+// The store maintains no indexes: writing into a table that has indexes is refused, because
+// leaving its indexes stale would corrupt it for Access. (The new-database builder writes the
+// system tables' indexes itself.)
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/row.h"
+
+namespace qinghe::store {
+
+struct RowId {
+    uint32_t page = 0;
+    uint8_t row = 0;
+    auto operator<=>(const RowId&) const = default;
+};
+
+struct StoredRow {
+    RowId id;
+    std::vector<Value> values;  // one per column, in TableDef::columns order
+};
+
+class Table {
+  public:
+    enum class Indexes { kRefuseWrites, kRebuiltByCaller };
+
+    Table(Pager& pager, std::string name, TableDef def, Indexes indexes = Indexes::kRefuseWrites);
+
+    const std::string& Name() const { return name_; }
+    const TableDef& Def() const { return def_; }
+
+    // Every live row, page by page in the order of the table's usage map and row by row on each
+    // page; a moved row is read at its new place.
+    std::vector<StoredRow> ReadAll();
+
+    // The row's current values, or nothing when it no longer exists.
+    std::optional<std::vector<Value>> ReadRow(const RowId& id);
+
+    // Values as given by a caller (coerced per column, nulls for columns left out); the
+    // AutoNumber column gets the next number unless a value is given. Returns the row as stored.
+    StoredRow Insert(std::vector<Value> values);
+    void Update(const RowId& id, std::vector<Value> values);
+    void Delete(const RowId& id);
+
+  private:
+    struct Located {
+        uint32_t page = 0;
+        unsigned row = 0;
+        uint16_t flags = 0;
+    };
+    void RequireWritable() const;
+    Located Locate(const RowId& id);
+    Bytes Encode(std::vector<Value>& values);
+    void FreeLongValues(ByteView row);
+    RowId Place(Bytes row, uint16_t flags, uint32_t avoidPage);
+
+    Pager& pager_;
+    std::string name_;
+    TableDef def_;
+    Indexes indexes_;
+};
+
+}  // namespace qinghe::store

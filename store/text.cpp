@@ -1,0 +1,164 @@
+#include "store/text.h"
+
+namespace qinghe::store {
+
+std::u16string DecodeJetText(ByteView stored) {
+    std::u16string text;
+    if (stored.size() >= 2 && stored[0] == jet::kCompressedTextMarker[0] &&
+        stored[1] == jet::kCompressedTextMarker[1]) {
+        // A zero byte switches between one byte per character (high byte zero) and two.
+        bool compressed = true;
+        size_t i = 2;
+        text.reserve(stored.size());
+        while (i < stored.size()) {
+            if (stored[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                text.push_back(stored[i++]);
+            } else if (i + 1 < stored.size()) {
+                text.push_back(static_cast<char16_t>(stored[i] | stored[i + 1] << 8));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+        return text;
+    }
+    text.reserve(stored.size() / 2);
+    for (size_t i = 0; i + 1 < stored.size(); i += 2)
+        text.push_back(static_cast<char16_t>(stored[i] | stored[i + 1] << 8));
+    return text;
+}
+
+Bytes EncodeJetText(std::u16string_view text, bool compress) {
+    auto compressible = [](char16_t c) { return c != 0 && c < 0x100; };
+    bool canCompress = compress && text.size() <= jet::kMaxCompressedText;
+    for (char16_t c : text) {
+        if ((c & 0xFF) == 0) canCompress = false;
+    }
+    if (canCompress) {
+        Bytes out{jet::kCompressedTextMarker[0], jet::kCompressedTextMarker[1]};
+        bool compressed = true;
+        for (char16_t c : text) {
+            if (compressible(c) != compressed) {
+                out.push_back(0);
+                compressed = !compressed;
+            }
+            if (compressed) {
+                out.push_back(static_cast<uint8_t>(c));
+            } else {
+                out.push_back(static_cast<uint8_t>(c));
+                out.push_back(static_cast<uint8_t>(c >> 8));
+            }
+        }
+        if (out.size() < text.size() * 2) return out;
+    }
+    Bytes out;
+    out.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        out.push_back(static_cast<uint8_t>(c));
+        out.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        auto lead = static_cast<unsigned char>(utf8[i]);
+        size_t length = 0;
+        char32_t code = 0;
+        if (lead < 0x80) {
+            length = 1;
+            code = lead;
+        } else if (lead >= 0xC2 && lead < 0xE0) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead < 0xF5) {
+            length = 4;
+            code = lead & 0x07;
+        }
+        bool valid = length > 0 && i + length <= utf8.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            auto next = static_cast<unsigned char>(utf8[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = code << 6 | (next & 0x3F);
+        }
+        if (valid && length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
+            valid = false;
+        if (valid && length == 4 && (code < 0x10000 || code > 0x10FFFF)) valid = false;
+        if (!valid) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size() * 3);
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t code = utf16[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            code = 0xFFFD;
+        }
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | code >> 6));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | code >> 12));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | code >> 18));
+            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// Letters of the Latin (with Latin-1 and full-width forms), Greek and Cyrillic alphabets.
+char16_t FoldCase(char16_t c) {
+    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
+    if (c < 0xE0) return c;
+    if (c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+    if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<char16_t>(c - 0x20);
+    return c;
+}
+
+bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace qinghe::store

@@ -1,0 +1,30 @@
+// Text as Jet 4 stores it (UCS-2, optionally "Unicode compressed") and the conversions between
+// the UTF-16 the store works in and the UTF-8 its callers use.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "store/bytes.h"
+
+namespace qinghe::store {
+
+// Decodes a stored text value: compressed when it starts with FF FE, else UCS-2 (an odd trailing
+// byte is ignored).
+std::u16string DecodeJetText(ByteView stored);
+
+// Encodes for storage. With `compress`, the compressed form is used when it is shorter; it is
+// never used for text over 1024 characters or with a character whose low byte is zero, which the
+// compressed form cannot hold.
+Bytes EncodeJetText(std::u16string_view text, bool compress);
+
+// Invalid UTF-8 becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+// Unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// ASCII letters folded to upper case: Jet compares text without regard to case.
+char16_t FoldCase(char16_t c);
+bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b);
+
+}  // namespace qinghe::store

@@ -1,0 +1,150 @@
+// qinghe-store: looks into and repairs by hand a user's qh_lumo.mdb (or any Jet 4 file) from the
+// command line, with the store's own engine.
+//
+//   qinghe-store [--password P] create FILE           a new default database
+//   qinghe-store [--password P] tables FILE [--system] its tables, one per line
+//   qinghe-store [--password P] export FILE TABLE     the table as CSV, as mdb-export prints it
+//   qinghe-store [--password P] import FILE TABLE     adds the rows of such a CSV from stdin
+//   qinghe-store [--password P] exec FILE STATEMENT   runs an update or delete statement
+//
+// The password defaults to the configured database password; it is never printed.
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/connection.h"
+#include "store/create.h"
+#include "store/csv.h"
+#include "store/database.h"
+#include "util/vendor_config.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace qinghe::store {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: qinghe-store [--password P] create FILE\n"
+    "       qinghe-store [--password P] tables FILE [--system]\n"
+    "       qinghe-store [--password P] export FILE TABLE\n"
+    "       qinghe-store [--password P] import FILE TABLE < rows.csv\n"
+    "       qinghe-store [--password P] exec FILE STATEMENT\n";
+
+int Tables(const std::string& file, const std::string& password, bool system) {
+    Database database(file, password, false);
+    Transaction transaction(database, Transaction::Kind::kRead);
+    for (const std::string& name : transaction.TableNames(system))
+        std::cout << name << '\n';
+    return 0;
+}
+
+int Export(const std::string& file, const std::string& password, const std::string& table) {
+    Database database(file, password, false);
+    Transaction transaction(database, Transaction::Kind::kRead);
+    Table opened = transaction.OpenTable(table);
+    std::ostringstream csv;
+    ExportCsv(opened, csv);
+    std::cout << csv.str();
+    return 0;
+}
+
+int Import(const std::string& file, const std::string& password, const std::string& table) {
+    std::string text(std::istreambuf_iterator<char>(std::cin), {});
+    std::vector<std::vector<CsvField>> records = ParseCsv(text);
+    if (records.empty()) throw StoreError("the input has no header line");
+    Database database(file, password, true);
+    Transaction transaction(database, Transaction::Kind::kWrite);
+    Table opened = transaction.OpenTable(table);
+    const TableDef& def = opened.Def();
+    std::vector<const Column*> columns;
+    for (const CsvField& name : records[0]) {
+        const Column* column = def.Find(name.text);
+        if (!column) throw StoreError("table " + table + " has no column " + name.text);
+        if (column->IsAutoNumber()) {
+            std::cerr << "qinghe-store: " << column->name
+                      << " is an AutoNumber; new numbers are given\n";
+            column = nullptr;
+        }
+        columns.push_back(column);
+    }
+    size_t added = 0;
+    for (size_t line = 1; line < records.size(); ++line) {
+        const std::vector<CsvField>& record = records[line];
+        if (record.size() != columns.size())
+            throw StoreError("line " + std::to_string(line + 1) + " has " +
+                             std::to_string(record.size()) + " fields, the header " +
+                             std::to_string(columns.size()));
+        std::vector<Value> values(def.columns.size());
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i])
+                values[static_cast<size_t>(columns[i] - def.columns.data())] =
+                    ImportField(*columns[i], record[i]);
+        }
+        opened.Insert(std::move(values));
+        ++added;
+    }
+    transaction.Commit();
+    std::cerr << "qinghe-store: added " << added << " rows to " << opened.Name() << '\n';
+    return 0;
+}
+
+int Exec(const std::string& file, const std::string& password, const std::string& statement) {
+    Connection connection;
+    if (!connection.Open(file, password)) throw StoreError(connection.LastError());
+    std::optional<int> changed = connection.Execute(statement);
+    if (!changed) throw StoreError(connection.LastError());
+    std::cout << *changed << " rows changed\n";
+    return 0;
+}
+
+int Run(std::vector<std::string> args) {
+    std::string password = Vendor().databasePassword.Reveal();
+    for (size_t i = 0; i < args.size();) {
+        if (args[i] == "--password" && i + 1 < args.size()) {
+            password = args[i + 1];
+            args.erase(args.begin() + static_cast<long>(i),
+                       args.begin() + static_cast<long>(i) + 2);
+        } else {
+            ++i;
+        }
+    }
+    bool system = false;
+    if (!args.empty() && args.back() == "--system") {
+        system = true;
+        args.pop_back();
+    }
+    const std::string command = args.empty() ? "" : args[0];
+    if (command == "create" && args.size() == 2) {
+        CreateDefaultDatabase(args[1], password);
+        return 0;
+    }
+    if (command == "tables" && args.size() == 2) return Tables(args[1], password, system);
+    if (command == "export" && args.size() == 3) return Export(args[1], password, args[2]);
+    if (command == "import" && args.size() == 3) return Import(args[1], password, args[2]);
+    if (command == "exec" && args.size() == 3) return Exec(args[1], password, args[2]);
+    std::cerr << kUsage;
+    return 2;
+}
+
+}  // namespace
+}  // namespace qinghe::store
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    // CSV is UTF-8 with LF line ends, byte for byte as on Linux.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    try {
+        return qinghe::store::Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const qinghe::store::StoreError& error) {
+        std::cerr << "qinghe-store: " << error.what() << '\n';
+        return 1;
+    }
+}

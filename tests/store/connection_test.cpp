@@ -1,0 +1,267 @@
+// The connection and recordset as the windows use them, on a real default database: the users
+// lookup and registration, the goods upsert of a search, the goods list with its filters and
+// orders, the favourite and delete statements, and the edge cases the client relies on.
+#include <gtest/gtest.h>
+
+#include "store/connection.h"
+#include "store/create.h"
+#include "tests/store/store_test_support.h"
+
+namespace qinghe::store {
+namespace {
+
+constexpr char kPassword[] = "Tq7#mLx2vB9e";
+
+class ConnectionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path_ = dir_.File("qh_lumo.mdb");
+        CreateDefaultDatabase(path_, kPassword);
+        ASSERT_TRUE(connection_.Open(path_, kPassword)) << connection_.LastError();
+    }
+
+    // The goods row write of a search: look the address up, add a row if there is none, set
+    // the fields in the program's order, store.
+    void StoreGoods(const std::string& url, const std::string& title, double price,
+                    const std::string& member = "12345") {
+        Recordset goods;
+        goods.ClearFilter();
+        goods.Bind(connection_);
+        ASSERT_TRUE(goods.Open("list_mocang where url=" + QuoteText(url))) << goods.LastError();
+        if (goods.RecordCount() == 0) {
+            ASSERT_TRUE(goods.AddNew());
+        }
+        EXPECT_TRUE(goods.SetField("tp", "http://img.example/" + title + ".jpg"));
+        EXPECT_TRUE(goods.SetField("title", title));
+        EXPECT_TRUE(goods.SetField("q1", price));
+        EXPECT_TRUE(goods.SetField("q2", 1.25));
+        EXPECT_TRUE(goods.SetField("q3", price - 1.25));
+        EXPECT_TRUE(goods.SetField("sc", int32_t{17}));
+        EXPECT_TRUE(goods.SetField("ttime", DateTime{2012, 3, 4, 5, 6, 7}));
+        EXPECT_TRUE(goods.SetField("url", url));
+        EXPECT_TRUE(goods.SetField("username", member));
+        EXPECT_TRUE(goods.Update()) << goods.LastError();
+        goods.Close();
+    }
+
+    // The goods list reload: every row of the source, as (id, title).
+    std::vector<std::pair<int, std::string>> List(const std::string& clauses,
+                                                  const std::string& member = "12345") {
+        Recordset goods;
+        goods.Bind(connection_);
+        EXPECT_TRUE(goods.Open("list_mocang where username=" + QuoteText(member) + clauses))
+            << goods.LastError();
+        std::vector<std::pair<int, std::string>> rows;
+        for (int i = 0; i < goods.RecordCount(); ++i, goods.Next())
+            rows.emplace_back(goods.FieldInt32("id"), goods.FieldText("title"));
+        EXPECT_TRUE(goods.AtEnd());
+        return rows;
+    }
+
+    std::vector<std::string> Titles(const std::string& clauses) {
+        std::vector<std::string> titles;
+        for (auto& [id, title] : List(clauses))
+            titles.push_back(title);
+        return titles;
+    }
+
+    testing::ScratchDir dir_;
+    std::string path_;
+    Connection connection_;
+};
+
+TEST_F(ConnectionTest, AFreshFileHasNoRows) {
+    EXPECT_TRUE(List("").empty());
+    Recordset users;
+    users.Bind(connection_);
+    ASSERT_TRUE(users.Open("lc_mocang where username=\"Administrator\""));
+    EXPECT_EQ(users.RecordCount(), 0);
+    EXPECT_TRUE(users.AtEnd());
+    EXPECT_EQ(users.FieldText("qq"), "");
+}
+
+TEST_F(ConnectionTest, RegisteringTwiceOverwritesTheMemberNumber) {
+    auto registerMember = [&](const std::string& user, const std::string& qq) {
+        Recordset users;
+        users.ClearFilter();
+        users.Bind(connection_);
+        ASSERT_TRUE(users.Open("lc_mocang where username=" + QuoteText(user)));
+        if (users.RecordCount() == 0) {
+            users.AddNew();
+            users.SetField("username", user);
+        }
+        users.SetField("qq", qq);
+        ASSERT_TRUE(users.Update()) << users.LastError();
+        users.Close();
+    };
+    registerMember("张三", "10001");
+    registerMember("李四", "20002");
+    registerMember("张三", "30003");
+    Recordset users;
+    users.Bind(connection_);
+    ASSERT_TRUE(users.Open("lc_mocang where username=\"张三\""));
+    ASSERT_EQ(users.RecordCount(), 1);
+    EXPECT_EQ(users.FieldText("qq"), "30003");
+    EXPECT_EQ(users.FieldInt32("id"), 1);
+    ASSERT_TRUE(users.Open("lc_mocang where username=\"李四\""));
+    EXPECT_EQ(users.FieldText("qq"), "20002");
+}
+
+TEST_F(ConnectionTest, SearchingTwiceUpdatesInPlaceAndKeepsTheFavourite) {
+    StoreGoods("http://buy.example/1", "连衣裙", 99.5);
+    StoreGoods("http://buy.example/2", "T恤", 29);
+    int id = List("").at(0).first;
+    EXPECT_EQ(connection_.Execute("update  list_mocang set zc=true where id=" + std::to_string(id)),
+              1);
+    StoreGoods("http://buy.example/1", "连衣裙 新款", 88);
+    auto rows = List("");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::pair<int, std::string>{id, "连衣裙 新款"}));
+    EXPECT_EQ(List(" and zc=true").size(), 1u);
+    EXPECT_EQ(List(" and zc=false"), (std::vector<std::pair<int, std::string>>{{2, "T恤"}}));
+    EXPECT_TRUE(List(" and zc=true and zc=false").empty());
+
+    Recordset goods;
+    goods.Bind(connection_);
+    ASSERT_TRUE(goods.Open("list_mocang where url=\"http://buy.example/1\""));
+    EXPECT_DOUBLE_EQ(goods.FieldDouble("q1"), 88);
+    EXPECT_DOUBLE_EQ(goods.FieldDouble("q3"), 86.75);
+    EXPECT_EQ(goods.FieldInt32("sc"), 17);
+    EXPECT_EQ(goods.FieldText("sc"), "17");
+    EXPECT_EQ(goods.FieldText("zc"), "True");
+    EXPECT_EQ(goods.FieldText("ttime"), "2012-03-04 05:06:07");
+    EXPECT_EQ(goods.FieldText("no_such_field"), "");
+}
+
+TEST_F(ConnectionTest, DeletingAllNonFavouritesTouchesEveryMember) {
+    StoreGoods("u1", "a", 1, "111");
+    StoreGoods("u2", "b", 1, "111");
+    StoreGoods("u3", "c", 1, "222");
+    StoreGoods("u4", "d", 1, "222");
+    ASSERT_EQ(connection_.Execute("update  list_mocang set zc=true where id=2"), 1);
+    ASSERT_EQ(connection_.Execute("update  list_mocang set zc=true where id=3"), 1);
+    EXPECT_EQ(connection_.Execute("delete * from list_mocang where zc<>true"), 2);
+    EXPECT_EQ(List("", "111"), (std::vector<std::pair<int, std::string>>{{2, "b"}}));
+    EXPECT_EQ(List("", "222"), (std::vector<std::pair<int, std::string>>{{3, "c"}}));
+}
+
+TEST_F(ConnectionTest, StatementsOnAMissingIdChangeNothing) {
+    StoreGoods("u1", "a", 1);
+    EXPECT_EQ(connection_.Execute("update  list_mocang set zc=true where id=99"), 0);
+    EXPECT_EQ(connection_.Execute("delete * from list_mocang where id=99"), 0);
+    EXPECT_EQ(connection_.Execute("delete * from list_mocang where id=1"), 1);
+    EXPECT_EQ(connection_.Execute("delete * from list_mocang where id=1"), 0);
+    EXPECT_TRUE(List("").empty());
+    EXPECT_FALSE(connection_.Execute("delete * from list_mocang"));
+    EXPECT_FALSE(connection_.Execute("update list_mocang set title=5 where id=1"));
+    EXPECT_FALSE(connection_.Execute("update list_mocang set nothing=1 where id=1"));
+}
+
+TEST_F(ConnectionTest, OrdersByTitleInPinyinAndByNumbersWithNullsFirst) {
+    StoreGoods("u1", "中国结", 30);
+    StoreGoods("u2", "阿胶", 10);
+    StoreGoods("u3", "Belt", 20);
+    StoreGoods("u4", "八宝粥", 40);
+    StoreGoods("u5", "apple", 5);
+    EXPECT_EQ(Titles(" order by title asc"),
+              (std::vector<std::string>{"apple", "Belt", "阿胶", "八宝粥", "中国结"}));
+    EXPECT_EQ(Titles(" order by title desc"),
+              (std::vector<std::string>{"中国结", "八宝粥", "阿胶", "Belt", "apple"}));
+    EXPECT_EQ(Titles(" order by q1 desc"),
+              (std::vector<std::string>{"八宝粥", "中国结", "Belt", "阿胶", "apple"}));
+    // A row whose price was never written sorts first ascending, last descending.
+    Recordset goods;
+    goods.Bind(connection_);
+    ASSERT_TRUE(goods.Open("list_mocang where username=\"12345\""));
+    goods.AddNew();
+    goods.SetField("title", "无价");
+    goods.SetField("username", "12345");
+    ASSERT_TRUE(goods.Update());
+    EXPECT_EQ(Titles(" order by q1 asc").front(), "无价");
+    EXPECT_EQ(Titles(" order by q1 desc").back(), "无价");
+    EXPECT_EQ(Titles(" order by sc asc").front(), "无价");
+}
+
+TEST_F(ConnectionTest, TitleFilterIgnoresCaseAndMatchesChinese) {
+    StoreGoods("u1", "韩版女装连衣裙", 1);
+    StoreGoods("u2", "男装夹克", 1);
+    StoreGoods("u3", "NIKE shoes", 1);
+    EXPECT_EQ(Titles(" and title like \"%女装%\""), (std::vector<std::string>{"韩版女装连衣裙"}));
+    EXPECT_EQ(Titles(" and title like \"%nike%\" order by title asc"),
+              (std::vector<std::string>{"NIKE shoes"}));
+    EXPECT_TRUE(Titles(" and zc=true and title like \"%装%\"").empty());
+}
+
+TEST_F(ConnectionTest, AQuoteInsideAValueIsOnlyText) {
+    std::string tricky = "x\" or \"1\"=\"1";
+    StoreGoods("u1", "a", 1, "12345");
+    StoreGoods("u2", "b", 1, tricky);
+    // Spliced with QuoteText, the value finds exactly its own rows, not every row.
+    EXPECT_EQ(List("", tricky), (std::vector<std::pair<int, std::string>>{{2, "b"}}));
+    // Spliced raw, the text is refused rather than read as a second condition.
+    Recordset goods;
+    goods.Bind(connection_);
+    EXPECT_FALSE(goods.Open("list_mocang where username=\"" + tricky + "\""));
+    EXPECT_EQ(goods.RecordCount(), 0);
+}
+
+TEST_F(ConnectionTest, OpenFailsCleanlyAndReopenCloses) {
+    Connection other;
+    EXPECT_FALSE(other.Open(path_, "wrong"));
+    EXPECT_EQ(other.LastError(), "wrong database password");
+    EXPECT_FALSE(other.Open(dir_.File("missing.mdb"), kPassword));
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_FALSE(other.Execute("delete * from list_mocang where id=1"));
+    Recordset unbound;
+    EXPECT_FALSE(unbound.Open("list_mocang"));
+    unbound.Bind(other);
+    EXPECT_FALSE(unbound.Open("list_mocang"));
+
+    EXPECT_TRUE(other.Open(path_, kPassword));
+    EXPECT_TRUE(other.Open(path_, kPassword));  // open again: closes first
+    StoreGoods("u1", "a", 1);
+    unbound.Bind(other);
+    ASSERT_TRUE(unbound.Open("list_mocang where id=1"));
+    EXPECT_EQ(unbound.RecordCount(), 1);
+    EXPECT_FALSE(unbound.Open("list_mocang where nosuch=1"));
+    EXPECT_FALSE(unbound.Open("nosuch where id=1"));
+    EXPECT_FALSE(unbound.Open("list_mocang where title=1"));
+}
+
+TEST_F(ConnectionTest, UpdateFailsWhenAnotherUserChangedTheRow) {
+    StoreGoods("u1", "a", 1);
+    Connection second;
+    ASSERT_TRUE(second.Open(path_, kPassword));
+    Recordset mine, theirs;
+    mine.Bind(connection_);
+    theirs.Bind(second);
+    ASSERT_TRUE(mine.Open("list_mocang where id=1"));
+    ASSERT_TRUE(theirs.Open("list_mocang where id=1"));
+    theirs.SetField("title", "theirs");
+    ASSERT_TRUE(theirs.Update());
+    mine.SetField("title", "mine");
+    EXPECT_FALSE(mine.Update());
+    EXPECT_EQ(mine.LastError(), "the row was changed by another user");
+    EXPECT_EQ(Titles(""), (std::vector<std::string>{"theirs"}));
+    ASSERT_EQ(second.Execute("delete * from list_mocang where id=1"), 1);
+    theirs.SetField("title", "gone");
+    EXPECT_FALSE(theirs.Update());
+}
+
+TEST_F(ConnectionTest, AddedRowsGetAutoNumbersAndCount) {
+    Recordset goods;
+    goods.Bind(connection_);
+    ASSERT_TRUE(goods.Open("list_mocang where username=\"12345\""));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(goods.AddNew());
+        goods.SetField("username", "12345");
+        ASSERT_TRUE(goods.Update());
+        EXPECT_EQ(goods.FieldInt32("id"), i + 1);
+    }
+    EXPECT_EQ(goods.RecordCount(), 3);
+    EXPECT_FALSE(goods.SetField("sc", "many"));
+    EXPECT_TRUE(goods.SetField("sc", "42"));
+}
+
+}  // namespace
+}  // namespace qinghe::store

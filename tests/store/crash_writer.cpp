@@ -1,0 +1,32 @@
+// A client that only writes, for the crash test: it applies the goods operations of goods_script.h
+// from a given step on, each in its own transaction through the connection interface, and prints
+// "done N" after each one has committed. The test kills it at random moments.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "store/connection.h"
+#include "tests/store/goods_script.h"
+
+int main(int argc, char** argv) {
+    using namespace qinghe::store;
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: crash_writer FILE PASSWORD WRITER FIRST-STEP\n");
+        return 2;
+    }
+    Connection connection;
+    if (!connection.Open(argv[1], argv[2])) {
+        std::fprintf(stderr, "open: %s\n", connection.LastError().c_str());
+        return 1;
+    }
+    std::string writer = argv[3];
+    for (long step = std::atol(argv[4]);; ++step) {
+        std::string error = testing::ApplyStep(connection, writer, step);
+        if (!error.empty()) {
+            std::fprintf(stderr, "step %ld: %s\n", step, error.c_str());
+            return 1;
+        }
+        std::printf("done %ld\n", step);
+        std::fflush(stdout);
+    }
+}
