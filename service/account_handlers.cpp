@@ -1,0 +1,104 @@
+#include "service/account_handlers.h"
+
+#include "service/account_answers.h"
+#include "service/account_requests.h"
+#include "service/wire_text.h"
+
+namespace qinghe::service {
+
+namespace {
+
+// The client reads only the body; the status codes are for people and proxies.
+constexpr int kOk = 200;
+constexpr int kBadRequest = 400;
+constexpr int kForbidden = 403;
+constexpr int kNotFound = 404;
+constexpr int kConflict = 409;
+
+constexpr const char* kAnswerType = "text/html; charset=GBK";
+
+WebReply Answer(int status, std::string body, std::string result) {
+    return MakeReply(status, kAnswerType, std::move(body), std::move(result));
+}
+
+WebReply Refused(QueryFault fault) {
+    bool badSign = fault == QueryFault::BadSign;
+    std::string reason = badSign ? "bad sign" : "malformed input";
+    return Answer(badSign ? kForbidden : kBadRequest, RefusedAnswer(reason), "refused: " + reason);
+}
+
+WebReply Refused(Refusal refusal) {
+    int status = refusal == Refusal::UnknownMember     ? kNotFound
+                 : refusal == Refusal::InvalidMemberId ? kBadRequest
+                 : refusal == Refusal::InvalidText     ? kBadRequest
+                                                       : kConflict;
+    std::string reason(RefusalText(refusal));
+    return Answer(status, RefusedAnswer(reason), "refused: " + reason);
+}
+
+// The member number as sent, for the log line; raw bytes that are not GBK text are escaped by
+// the log itself.
+std::string MemberOf(const QueryParams& params) {
+    auto member = SingleValue(params, "u");
+    if (!member) return {};
+    return GbkTextToUtf8(*member).value_or(*member);
+}
+
+// Parses the query, runs the rule and answers; `answer` writes an accepted outcome.
+template <typename Query, typename Accepted, typename Parse, typename Run, typename Write>
+WebReply Handle(const QueryParams& params, Parse parse, Run run, Write write) {
+    WebReply reply = [&] {
+        Parsed<Query> query = parse(params);
+        if (auto* fault = std::get_if<QueryFault>(&query)) return Refused(*fault);
+        Outcome<Accepted> outcome = run(std::get<Query>(query));
+        if (auto* refusal = std::get_if<Refusal>(&outcome)) return Refused(*refusal);
+        return write(std::get<Accepted>(outcome));
+    }();
+    reply.member = MemberOf(params);
+    return reply;
+}
+
+}  // namespace
+
+AccountHandlers::AccountHandlers(AccountRules& rules, Clock clock)
+    : rules_(rules), clock_(std::move(clock)) {}
+
+WebReply AccountHandlers::Snapshot(const QueryParams& params) {
+    return Handle<SnapshotQuery, AccountSnapshot>(
+        params, ParseSnapshotQuery,
+        [&](const SnapshotQuery& query) { return rules_.Snapshot(query.memberId); },
+        [](const AccountSnapshot& snapshot) {
+            return Answer(kOk, SnapshotAnswer(snapshot),
+                          "snapshot, " + std::to_string(snapshot.orders.size()) + " orders");
+        });
+}
+
+WebReply AccountHandlers::JoinQueue(const QueryParams& params) {
+    return Handle<QueueQuery, QueueJoined>(
+        params, ParseQueueQuery,
+        [&](const QueueQuery& query) {
+            return rules_.JoinQueue(query.memberId, query.places, query.requestKey);
+        },
+        [](const QueueJoined& joined) {
+            return Answer(kOk, QueueJoinedAnswer(),
+                          "joined the queue with " + std::to_string(joined.places) + " places");
+        });
+}
+
+WebReply AccountHandlers::ApplyForWithdrawal(const QueryParams& params) {
+    return Handle<WithdrawalQuery, WithdrawalAccepted>(
+        params, ParseWithdrawalQuery,
+        [&](const WithdrawalQuery& query) {
+            return rules_.ApplyForWithdrawal(query.memberId, query.amount, query.alipayAccount,
+                                             query.requestKey);
+        },
+        [](const WithdrawalAccepted& accepted) {
+            return Answer(kOk, WithdrawalAcceptedAnswer(accepted), "withdrawal accepted");
+        });
+}
+
+WebReply AccountHandlers::Time() {
+    return Answer(kOk, TimeAnswer(clock_()), "time");
+}
+
+}  // namespace qinghe::service

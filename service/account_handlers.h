@@ -1,0 +1,24 @@
+// The HTTP side of the account service: each endpoint reads its query, hands the values to the
+// account rules and writes the rules' outcome in the protocol's layout. No rule lives here.
+#pragma once
+
+#include "service/account_rules.h"
+#include "service/web_reply.h"
+
+namespace qinghe::service {
+
+class AccountHandlers {
+  public:
+    AccountHandlers(AccountRules& rules, Clock clock);
+
+    WebReply Snapshot(const QueryParams& params);            // /newxzb/user.asp
+    WebReply JoinQueue(const QueryParams& params);           // /newxzb/ph.asp
+    WebReply ApplyForWithdrawal(const QueryParams& params);  // /newxzb/tj.asp
+    WebReply Time();                                         // /time/time.asp
+
+  private:
+    AccountRules& rules_;
+    Clock clock_;
+};
+
+}  // namespace qinghe::service

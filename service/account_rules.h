@@ -1,0 +1,144 @@
+// The rules of the rebate account: members, orders and their settling, the paid queue with its
+// payouts, withdrawals and their payment. Every operation is one transaction of the store, so no
+// interleaving of requests can overdraw an account, pay a place twice or lose an order. Texts are
+// UTF-8; the HTTP handlers and the admin commands translate to and from their own forms.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "service/account_store.h"
+#include "service/local_time.h"
+
+namespace qinghe::service {
+
+// What a queue place costs and what it pays back once the queue has moved far enough.
+inline constexpr Fen kQueuePlacePrice = 10 * kFenPerYuan;
+inline constexpr Fen kQueuePlacePayout = 20 * kFenPerYuan;
+inline constexpr Fen kMinimumWithdrawal = 10 * kFenPerYuan;
+inline constexpr size_t kMinimumAlipayAccountBytes = 5;
+
+enum class Refusal {
+    InvalidMemberId,
+    UnknownMember,
+    NotEnoughAvailable,
+    BelowMinimumWithdrawal,
+    AlipayAccountTooShort,
+    NoQueuePlace,
+    InvalidText,
+    InvalidAmount,
+    DuplicateTradeId,
+    UnknownOrder,
+    AlreadySettled,
+    NothingToSettle,
+    UnknownWithdrawal,
+    AlreadyPaid,
+};
+
+// A few plain ASCII words for logs and the admin commands.
+std::string_view RefusalText(Refusal refusal);
+
+template <typename T>
+using Outcome = std::variant<T, Refusal>;
+
+struct AccountSnapshot {
+    Member member{};
+    std::vector<Order> orders{};
+    std::vector<Withdrawal> withdrawals{};
+    std::vector<QueuePlace> places{};
+    std::int64_t queueLength = 0;  // places of all members
+};
+
+struct QueueJoined {
+    std::int64_t places = 0;
+};
+
+struct WithdrawalAccepted {
+    std::string code{};
+};
+
+// An order the vendor enters by hand; left out, the points are the whole yuan paid (as for a
+// purchase through a link) and time and trade id are made up.
+struct OrderDraft {
+    std::string member{};  // member number or member code
+    std::string title{};
+    Fen paidFee = 0;
+    std::int64_t pieces = 1;
+    Fen commission = 0;
+    std::optional<std::int64_t> points{};
+    std::optional<std::string> payTime{};
+    std::optional<std::string> tradeId{};
+};
+
+struct RecordedOrder {
+    Member member{};
+    Order order{};
+};
+
+// Orders settled by one command, and the member's account afterwards.
+struct SettledOrders {
+    Member member{};
+    std::vector<Order> orders{};
+};
+
+struct PaidWithdrawal {
+    Member member{};
+    Withdrawal withdrawal{};
+};
+
+struct MemberSummary {
+    Member member{};
+    Fen unsettled = 0;
+    std::int64_t orders = 0;
+    std::int64_t places = 0;
+};
+
+struct WithdrawalListing {
+    Withdrawal withdrawal{};
+    std::string memberId{};
+};
+
+class AccountRules {
+  public:
+    explicit AccountRules(AccountStore& store, Clock clock = SystemNow);
+
+    // The member's account; the first snapshot of a valid member number creates the member.
+    Outcome<AccountSnapshot> Snapshot(std::string_view memberId);
+
+    // Buys `places` queue places at 10 yuan each. `requestKey` names the request: the client
+    // fetches the same address again to read the answer, and a repeat within a short time is
+    // answered with the first outcome instead of buying again.
+    Outcome<QueueJoined> JoinQueue(std::string_view memberId, std::int64_t places,
+                                   std::string_view requestKey);
+
+    // Moves `amount` from available to pending with a fresh verification code; repeats are
+    // recognised as for JoinQueue and get the same code.
+    Outcome<WithdrawalAccepted> ApplyForWithdrawal(std::string_view memberId, Fen amount,
+                                                   std::string_view alipayAccount,
+                                                   std::string_view requestKey);
+
+    // A purchase through a rebate link: an unsettled order for the member with this code (a
+    // member who has not asked for a snapshot yet is created, so no order is lost).
+    Outcome<RecordedOrder> RecordPurchase(std::string_view memberCode, std::string_view title,
+                                          Fen unitPrice, Fen unitCommission, std::int64_t pieces);
+
+    // Vendor operations.
+    Outcome<RecordedOrder> AddOrder(const OrderDraft& draft);
+    Outcome<SettledOrders> SettleOrder(std::string_view tradeId);
+    Outcome<SettledOrders> SettleMember(std::string_view member);
+    Outcome<PaidWithdrawal> MarkWithdrawalPaid(std::int64_t withdrawalKey);
+    std::vector<MemberSummary> ListMembers();
+    std::vector<WithdrawalListing> ListWithdrawals(bool unpaidOnly);
+
+    // A member number the client can have registered: 5 to 15 GBK bytes.
+    static bool IsMemberId(std::string_view memberId);
+
+  private:
+    AccountStore& store_;
+    Clock clock_;
+};
+
+}  // namespace qinghe::service

@@ -1,0 +1,119 @@
+// The storage interface of the account service: the records it keeps and one transaction's view
+// of them. The account rules are written against this interface only, so a second backend
+// (PostgreSQL) can follow the SQLite one without touching them. Texts are UTF-8; amounts are fen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/fen.h"
+
+namespace qinghe::service {
+
+struct Member {
+    std::int64_t key = 0;
+    std::string memberId{};    // the QQ number the client sends as `u`
+    std::string memberCode{};  // its first 12 GBK bytes: the rebate identity in marketplace links
+    Fen available = 0;         // may be withdrawn or spent on queue places
+    Fen pending = 0;           // applied for, not yet paid out
+    Fen paidOut = 0;
+    std::string createdAt{};
+};
+
+struct Order {
+    std::int64_t key = 0;
+    std::int64_t memberKey = 0;
+    std::string title{};
+    Fen paidFee = 0;
+    std::int64_t pieces = 0;
+    Fen commission = 0;  // the member's rebate
+    std::int64_t points = 0;
+    std::string payTime{};
+    std::string tradeId{};
+    bool settled = false;
+};
+
+struct Withdrawal {
+    std::int64_t key = 0;
+    std::int64_t memberKey = 0;
+    Fen amount = 0;
+    std::string alipayAccount{};
+    std::string code{};  // the verification code the member sends to customer service
+    std::string appliedAt{};
+    std::string paidAt{};  // empty until paid
+    bool paid = false;
+};
+
+struct QueuePlace {
+    std::int64_t position = 0;  // 1, 2, 3 … over all members, in order of purchase
+    std::int64_t memberKey = 0;
+    std::string boughtAt{};
+    bool paidOut = false;
+};
+
+// A storage failure (the file cannot be opened, the disk is full, a constraint was violated).
+// The transaction it happened in is rolled back.
+class StoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The operations of one transaction. Lists come in key order (positions for queue places).
+class AccountSession {
+  public:
+    virtual ~AccountSession() = default;
+
+    virtual std::optional<Member> FindMember(std::string_view memberId) = 0;
+    // The earliest member with this code (codes of members with 13 to 15 bytes may coincide).
+    virtual std::optional<Member> FindMemberByCode(std::string_view memberCode) = 0;
+    virtual std::optional<Member> FindMemberByKey(std::int64_t key) = 0;
+    virtual Member AddMember(std::string_view memberId, std::string_view memberCode,
+                             std::string_view createdAt) = 0;
+    virtual std::vector<Member> Members() = 0;
+    // Adds the three differences to the member's amounts; throws StoreError (and so rolls the
+    // transaction back) when an amount would fall below zero.
+    virtual void ChangeAmounts(std::int64_t memberKey, Fen available, Fen pending, Fen paidOut) = 0;
+
+    virtual std::vector<Order> Orders(std::int64_t memberKey) = 0;
+    virtual std::optional<Order> FindOrder(std::string_view tradeId) = 0;
+    virtual Order AddOrder(const Order& order) = 0;  // returns it with its key
+    virtual void MarkOrderSettled(std::int64_t orderKey) = 0;
+
+    // Every withdrawal, or those of one member.
+    virtual std::vector<Withdrawal> Withdrawals(std::optional<std::int64_t> memberKey) = 0;
+    virtual std::optional<Withdrawal> FindWithdrawal(std::int64_t key) = 0;
+    virtual Withdrawal AddWithdrawal(const Withdrawal& withdrawal) = 0;
+    virtual void MarkWithdrawalPaid(std::int64_t key, std::string_view paidAt) = 0;
+
+    virtual std::vector<QueuePlace> QueuePlaces(std::int64_t memberKey) = 0;
+    virtual std::int64_t QueueLength() = 0;  // places of all members
+    virtual void AddQueuePlace(const QueuePlace& place) = 0;
+    virtual std::optional<QueuePlace> FindQueuePlace(std::int64_t position) = 0;
+    virtual void MarkQueuePlacePaidOut(std::int64_t position) = 0;
+
+    // The remembered outcome of a request (`kind` and `requestKey` name it) handled for the
+    // member at or after `notBefore` (seconds since the epoch).
+    virtual std::optional<std::string> RecentOutcome(std::int64_t memberKey, std::string_view kind,
+                                                     std::string_view requestKey,
+                                                     std::int64_t notBefore) = 0;
+    // Remembers an outcome; outcomes older than `forgetBefore` are dropped.
+    virtual void RememberOutcome(std::int64_t memberKey, std::string_view kind,
+                                 std::string_view requestKey, std::string_view outcome,
+                                 std::int64_t at, std::int64_t forgetBefore) = 0;
+};
+
+class AccountStore {
+  public:
+    virtual ~AccountStore() = default;
+    // Runs `work` in one transaction: a consistent view for reading, or exclusive access for
+    // changes, committed when `work` returns and rolled back when it throws.
+    virtual void Read(const std::function<void(AccountSession&)>& work) = 0;
+    virtual void Write(const std::function<void(AccountSession&)>& work) = 0;
+};
+
+}  // namespace qinghe::service

@@ -1,0 +1,22 @@
+// The vendor's operations on the account database, run from the command line (there is no
+// admin over HTTP): list members and withdrawals, add an order, settle orders, mark a withdrawal
+// paid. Each change is one transaction and prints what it did.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "service/account_rules.h"
+
+namespace qinghe::service {
+
+// Runs `arguments` (the command and its options, e.g. {"settle", "--member", "123456"});
+// returns the process exit status: 0 done, 1 refused, 2 a usage error.
+int RunAdminCommand(AccountRules& rules, const std::vector<std::string>& arguments,
+                    std::ostream& out, std::ostream& err);
+
+// The commands and their options, for the usage text.
+std::string AdminUsage();
+
+}  // namespace qinghe::service

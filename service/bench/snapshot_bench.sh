@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Benchmark (prints figures; not a test): snapshot requests per second and p99 latency of
+# qinghe-service for a member with 50 orders, measured with wrk side by side in one run with
+# nginx serving a static file of the same size (the same bytes), and their ratio.
+#
+#   bash service/bench/snapshot_bench.sh
+#
+# Builds the `bench` preset (Release, no sanitizers). Both servers run on loopback ports of their
+# own, one after the other, so they do not share the two cores. nginx runs from a temporary
+# configuration as this user's own process, not as the system service. Settings (environment):
+# BENCH_CONNECTIONS (8: one per service thread), BENCH_THREADS (wrk threads, 2), BENCH_DURATION (10s).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$root"
+
+connections=${BENCH_CONNECTIONS:-8}
+wrk_threads=${BENCH_THREADS:-2}
+duration=${BENCH_DURATION:-10s}
+member=123456789
+
+[ -f build/bench/build.ninja ] || cmake --preset bench >/dev/null
+cmake --build --preset bench --target qinghe-service >/dev/null
+service="$root/build/bench/service/qinghe-service"
+multiplier=$(sed -n 's/^QINGHE_SIGN_MULTIPLIER_ACCOUNT:STRING=//p' build/bench/CMakeCache.txt)
+
+work=$(mktemp -d)
+service_pid=""
+nginx_pid=""
+cleanup() {
+    [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
+    [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+wait_for() {
+    for _ in $(seq 1 200); do
+        curl -sf -o /dev/null "$1" && return 0
+        sleep 0.05
+    done
+    echo "no answer from $1" >&2
+    return 1
+}
+
+# wrk's "Requests/sec" and its 99th percentile in milliseconds.
+measure() {
+    local out
+    out=$(wrk -t"$wrk_threads" -c"$connections" -d"$duration" --latency "$1")
+    local rps p99
+    rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
+    p99=$(awk '$1 == "99%" {
+        v = $2
+        if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 }
+        else if (v ~ /ms$/) { sub(/ms$/, "", v) }
+        else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 }
+        printf "%.3f", v }' <<<"$out")
+    echo "$rps $p99"
+}
+
+# A member with 50 orders (half of them settled), as the vendor enters them.
+db="$work/bench.db"
+titles=("韩版修身显瘦连衣裙 女装 包邮" "925纯银四叶草项链 女 送女友生日礼物" "临安特产 椒盐山核桃 500g 包邮"
+        "补水保湿 玻尿酸面膜 正品 特价" "商务休闲 纯棉免烫衬衫 男士 正品")
+for i in $(seq 1 50); do
+    "$service" admin --db "$db" add-order --member "$member" --title "${titles[i % 5]}" \
+        --fee "$((20 + i)).90" --commission "$((1 + i % 7)).$((10 + i))" --pieces $((1 + i % 3)) \
+        --time "2024-03-$(printf %02d $((1 + i % 28))) 1$((i % 10)):2$((i % 10)):00" \
+        --trade-id "PP20240301$(printf %06d "$i")" >/dev/null
+done
+for i in $(seq 1 2 50); do
+    "$service" admin --db "$db" settle --trade-id "PP20240301$(printf %06d "$i")" >/dev/null
+done
+
+service_port=$(free_port)
+"$service" serve --db "$db" --listen "127.0.0.1:$service_port" --threads "$connections" \
+    2>"$work/service.log" &
+service_pid=$!
+sign=$(python3 -c "import math; print(math.trunc(len('$member') * $multiplier))")
+snapshot="http://127.0.0.1:$service_port/newxzb/user.asp?u=$member&sign=$sign"
+wait_for "$snapshot"
+mkdir -p "$work/www"
+curl -sf "$snapshot" -o "$work/www/user.html"
+# nginx started as root serves from unprivileged workers; they must be able to read the file.
+chmod 755 "$work" "$work/www"
+chmod 644 "$work/www/user.html"
+size=$(stat -c %s "$work/www/user.html")
+orders=$(grep -o '\[bii\]' "$work/www/user.html" | wc -l)
+[ "$orders" -eq 100 ] || { echo "snapshot holds $((orders / 2)) orders, not 50" >&2; exit 1; }
+
+read -r service_rps service_p99 < <(measure "$snapshot")
+kill "$service_pid"
+wait "$service_pid" 2>/dev/null || true
+service_pid=""
+
+# nginx with a temporary configuration; its access log is on, as the service logs every request.
+nginx_port=$(free_port)
+mkdir -p "$work/nginx"
+cat >"$work/nginx.conf" <<CONF
+worker_processes auto;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 1024; }
+http {
+    access_log $work/nginx/access.log;
+    client_body_temp_path $work/nginx/body;
+    proxy_temp_path $work/nginx/proxy;
+    fastcgi_temp_path $work/nginx/fastcgi;
+    uwsgi_temp_path $work/nginx/uwsgi;
+    scgi_temp_path $work/nginx/scgi;
+    default_type "text/html; charset=GBK";
+    server {
+        listen 127.0.0.1:$nginx_port;
+        root $work/www;
+    }
+}
+CONF
+nginx -p "$work/nginx" -c "$work/nginx.conf" -e "$work/nginx/error.log" &
+nginx_pid=$!
+static="http://127.0.0.1:$nginx_port/user.html"
+wait_for "$static"
+read -r nginx_rps nginx_p99 < <(measure "$static")
+
+echo "Snapshot of a member with 50 orders ($size bytes); wrk -t$wrk_threads -c$connections -d$duration"
+printf "%-28s %14s %12s\n" "" "requests/s" "p99 (ms)"
+printf "%-28s %14.0f %12.3f\n" "qinghe-service snapshot" "$service_rps" "$service_p99"
+printf "%-28s %14.0f %12.3f\n" "nginx, static file" "$nginx_rps" "$nginx_p99"
+awk -v a="$service_rps" -v b="$nginx_rps" -v c="$service_p99" -v d="$nginx_p99" 'BEGIN {
+    printf "%-28s %14.3f %12.2f\n", "ratio service / nginx", a / b, c / d }'

@@ -1,0 +1,43 @@
+// The vendor service's HTTP server: the account endpoints, the time endpoint, the marketplace
+// sandbox and the navigation page on one address, with one log line per request. There is no
+// admin endpoint: the vendor's operations run only from the command line on the same database.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "service/account_rules.h"
+#include "service/request_log.h"
+
+namespace qinghe::service {
+
+struct ServiceOptions {
+    std::string host = "127.0.0.1";
+    int port = 0;  // 0: any free port (tests)
+    int threads = 8;
+    LogSink log = StandardErrorLog();
+};
+
+class VendorService {
+  public:
+    VendorService(AccountRules& rules, ServiceOptions options, Clock clock = SystemNow);
+    ~VendorService();
+    VendorService(const VendorService&) = delete;
+    VendorService& operator=(const VendorService&) = delete;
+
+    // Binds the listening socket; false when the address is taken or invalid.
+    bool Bind();
+    int Port() const;
+    // "http://host:port": where the links of the sandbox's answers point.
+    std::string BaseUrl() const;
+    bool IsRunning() const;
+    // Serves until Stop() (from another thread or a signal watcher).
+    void Run();
+    void Stop();
+
+  private:
+    struct Server;
+    std::unique_ptr<Server> server_;
+};
+
+}  // namespace qinghe::service

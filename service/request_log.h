@@ -1,0 +1,35 @@
+// The request log: one line per request with the time, method, path, member, status, outcome and
+// the time taken. Only the path is written, never the query, so no `sign`, key or token reaches
+// the log; outside text is escaped so that a request cannot forge or break a line.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qinghe::service {
+
+using LogSink = std::function<void(const std::string& line)>;
+
+// Writes lines to standard error.
+LogSink StandardErrorLog();
+
+struct RequestLogEntry {
+    std::chrono::system_clock::time_point when;
+    std::string_view method;
+    std::string_view path;
+    std::string_view member;  // empty when the request names none
+    int status = 0;
+    std::string_view result;
+    std::chrono::steady_clock::duration elapsed{};
+    bool elapsedKnown = false;
+};
+
+std::string RequestLogLine(const RequestLogEntry& entry);
+
+// Readable UTF-8 stays, anything else (control characters, stray bytes) becomes \xHH; cut to
+// `maxBytes`.
+std::string LogSafe(std::string_view text, size_t maxBytes);
+
+}  // namespace qinghe::service

@@ -1,0 +1,167 @@
+#include "service/sandbox/marketplace_sandbox.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "search/percent_encode.h"
+#include "service/sandbox/goods_picture.h"
+#include "service/sandbox/sandbox_pages.h"
+#include "service/wire_text.h"
+#include "util/gbk.h"
+#include "util/vendor_config.h"
+
+namespace qinghe::service {
+
+namespace {
+
+constexpr const char* kXmlType = "text/xml; charset=UTF-8";
+constexpr const char* kHtmlType = "text/html; charset=UTF-8";
+constexpr const char* kPngType = "image/png";
+constexpr int kMaxPieces = 99;
+constexpr size_t kSearchPageLimit = 40;
+constexpr size_t kMinMemberCodeBytes = 5;
+constexpr size_t kMaxMemberCodeBytes = 12;
+
+WebReply Page(int status, std::string html, std::string result) {
+    return MakeReply(status, kHtmlType, std::move(html), std::move(result));
+}
+
+std::optional<int> ReadInt(const QueryParams& params, const std::string& key) {
+    auto text = SingleValue(params, key);
+    if (!text || text->empty() || text->size() > 9) return std::nullopt;
+    int value = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+    return value;
+}
+
+const Goods* GoodsOf(const QueryParams& params) {
+    auto id = ReadInt(params, "commId");
+    return id ? FindGoods(*id) : nullptr;
+}
+
+// The member code a link carries (GBK), when it is one a member number can give.
+std::optional<std::string> MemberCodeOf(const QueryParams& params) {
+    auto code = SingleValue(params, "outInfo");
+    if (!code || code->size() < kMinMemberCodeBytes || code->size() > kMaxMemberCodeBytes ||
+        !GbkTextToUtf8(*code))
+        return std::nullopt;
+    return code;
+}
+
+std::string ForLog(const std::optional<std::string>& gbk) {
+    return gbk ? GbkTextToUtf8(*gbk).value_or(*gbk) : std::string();
+}
+
+// The GBK text of a value as UTF-8; empty when missing or not GBK text.
+std::string TextOf(const QueryParams& params, const std::string& key) {
+    auto value = SingleValue(params, key);
+    return value ? GbkTextToUtf8(*value).value_or("") : "";
+}
+
+}  // namespace
+
+MarketplaceSandbox::MarketplaceSandbox(AccountRules& rules, Clock clock, std::string baseUrl)
+    : rules_(rules), clock_(std::move(clock)), baseUrl_(std::move(baseUrl)) {}
+
+WebReply MarketplaceSandbox::Search(const QueryParams& params) {
+    auto checked = CheckSearchRequest(params, SecondsSinceMidnight(clock_()));
+    WebReply reply;
+    reply.contentType = kXmlType;
+    if (auto* fault = std::get_if<SearchFault>(&checked)) {
+        bool forbidden =
+            *fault != SearchFault::MissingParameter && *fault != SearchFault::Unsupported;
+        reply.status = forbidden ? 403 : 400;
+        reply.body = SearchErrorXml(*fault);
+        reply.result = std::string("refused: ") + SearchFaultText(*fault);
+        reply.member = TextOf(params, "outInfo");
+        return reply;
+    }
+    const auto& query = std::get<SearchQuery>(checked);
+    auto matches = SearchGoods(GbkToUtf8(query.keyword), static_cast<size_t>(query.pageSize));
+    reply.body = SearchAnswerXml(matches, baseUrl_, query.memberCode);
+    reply.result =
+        std::to_string(matches.goods.size()) + " of " + std::to_string(matches.total) + " goods";
+    reply.member = ForLog(query.memberCode);
+    return reply;
+}
+
+WebReply MarketplaceSandbox::GoodsPage(const QueryParams& params) {
+    const Goods* goods = GoodsOf(params);
+    if (!goods)
+        return Page(404, MessagePageHtml("拍拍网", "商品不存在或已下架。"), "no such goods");
+    auto code = MemberCodeOf(params);
+    WebReply reply = Page(200, GoodsPageHtml(*goods, code.value_or("")), "goods page");
+    reply.member = ForLog(code);
+    return reply;
+}
+
+WebReply MarketplaceSandbox::Buy(const QueryParams& params) {
+    const Goods* goods = GoodsOf(params);
+    auto code = MemberCodeOf(params);
+    auto pieces = ReadInt(params, "pieces");
+    if (!goods || !code || !pieces || *pieces < 1 || *pieces > kMaxPieces)
+        return Page(400, MessagePageHtml("拍拍网", "购买信息有误，请返回商品页重新购买。"),
+                    "refused: malformed purchase");
+    auto outcome =
+        rules_.RecordPurchase(GbkToUtf8(*code), goods->title, goods->price, goods->rebate, *pieces);
+    WebReply reply;
+    if (auto* refusal = std::get_if<Refusal>(&outcome)) {
+        reply = Page(409, MessagePageHtml("拍拍网", "无法完成购买。"),
+                     "refused: " + std::string(RefusalText(*refusal)));
+    } else {
+        const auto& purchase = std::get<RecordedOrder>(outcome);
+        reply = Page(200, PurchasePageHtml(*goods, purchase),
+                     "bought, order " + purchase.order.tradeId);
+    }
+    reply.member = ForLog(code);
+    return reply;
+}
+
+WebReply MarketplaceSandbox::Picture(std::string_view goodsNumber) {
+    int id = 0;
+    auto [end, error] =
+        std::from_chars(goodsNumber.data(), goodsNumber.data() + goodsNumber.size(), id);
+    const Goods* goods = error == std::errc() && end == goodsNumber.data() + goodsNumber.size()
+                             ? FindGoods(id)
+                             : nullptr;
+    if (!goods) return Page(404, MessagePageHtml("拍拍网", "图片不存在。"), "no such picture");
+    return MakeReply(200, kPngType, GoodsPicturePng(*goods), "picture");
+}
+
+WebReply MarketplaceSandbox::Transfer(const QueryParams& params) {
+    // from=P-<affiliate id>-<member code>; the vendor's links only.
+    std::optional<std::string> member;
+    std::string prefix = "P-" + Vendor().dangdangAffiliateId + "-";
+    if (auto from = SingleValue(params, "from"); from && from->starts_with(prefix))
+        if (auto code = GbkTextToUtf8(from->substr(prefix.size())); code && !code->empty())
+            member = *code;
+
+    // backurl is Dangdang's own search page with the keyword; the browser is sent to this
+    // sandbox's search page with the same keyword, never to an address taken from the query.
+    std::string keywordGbk;
+    if (auto back = SingleValue(params, "backurl")) {
+        size_t key = back->find("key=");
+        if (key != std::string::npos) keywordGbk = back->substr(key + 4);
+    }
+    auto keyword = GbkTextToUtf8(keywordGbk).value_or("");
+    std::string searchPath = "/search.php?key=" + PercentEncode(Utf8ToGbk(keyword));
+    WebReply reply = Page(200, TransferPageHtml(searchPath, keyword, member), "transfer");
+    reply.member = member.value_or("");
+    return reply;
+}
+
+WebReply MarketplaceSandbox::DangdangSearch(const QueryParams& params) {
+    std::string keyword = TextOf(params, "key");
+    auto matches = SearchGoods(keyword, kSearchPageLimit);
+    return Page(200, DangdangSearchPageHtml(keyword, matches),
+                std::to_string(matches.total) + " goods");
+}
+
+WebReply MarketplaceSandbox::Navigation(const QueryParams& params) {
+    bool jingdong = SingleValue(params, "lc") == std::optional<std::string>("jd");
+    return Page(200, NavigationPageHtml(jingdong), jingdong ? "navigation jd" : "navigation");
+}
+
+}  // namespace qinghe::service

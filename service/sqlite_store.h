@@ -1,0 +1,43 @@
+// The SQLite backend of the account store: one database file, a versioned schema brought up to
+// date when the file is opened, and a small pool of connections so that readers run side by side
+// (write-ahead log) while changes are made one at a time.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "service/account_store.h"
+
+namespace qinghe::service {
+
+class SqliteConnection;
+
+class SqliteStore final : public AccountStore {
+  public:
+    // Opens or creates the file and migrates its schema; throws StoreError when it cannot, or when
+    // the file was written by a newer version of the service.
+    explicit SqliteStore(const std::filesystem::path& file);
+    ~SqliteStore() override;
+
+    void Read(const std::function<void(AccountSession&)>& work) override;
+    void Write(const std::function<void(AccountSession&)>& work) override;
+
+    // The schema version this build writes.
+    static int SchemaVersion();
+
+  private:
+    std::unique_ptr<SqliteConnection> Acquire();
+    void Release(std::unique_ptr<SqliteConnection> connection);
+    void RunTransaction(const char* begin, const std::function<void(AccountSession&)>& work);
+
+    std::filesystem::path file_;
+    std::mutex poolMutex_;
+    std::vector<std::unique_ptr<SqliteConnection>> idle_;
+    // Changes by this process wait here rather than in SQLite's busy loop; other processes (the
+    // admin commands) are kept out by BEGIN IMMEDIATE and the busy timeout.
+    std::mutex writeMutex_;
+};
+
+}  // namespace qinghe::service

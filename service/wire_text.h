@@ -1,0 +1,29 @@
+// Texts between the wire and the store: requests and answers carry GBK bytes, the store keeps
+// UTF-8. A text is only taken in when it comes back out byte for byte the same.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qinghe::service {
+
+// The UTF-8 form of a GBK text when it is valid GBK, every character converts both ways and it
+// holds no control character; nothing otherwise.
+std::optional<std::string> GbkTextToUtf8(std::string_view gbk);
+
+// The GBK form of a UTF-8 text with the same checks the other way round (for the vendor's own
+// input on the command line).
+std::optional<std::string> Utf8TextToGbk(std::string_view utf8);
+
+// The GBK form of a stored text (which was checked to have one when it came in).
+std::string StoredTextToGbk(std::string_view utf8);
+
+// Answers enclose every value in "[name]" markers; a stored text that held a "[" could add,
+// cut or move a value of a member's snapshot, so such texts are refused at the door.
+bool CanStandInAnswer(std::string_view utf8);
+
+// The number of GBK bytes of a UTF-8 text that converts (the unit the protocol's limits count).
+size_t GbkLength(std::string_view utf8);
+
+}  // namespace qinghe::service

@@ -1,0 +1,122 @@
+// The vendor's command-line operations, run as the command line runs them, on a real database.
+#include "service/admin.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "service/sqlite_store.h"
+#include "tests/service/service_fixture.h"
+
+namespace qinghe::service::testing {
+namespace {
+
+struct AdminRun {
+    int status;
+    std::string out, err;
+};
+
+class AdminCommands : public ::testing::Test {
+  protected:
+    AdminRun Run(const std::vector<std::string>& arguments) {
+        std::ostringstream out, err;
+        int status = RunAdminCommand(rules_, arguments, out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    TemporaryDirectory dir_;
+    SqliteStore store_{dir_.Path() / "accounts.db"};
+    AccountRules rules_{store_};
+};
+
+TEST_F(AdminCommands, AddSettleAndPayPrintWhatTheyDid) {
+    AdminRun added =
+        Run({"add-order", "--member", "123456789", "--title", "临安特产 山核桃 500g", "--fee",
+             "59.9", "--commission", "3.20", "--pieces", "2", "--trade-id", "PP1001"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_NE(added.out.find("added order PP1001 for member 123456789"), std::string::npos)
+        << added.out;
+    EXPECT_NE(added.out.find("59 points"), std::string::npos) << "points default to whole yuan";
+
+    AdminRun members = Run({"members"});
+    EXPECT_NE(members.out.find("123456789\t123456789\t0.00\t0.00\t0.00\t3.20\t1\t0\t"),
+              std::string::npos)
+        << members.out;
+
+    AdminRun settled = Run({"settle", "--trade-id", "PP1001"});
+    ASSERT_EQ(settled.status, 0) << settled.err;
+    EXPECT_NE(settled.out.find("settled order PP1001"), std::string::npos);
+    EXPECT_NE(settled.out.find("available 3.20, pending 0.00, paid out 0.00"), std::string::npos)
+        << settled.out;
+    AdminRun again = Run({"settle", "--trade-id", "PP1001"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("already settled"), std::string::npos);
+
+    // A withdrawal to pay: enough money for a place and 10 yuan.
+    GiveAvailable(rules_, "123456789", 1680);
+    ASSERT_TRUE(std::holds_alternative<QueueJoined>(rules_.JoinQueue("123456789", 1, "k1")));
+    auto applied = rules_.ApplyForWithdrawal("123456789", 1000, "alipay@example.com", "k2");
+    ASSERT_TRUE(std::holds_alternative<WithdrawalAccepted>(applied));
+    AdminRun listed = Run({"withdrawals", "--unpaid"});
+    EXPECT_NE(listed.out.find("1\t123456789\t10.00\talipay@example.com\t" +
+                              std::get<WithdrawalAccepted>(applied).code),
+              std::string::npos)
+        << listed.out;
+    AdminRun paid = Run({"pay-withdrawal", "--id", "1"});
+    ASSERT_EQ(paid.status, 0) << paid.err;
+    EXPECT_NE(paid.out.find("paid withdrawal 1 of member 123456789: 10.00"), std::string::npos)
+        << paid.out;
+    EXPECT_NE(paid.out.find("pending 0.00, paid out 10.00"), std::string::npos) << paid.out;
+    EXPECT_EQ(Run({"pay-withdrawal", "--id", "1"}).status, 1);
+    EXPECT_NE(Run({"withdrawals", "--unpaid"}).out.find("0 withdrawals"), std::string::npos);
+}
+
+TEST_F(AdminCommands, RefusesWhatItCannotDoAndChangesNothing) {
+    ASSERT_EQ(Run({"add-order", "--member", "123456789", "--title", "x", "--fee", "1",
+                   "--commission", "1", "--trade-id", "PP1"})
+                  .status,
+              0);
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {
+        {"no command", {}, 2},
+        {"unknown command", {"frobnicate"}, 2},
+        {"missing option", {"add-order", "--member", "123456789", "--title", "x"}, 2},
+        {"three decimals",
+         {"add-order", "--member", "123456789", "--title", "x", "--fee", "1.005", "--commission",
+          "1"},
+         2},
+        {"negative amount",
+         {"add-order", "--member", "123456789", "--title", "x", "--fee", "-1", "--commission", "1"},
+         2},
+        {"unknown option", {"members", "--all"}, 2},
+        {"settle both ways", {"settle", "--trade-id", "PP1", "--member", "123456789"}, 2},
+        {"withdrawal id not a number", {"pay-withdrawal", "--id", "one"}, 2},
+        {"title with a marker",
+         {"add-order", "--member", "123456789", "--title", "x[bii]y", "--fee", "1", "--commission",
+          "1"},
+         1},
+        {"duplicate trade id",
+         {"add-order", "--member", "123456789", "--title", "x", "--fee", "1", "--commission", "1",
+          "--trade-id", "PP1"},
+         1},
+        {"member number too short",
+         {"add-order", "--member", "1234", "--title", "x", "--fee", "1", "--commission", "1"},
+         1},
+        {"unknown trade id", {"settle", "--trade-id", "PP2"}, 1},
+        {"unknown member", {"settle", "--member", "999999999"}, 1},
+        {"unknown withdrawal", {"pay-withdrawal", "--id", "7"}, 1},
+    };
+    const std::string before = Run({"members"}).out;
+    for (const Case& c : cases) {
+        AdminRun run = Run(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_FALSE(run.err.empty()) << c.name;
+        EXPECT_EQ(Run({"members"}).out, before) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace qinghe::service::testing
