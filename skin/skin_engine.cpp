@@ -116,6 +116,22 @@ int SkinEngine::FindByHandle(HWND window) const {
     return 0;
 }
 
+int SkinEngine::AddRecord(std::unique_ptr<SkinWindowRecord> record) {
+    windows_.push_back(std::move(record));
+    return WindowCount();
+}
+
+POINT SkinEngine::BackBufferOrigin(const SkinWindowRecord& record) {
+    if (record.WholeWindowBuffer) {
+        RECT bounds{};
+        GetWindowRect(record.Handle, &bounds);
+        return {bounds.left, bounds.top};
+    }
+    POINT origin{0, 0};
+    ClientToScreen(record.Handle, &origin);
+    return origin;
+}
+
 bool SkinEngine::SkinWindow(HWND window, const SkinWindowArguments& arguments) {
     if (!IsWindow(window) || FindByHandle(window)) return false;
     frameInset_ = kFrameInset;

@@ -108,6 +108,12 @@ class SkinEngine {
     int IndexOf(HWND window) const;
     // The index found by searching the table for the handle, 0 when absent.
     int FindByHandle(HWND window) const;
+    // Appends a record made elsewhere (a skinned dialog); returns its index.
+    int AddRecord(std::unique_ptr<SkinWindowRecord> record);
+    // Frees a skinned window's record and GDI objects and renumbers the others (WM_NCDESTROY).
+    void RemoveWindow(HWND window);
+    // Where a window's back buffer begins, in screen coordinates.
+    static POINT BackBufferOrigin(const SkinWindowRecord& record);
 
     // --- Installing windows and settings -------------------------------------------------------
     LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -188,7 +194,6 @@ class SkinEngine {
     static void ButtonActionThunk(int windowIndex, int buttonIndex);
 
   private:
-    void RemoveWindow(HWND window);
     void Renumber();
     void RebuildCache(SkinWindowRecord& record, MemoryCanvas& cache, const Rect& area);
     void CopyToScreen(SkinWindowRecord& record, const RECT& area, bool excludeChildren);
