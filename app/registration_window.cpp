@@ -1,11 +1,11 @@
 #include "app/registration_window.h"
 
 #include "app/data_directory.h"
-#include "app/forms/message_box_stand_in.h"
 #include "app/forms/message_loop.h"
 #include "app/main_window.h"
 #include "app/program_state.h"
 #include "app/registration_rules.h"
+#include "skin/message_box.h"
 #include "store/connection.h"
 #include "util/gbk.h"
 #include "util/vendor_config.h"
@@ -95,7 +95,7 @@ void RegistrationWindow::Register() {
     ProgramState& program = Program();
     const std::wstring number = form_.Control(L"编辑框1").Text();
     if (!IsAcceptableMemberNumber(WideToGbk(number))) {
-        forms::SkinnedMessageBox(form_.Handle(), L"请输入正确的QQ号码", MB_OK);
+        skin::SkinnedMessageBox(form_.Handle(), L"请输入正确的QQ号码", MB_OK);
         return;
     }
     store::Connection connection;

@@ -1,9 +1,9 @@
 #include "goods/goods_list.h"
 
-#include "app/forms/message_box_stand_in.h"
 #include "goods/goods_query.h"
 #include "goods/goods_texts.h"
 #include "goods/load_progress.h"
+#include "skin/message_box.h"
 #include "skin/skin_engine.h"
 #include "util/gbk.h"
 #include "util/http_get.h"
@@ -188,21 +188,21 @@ bool GoodsList::ExecuteForSelected(StatementFor statementFor) {
 
 void GoodsList::MarkFavourites() {
     if (!ExecuteForSelected(MarkFavouriteStatement))
-        forms::SkinnedMessageBox(window_.Handle(), L"最少要选择1个记录才能加入收藏！", MB_OK);
+        skin::SkinnedMessageBox(window_.Handle(), L"最少要选择1个记录才能加入收藏！", MB_OK);
     ReloadGoodsList();
 }
 
 void GoodsList::DeleteSelected() {
-    if (forms::SkinnedMessageBox(window_.Handle(), L"确定要删除吗？", MB_OKCANCEL, L"提示") != 0)
+    if (skin::SkinnedMessageBox(window_.Handle(), L"确定要删除吗？", MB_OKCANCEL, L"提示") != 0)
         return;
     if (!ExecuteForSelected(DeleteGoodsStatement))
-        forms::SkinnedMessageBox(window_.Handle(), L"最少要选择1个记录才能删除！", MB_OK);
+        skin::SkinnedMessageBox(window_.Handle(), L"最少要选择1个记录才能删除！", MB_OK);
     ReloadGoodsList();
 }
 
 void GoodsList::ClearNonFavourites() {
-    if (forms::SkinnedMessageBox(window_.Handle(), L"确定要删除列表中所有未收藏的信息吗？",
-                                 MB_OKCANCEL, L"青禾 - 提示：") != 0)
+    if (skin::SkinnedMessageBox(window_.Handle(), L"确定要删除列表中所有未收藏的信息吗？",
+                                MB_OKCANCEL, L"青禾 - 提示：") != 0)
         return;
     connection_.Execute(kDeleteNonFavouritesStatement);
     ReloadGoodsList();

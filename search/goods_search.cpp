@@ -7,7 +7,6 @@
 #include <random>
 
 #include "account/account_protocol.h"
-#include "app/forms/message_box_stand_in.h"
 #include "goods/goods_query.h"
 #include "goods/goods_texts.h"
 #include "goods/load_progress.h"
@@ -15,6 +14,7 @@
 #include "search/paipai_search.h"
 #include "search/percent_encode.h"
 #include "search/request_signing.h"
+#include "skin/message_box.h"
 #include "skin/skin_engine.h"
 #include "util/gbk.h"
 #include "util/http_get.h"
@@ -64,7 +64,7 @@ void GoodsSearch::Bind() {
 void GoodsSearch::SearchGoods() {
     const std::wstring searchText = window_.Control(L"宝贝搜索").Text();
     if (searchText.empty()) {
-        forms::SkinnedMessageBox(window_.Handle(), L"搜索内容不能为空！", MB_OK);
+        skin::SkinnedMessageBox(window_.Handle(), L"搜索内容不能为空！", MB_OK);
         return;
     }
     const std::wstring source = window_.Control(L"组合框1").Text();
