@@ -368,6 +368,8 @@ TEST_F(ClientTest, MainWindowIsSetUpAsDesigned) {
     EXPECT_EQ(Status(2), L"商品数：0");  // the first load found no goods
     EXPECT_EQ(Program().Skin->Settings().SkinImage.size(), Program().MainImage.size());
 
+    EXPECT_EQ(MainControl(L"组合框1").Text(), L"拍拍网");  // where a search goes unless chosen
+    EXPECT_TRUE(MainControl(L"选择框1").Checked());
     const std::string navigation = Vendor().navigationHost + "/qhad/index.asp";
     EXPECT_EQ(MainControl(L"彗星网页框1").AsWebBox().Address(),
               Utf8ToWide(navigation + "?var=V3.0"));
