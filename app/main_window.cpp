@@ -68,7 +68,8 @@ MainWindow::MainWindow() : form_(kMainWindowForm) {
     form_.OnCreated([this] { OnCreated(); });
     form_.OnSizeChanged([this] { OnSizeChanged(); });
     form_.OnDestroying([this] { OnDestroying(); });
-    // The account refresh runs once per start of "时钟2".
+    // "时钟2" runs the account refresh once per StartAccountRefresh: its tick stops it. The
+    // refresh itself belongs to the account views.
     form_.OnTimerOnce(L"时钟2", [] {});
 }
 
