@@ -395,6 +395,10 @@ TEST_F(ClientTest, MainWindowIsSetUpAsDesigned) {
     EXPECT_EQ(MainControl(L"时钟2").Interval(), 0u);  // it runs once per start
     Main().SwitchTab(1);
     EXPECT_TRUE(IsWindowVisible(Goods().Handle()));
+
+    // The tray icon goes with the window.
+    Main().Destroy();
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &icon));
 }
 
 TEST_F(ClientTest, ClosingTheMainWindowRestoresTheNavigationSound) {
