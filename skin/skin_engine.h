@@ -141,6 +141,13 @@ class SkinEngine {
                              std::optional<Bytes> disabledPicture = {},
                              std::optional<std::wstring> tipText = {});
 
+    // Paints the control's background from the skin (tinted, optionally framed) and skins its
+    // children; nothing when it is a group panel already.
+    void SkinGroupPanel(HWND control, std::optional<bool> painted = {}, COLORREF tint = 0,
+                        std::optional<BYTE> tintAlpha = {}, std::optional<bool> border = {});
+    // Changes the tint's alpha of a tinted group panel and repaints it.
+    void SetGroupPanelAlpha(HWND control, BYTE alpha);
+
     // --- Pictures and background ----------------------------------------------------------------
     void SetSkinImage(const SkinImageArguments& arguments);
     bool SetWindowImage(HWND window, const Bytes& picture, std::optional<ImageMode> mode = {});
@@ -204,7 +211,6 @@ class SkinEngine {
     void OnFadeTimer(int windowIndex);
     void OnMouseLeave(int windowIndex);
     void OnWindowPosChanged(int windowIndex);
-    std::optional<LRESULT> OnControlColour(UINT message, WPARAM wParam, LPARAM lParam);
 
     std::unique_ptr<imaging::GdiplusSession> gdiplus_;  // first in, last out
     UniqueIcon appIcon_;
