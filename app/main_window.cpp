@@ -44,6 +44,20 @@ constexpr wchar_t kListFontFace[] = L"宋体";
 
 constexpr char kNavigationPage[] = "/qhad/index.asp";
 
+// The navigation bar's items, in the order of the pages they show.
+struct NavigationEntry {
+    int picture;
+    const wchar_t* caption;
+};
+constexpr NavigationEntry kNavigationItems[] = {
+    {IDR_NAV_GOODS, L"宝贝列表"},  {IDR_NAV_REBATES, L"返利中心"},
+    {IDR_NAV_QUEUE, L"排队翻钱"},  {IDR_NAV_WITHDRAWALS, L"提现列表"},
+    {IDR_NAV_TAOBAO, L"淘宝天猫"}, {IDR_NAV_JD, L"京东商城"},
+};
+constexpr int kNavigationItemSize = 75;
+constexpr COLORREF kNavigationTextColour = 14692440;  // RGB(88, 48, 224)
+constexpr int kNavigationFontSize = 14;
+
 skin::Bytes BytesOf(std::string_view data) {
     return skin::Bytes(data.begin(), data.end());
 }
@@ -95,9 +109,11 @@ void MainWindow::OnCreated() {
                           GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PROGRAM_ICON), IMAGE_ICON,
                           GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED)),
                       L"青禾");
-    const std::string navigation = Vendor().navigationHost + kNavigationPage;
-    form_.Control(L"彗星网页框1").AsWebBox().Navigate(Utf8ToWide(navigation + "?var=V3.0"));
-    form_.Control(L"彗星网页框2").AsWebBox().Navigate(Utf8ToWide(navigation + "?lc=jd&var=V3.0"));
+    const std::string navigationPage = Vendor().navigationHost + kNavigationPage;
+    form_.Control(L"彗星网页框1").AsWebBox().Navigate(Utf8ToWide(navigationPage + "?var=V3.0"));
+    form_.Control(L"彗星网页框2")
+        .AsWebBox()
+        .Navigate(Utf8ToWide(navigationPage + "?lc=jd&var=V3.0"));
 
     skin.SkinWindow(window, {.captionHeight = kCaptionHeight,
                              .captionActive = true,
@@ -111,10 +127,30 @@ void MainWindow::OnCreated() {
                              .ownPicture = {},
                              .ownMode = skin::ImageMode::Stretched});
 
+    skin::NavigationBar& navigation = *program.Navigation;
+    navigation.Attach(form_.Control(L"图片框1").Handle(), kNavigationItemSize, kNavigationItemSize,
+                      kNavigationTextColour, std::nullopt, true);
+    bool first = true;
+    for (const NavigationEntry& entry : kNavigationItems) {
+        navigation.AddItem({.picture = BytesOf(ResourceData(entry.picture)),
+                            .caption = entry.caption,
+                            .selected = first ? std::optional<bool>(true) : std::nullopt});
+        first = false;
+    }
+    program.TabsPanel->Attach(form_.Control(kTabs).Handle(),
+                              {.shape = skin::PanelShape::Rectangle, .pictureMode = 4});
+    navigation.SetFont(L"宋体", kNavigationFontSize, RGB(0, 0, 0), RGB(255, 255, 255), true);
+    navigation.SetContrastText();
+    navigation.SetClickHandler([this](int item) { SwitchTab(item); });
+
     rowHeightImages_.Reset(ImageList_Create(1, kRowHeight, ILC_COLOR32, 0, 0));
     for (const wchar_t* list : {kGoodsList, kRebateList, kQueueList, kWithdrawalList})
         form_.Control(list).AsListView().SetSmallImageList(rowHeightImages_.handle);
 
+    program.LogoPanel->Attach(form_.Control(L"画板2").Handle(),
+                              {.shape = skin::PanelShape::RoundedRectangle,
+                               .picture = BytesOf(ResourceData(IDR_LOGO)),
+                               .pictureMode = 3});
     SaveDesignColumnWidths();
 
     const std::wstring& memberId = program.MemberId;
@@ -168,7 +204,7 @@ void MainWindow::LayOutColumns(const wchar_t* listName, const std::vector<std::s
 }
 
 void MainWindow::OnSizeChanged() {
-    const ProgramState& program = Program();
+    ProgramState& program = Program();
     const int width = form_.Width();
     const int height = form_.Height();
 
@@ -202,7 +238,9 @@ void MainWindow::OnSizeChanged() {
         form_.Control(box).SetWidth(width - 15);
         form_.Control(box).SetHeight(tabsHeight - 10);
     }
+    program.Navigation->Refresh();
     InvalidateRect(tabs.Handle(), nullptr, TRUE);
+    program.LogoPanel->Refresh();
 }
 
 void MainWindow::OnDestroying() {

@@ -35,6 +35,10 @@ void CreateProgramObjects() {
     program = std::make_unique<ProgramState>();
     program->Skin = std::make_unique<skin::SkinEngine>();
     program->MainStatusItems.assign(kMainStatusItemCount, skin::StatusItem{.width = 0});
+    program->Navigation = std::make_unique<skin::NavigationBar>();
+    program->TabsPanel = std::make_unique<skin::SkinPanel>();
+    program->LogoPanel = std::make_unique<skin::SkinPanel>();
+    program->WithdrawalPanel = std::make_unique<skin::SkinPanel>();
     program->Startup = std::make_unique<StartupWindow>();
     program->Registration = std::make_unique<RegistrationWindow>();
     program->Main = std::make_unique<MainWindow>();
@@ -42,12 +46,17 @@ void CreateProgramObjects() {
 
 void ReleaseProgramObjects() {
     if (!program) return;
-    // Windows first (their records go with them), then the skin engine, then the rest.
+    // Windows first (their skin records go with them), then the skin engine, the status items,
+    // the navigation bar and the panels.
     program->Main.reset();
     program->Registration.reset();
     program->Startup.reset();
     program->Skin.reset();
     program->MainStatusItems.clear();
+    program->Navigation.reset();
+    program->TabsPanel.reset();
+    program->LogoPanel.reset();
+    program->WithdrawalPanel.reset();
     program.reset();
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "goods/goods_list_state.h"
+#include "skin/navigation_bar.h"
 #include "skin/skin_engine.h"
+#include "skin/skin_panel.h"
 
 namespace qinghe {
 
@@ -43,6 +45,10 @@ struct ProgramState {
 
     // --- Objects --------------------------------------------------------------------------------
     std::unique_ptr<skin::SkinEngine> Skin;
+    std::unique_ptr<skin::NavigationBar> Navigation;   // the main window's six page items
+    std::unique_ptr<skin::SkinPanel> TabsPanel;        // behind the main window's pages
+    std::unique_ptr<skin::SkinPanel> LogoPanel;        // the main window's logo
+    std::unique_ptr<skin::SkinPanel> WithdrawalPanel;  // the withdrawal window's group box
     std::unique_ptr<StartupWindow> Startup;
     std::unique_ptr<RegistrationWindow> Registration;
     std::unique_ptr<MainWindow> Main;

@@ -87,6 +87,10 @@ void RegistrationWindow::OnCreated() {
                                      .statusHeight = 0,
                                      .ownPicture = {},
                                      .ownMode = skin::ImageMode::Stretched});
+    HWND group = form_.Control(L"分组框1").Handle();
+    skin.SkinGroupPanel(group);
+    InvalidateRect(group, nullptr, TRUE);
+    UpdateWindow(group);
     // The vendor's home page.
     form_.Control(L"超级链接框1").SetLinkAddress(Utf8ToWide(Vendor().forumHost + "/"));
 }

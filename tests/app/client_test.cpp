@@ -385,15 +385,31 @@ TEST_F(ClientTest, MainWindowIsSetUpAsDesigned) {
     wcscpy_s(icon.szTip, L"青禾");
     EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
 
-    // The navigation bar's items switch the pages; the account pages start the refresh timer.
-    Main().SwitchTab(5);
+    // The navigation bar's six items switch the pages; the account pages start the refresh.
+    skin::NavigationBar& bar = *Program().Navigation;
+    EXPECT_EQ(bar.Handle(), MainControl(L"图片框1").Handle());
+    ASSERT_EQ(bar.ItemCount(), 6);
+    const wchar_t* captions[] = {L"宝贝列表", L"返利中心", L"排队翻钱",
+                                 L"提现列表", L"淘宝天猫", L"京东商城"};
+    for (int item = 1; item <= 6; ++item)
+        EXPECT_EQ(bar.Item(item).Caption, captions[item - 1]);
+    EXPECT_TRUE(bar.IsSelected(1));
+    auto clickItem = [&](int item) {
+        RECT bounds = bar.GetItemRect(item);
+        LPARAM at = MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+        SendMessageW(bar.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(bar.Handle(), WM_LBUTTONUP, 0, at);
+    };
+    clickItem(5);
+    EXPECT_TRUE(bar.IsSelected(5));
     EXPECT_EQ(form.CurrentPage(), 4);
     EXPECT_TRUE(IsWindowVisible(MainControl(L"彗星网页框1").Handle()));
     EXPECT_FALSE(IsWindowVisible(Goods().Handle()));
     EXPECT_EQ(MainControl(L"时钟2").Interval(), 1u);
     WaitWhileMessagesRun(50);
     EXPECT_EQ(MainControl(L"时钟2").Interval(), 0u);  // it runs once per start
-    Main().SwitchTab(1);
+    clickItem(1);
+    EXPECT_EQ(form.CurrentPage(), 0);
     EXPECT_TRUE(IsWindowVisible(Goods().Handle()));
 
     // The tray icon goes with the window.
