@@ -1,58 +1,45 @@
 #include "app/program.h"
 
 #include <commctrl.h>
+#include <ole2.h>
 
-#include "app/resource_ids.h"
+#include <cstdlib>
+
+#include "app/data_directory.h"
+#include "app/forms/form.h"
+#include "app/program_state.h"
+#include "app/startup_window.h"
 
 namespace qinghe {
 
 namespace {
-constexpr wchar_t kWindowClass[] = L"QingheMainWindow";
-constexpr wchar_t kProgramName[] = L"青禾";
-constexpr int kMainWidth = 780;
-constexpr int kMainHeight = 560;
-
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-bool RegisterMainWindowClass(HINSTANCE instance) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = MainWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_PROGRAM_ICON));
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = kWindowClass;
-    return RegisterClassExW(&windowClass) != 0;
+void ExitRoutine() {
+    ReleaseProgramObjects();
 }
 }  // namespace
 
-int RunProgram(HINSTANCE instance) {
-    // 1. The GUI runtime initialises itself.
+void StartProgram(HINSTANCE instance, const std::wstring& dataDirectory) {
+    // 1. The GUI runtime: common controls, and OLE for the web page boxes.
+    OleInitialize(nullptr);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_LINK_CLASS};
     InitCommonControlsEx(&controls);
-    if (!RegisterMainWindowClass(instance)) return 1;
+    // 2. The program-wide objects.
+    CreateProgramObjects();
+    Program().DataDirectory = dataDirectory;
+    // 3. The exit routine runs however the process ends through the runtime (once is enough:
+    // it releases whatever program is alive then).
+    static const bool exitRoutineRegistered = std::atexit(ExitRoutine) == 0;
+    (void)exitRoutineRegistered;
+    // 4. The module initialisers.
+    Program().Skin->InitializeModule(instance);
+    // 5. The startup window, whose created handler opens the first real window.
+    Program().Startup->Load();
+}
 
-    HWND window = CreateWindowExW(0, kWindowClass, kProgramName, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, kMainWidth, kMainHeight, nullptr, nullptr,
-                                  instance, nullptr);
-    if (!window) return 1;
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
-
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return static_cast<int>(message.wParam);
+int RunProgram(HINSTANCE instance) {
+    StartProgram(instance, DataDirectoryOfThisMachine());
+    // 6. The message loop, until no window is left.
+    return forms::Form::RunUntilLastClosed();
 }
 
 }  // namespace qinghe

@@ -8,6 +8,10 @@ namespace qinghe::skin {
 
 void RunControlInstallers(SkinEngine&, int, HWND) {}
 
+void RunDialogControlInstallers(SkinEngine& engine, int windowIndex, HWND dialog) {
+    RunControlInstallers(engine, windowIndex, dialog);
+}
+
 void DrawOwnerButton(SkinEngine&, int, const DRAWITEMSTRUCT&) {}
 
 HBITMAP VeiledPatternBitmap(SkinEngine&, HWND) {

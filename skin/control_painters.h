@@ -13,6 +13,8 @@ class SkinEngine;
 // check and radio buttons; edits and combo boxes; trackbars; progress bars; list-type controls;
 // up-down controls; list-view headers). Each does nothing while SkinControls is off.
 void RunControlInstallers(SkinEngine& engine, int windowIndex, HWND parent);
+// The same for a skinned dialog, followed by its static texts and toolbars.
+void RunDialogControlInstallers(SkinEngine& engine, int windowIndex, HWND dialog);
 
 // The WM_DRAWITEM hook for owner-drawn skinned buttons.
 void DrawOwnerButton(SkinEngine& engine, int windowIndex, const DRAWITEMSTRUCT& item);

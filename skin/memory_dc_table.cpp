@@ -37,6 +37,13 @@ POINT OffsetBetween(HWND control, HWND source) {
     return {a.x - b.x, a.y - b.y};
 }
 
+// The control's place in a skinned window's back buffer.
+POINT OffsetInBackBuffer(HWND control, const SkinWindowRecord& window) {
+    const POINT a = ClientOrigin(control);
+    const POINT b = SkinEngine::BackBufferOrigin(window);
+    return {a.x - b.x, a.y - b.y};
+}
+
 void CopyFrom(HDC target, const RECT& rect, HDC source, POINT offset) {
     if (!source) return;
     BitBlt(target, 0, 0, rect.right - rect.left, rect.bottom - rect.top, source,
@@ -75,59 +82,56 @@ HDC PanelSurface(HWND host) {
     return reinterpret_cast<HDC>(GetIntProperty(host, kPanelSurfaceProperty));
 }
 
-// The back buffer of the nearest skinned window at or above `window`.
-HDC NearestBackBuffer(SkinEngine& engine, HWND window) {
+// The nearest skinned window at or above `window`.
+SkinWindowRecord* NearestSkinnedWindow(SkinEngine& engine, HWND window) {
     for (HWND w = window; w; w = GetParent(w)) {
-        if (int index = engine.FindByHandle(w)) return engine.Record(index)->BackDC.Dc();
+        if (int index = engine.FindByHandle(w)) return engine.Record(index);
     }
     return nullptr;
 }
 
+// Host case: the control lies on a panel host, whose rendered surface is the background.
+// `panelBelowHost` is the group panel between the two that the walk came through, if any.
+void CopyFromHost(SkinEngine& engine, HWND control, HWND host, const RECT& rect, HDC dc,
+                  const GroupPanelRecord* panelBelowHost) {
+    if (host == control) {
+        if (HWND outer = reinterpret_cast<HWND>(GetIntProperty(control, kPanelMemberProperty))) {
+            CopyFrom(dc, rect, PanelSurface(outer), OffsetBetween(control, outer));
+        } else if (const SkinWindowRecord* window = NearestSkinnedWindow(engine, control)) {
+            CopyFrom(dc, rect, window->BackDC.Dc(), OffsetInBackBuffer(control, *window));
+        }
+        return;
+    }
+    CopyFrom(dc, rect, PanelSurface(host), OffsetBetween(control, host));
+    if (const GroupPanelHit own = FindGroupPanel(engine, control); own.panel) {
+        Tint(dc, *own.panel, rect, true);
+    } else if (panelBelowHost && panelBelowHost->Painted) {
+        Tint(dc, *panelBelowHost, rect, false);
+    }
+}
+
 // Fills the snapshot; false when nothing skinned lies above the control.
 bool CopyBackground(SkinEngine& engine, HWND control, const RECT& rect, HDC dc) {
-    HWND root = GetAncestor(control, GA_ROOT);
-    const GroupPanelRecord* panelBelowHost = nullptr;
     for (HWND w = control; w; w = GetParent(w)) {
-        HWND host = nullptr;
-        GroupPanelHit group;
         if (GetIntProperty(w, kPanelHostProperty) == 1) {
-            host = w;
-        } else if (int index = engine.FindByHandle(w)) {
-            CopyFrom(dc, rect, engine.Record(index)->BackDC.Dc(), OffsetBetween(control, w));
-            return true;
-        } else if ((group = FindGroupPanel(engine, w)).panel) {
-            if (HWND member = reinterpret_cast<HWND>(GetIntProperty(w, kPanelMemberProperty))) {
-                host = member;
-            } else {
-                SkinWindowRecord* record = engine.Record(group.windowIndex);
-                CopyFrom(dc, rect, record->BackDC.Dc(), OffsetBetween(control, root));
-                Tint(dc, *group.panel, rect, false);
-                return true;
-            }
-        }
-        if (!host) {
-            if (group.panel && group.panel->Painted && !panelBelowHost) {
-                panelBelowHost = group.panel;
-            }
-            continue;
-        }
-        if (host == control) {
-            if (HWND member =
-                    reinterpret_cast<HWND>(GetIntProperty(control, kPanelMemberProperty))) {
-                CopyFrom(dc, rect, PanelSurface(member), OffsetBetween(control, member));
-            } else {
-                CopyFrom(dc, rect, NearestBackBuffer(engine, control),
-                         OffsetBetween(control, root));
-            }
+            CopyFromHost(engine, control, w, rect, dc, nullptr);
             return true;
         }
-        CopyFrom(dc, rect, PanelSurface(host), OffsetBetween(control, host));
-        const GroupPanelHit own = FindGroupPanel(engine, control);
-        if (own.panel) {
-            Tint(dc, *own.panel, rect, true);
-        } else if (panelBelowHost) {
-            Tint(dc, *panelBelowHost, rect, false);
+        if (int index = engine.FindByHandle(w)) {
+            const SkinWindowRecord& window = *engine.Record(index);
+            CopyFrom(dc, rect, window.BackDC.Dc(), OffsetInBackBuffer(control, window));
+            return true;
         }
+        const GroupPanelHit group = FindGroupPanel(engine, w);
+        if (!group.panel) continue;
+        if (HWND host = reinterpret_cast<HWND>(GetIntProperty(w, kPanelMemberProperty))) {
+            CopyFromHost(engine, control, host, rect, dc, w == control ? nullptr : group.panel);
+            return true;
+        }
+        const SkinWindowRecord& window = *engine.Record(group.windowIndex);
+        CopyFrom(dc, rect, window.BackDC.Dc(), OffsetInBackBuffer(control, window));
+        // A group box tinted as a whole keeps the tint inside its rounded frame.
+        Tint(dc, *group.panel, rect, w == control);
         return true;
     }
     return false;

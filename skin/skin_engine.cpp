@@ -7,6 +7,7 @@
 #include "skin/caption_pictures.h"
 #include "skin/control_painters.h"
 #include "skin/engine_internal.h"
+#include "skin/group_panels.h"
 #include "skin/pictures.h"
 #include "skin/window_properties.h"
 
@@ -114,6 +115,22 @@ int SkinEngine::FindByHandle(HWND window) const {
         if (windows_[i]->Handle == window) return i + 1;
     }
     return 0;
+}
+
+int SkinEngine::AddRecord(std::unique_ptr<SkinWindowRecord> record) {
+    windows_.push_back(std::move(record));
+    return WindowCount();
+}
+
+POINT SkinEngine::BackBufferOrigin(const SkinWindowRecord& record) {
+    if (record.WholeWindowBuffer) {
+        RECT bounds{};
+        GetWindowRect(record.Handle, &bounds);
+        return {bounds.left, bounds.top};
+    }
+    POINT origin{0, 0};
+    ClientToScreen(record.Handle, &origin);
+    return origin;
 }
 
 bool SkinEngine::SkinWindow(HWND window, const SkinWindowArguments& arguments) {
@@ -307,6 +324,23 @@ void SkinEngine::LayoutDockedChildren(int windowIndex) {
         MoveWindow(child.Handle, 2, child.Top, client.cx - 4,
                    client.cy - child.Top - r->StatusHeight - 3, TRUE);
     }
+}
+
+void SkinEngine::SkinGroupPanel(HWND control, std::optional<bool> painted, COLORREF tint,
+                                std::optional<BYTE> tintAlpha, std::optional<bool> border) {
+    if (FindGroupPanelOf(*this, control).panelIndex) return;
+    RegisterGroupPanel(
+        *this, control,
+        {.painted = painted, .tint = tint, .tintAlpha = tintAlpha, .border = border});
+}
+
+void SkinEngine::SetGroupPanelAlpha(HWND control, BYTE alpha) {
+    const GroupPanelPlace place = FindGroupPanelOf(*this, control);
+    if (!place.panelIndex) return;
+    GroupPanelRecord& panel = Record(place.windowIndex)->GroupPanels[place.panelIndex - 1];
+    if (panel.Tint == 0) return;
+    panel.TintAlpha = alpha;
+    InvalidateRect(control, nullptr, FALSE);
 }
 
 LRESULT CALLBACK SkinEngine::WindowProcThunk(HWND window, UINT message, WPARAM wParam,

@@ -108,6 +108,12 @@ class SkinEngine {
     int IndexOf(HWND window) const;
     // The index found by searching the table for the handle, 0 when absent.
     int FindByHandle(HWND window) const;
+    // Appends a record made elsewhere (a skinned dialog); returns its index.
+    int AddRecord(std::unique_ptr<SkinWindowRecord> record);
+    // Frees a skinned window's record and GDI objects and renumbers the others (WM_NCDESTROY).
+    void RemoveWindow(HWND window);
+    // Where a window's back buffer begins, in screen coordinates.
+    static POINT BackBufferOrigin(const SkinWindowRecord& record);
 
     // --- Installing windows and settings -------------------------------------------------------
     LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -134,6 +140,13 @@ class SkinEngine {
                              std::optional<Bytes> pressedPicture = {},
                              std::optional<Bytes> disabledPicture = {},
                              std::optional<std::wstring> tipText = {});
+
+    // Paints the control's background from the skin (tinted, optionally framed) and skins its
+    // children; nothing when it is a group panel already.
+    void SkinGroupPanel(HWND control, std::optional<bool> painted = {}, COLORREF tint = 0,
+                        std::optional<BYTE> tintAlpha = {}, std::optional<bool> border = {});
+    // Changes the tint's alpha of a tinted group panel and repaints it.
+    void SetGroupPanelAlpha(HWND control, BYTE alpha);
 
     // --- Pictures and background ----------------------------------------------------------------
     void SetSkinImage(const SkinImageArguments& arguments);
@@ -188,7 +201,6 @@ class SkinEngine {
     static void ButtonActionThunk(int windowIndex, int buttonIndex);
 
   private:
-    void RemoveWindow(HWND window);
     void Renumber();
     void RebuildCache(SkinWindowRecord& record, MemoryCanvas& cache, const Rect& area);
     void CopyToScreen(SkinWindowRecord& record, const RECT& area, bool excludeChildren);
@@ -199,7 +211,6 @@ class SkinEngine {
     void OnFadeTimer(int windowIndex);
     void OnMouseLeave(int windowIndex);
     void OnWindowPosChanged(int windowIndex);
-    std::optional<LRESULT> OnControlColour(UINT message, WPARAM wParam, LPARAM lParam);
 
     std::unique_ptr<imaging::GdiplusSession> gdiplus_;  // first in, last out
     UniqueIcon appIcon_;

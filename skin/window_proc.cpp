@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "skin/control_painters.h"
+#include "skin/control_support.h"
 #include "skin/engine_internal.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
@@ -35,40 +36,6 @@ DWORD WINAPI TrimWorkingSet(void*) {
 
 void StartWorkingSetTrim() {
     UniqueKernelHandle thread(CreateThread(nullptr, 0, TrimWorkingSet, nullptr, 0, nullptr));
-}
-
-std::wstring ClassOf(HWND window) {
-    wchar_t name[64]{};
-    const int length = GetClassNameW(window, name, 64);
-    return std::wstring(name, length > 0 ? length : 0);
-}
-
-bool SameText(std::wstring_view a, std::wstring_view b) {
-    return a.size() == b.size() &&
-           CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-// Notifications after which a see-through control must be repainted with its background.
-struct RepaintingNotification {
-    const wchar_t* controlClass;
-    std::array<WORD, 4> codes;  // 0-terminated
-};
-const RepaintingNotification kRepaintingNotifications[] = {
-    {L"Edit", {EN_VSCROLL, EN_HSCROLL, EN_CHANGE, EN_UPDATE}},
-    {L"ListBox", {LBN_SELCHANGE, LBN_SELCANCEL, 0, 0}},
-    {L"ComboBox", {CBN_KILLFOCUS, CBN_SELCHANGE, 0, 0}},
-};
-
-bool RepaintsAfter(HWND control, WORD code) {
-    const std::wstring controlClass = ClassOf(control);
-    for (const auto& entry : kRepaintingNotifications) {
-        if (!SameText(controlClass, entry.controlClass)) continue;
-        for (WORD c : entry.codes) {
-            if (c != 0 && c == code) return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -165,7 +132,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
                             : DefWindowProcW(window, message, wParam, lParam);
         case WM_COMMAND:
             if (settings_.TransparentControls && settings_.SkinControls && lParam &&
-                RepaintsAfter(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) {
+                RepaintsAfterNotification(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) {
                 InvalidateRect(reinterpret_cast<HWND>(lParam), nullptr, TRUE);
             }
             break;
@@ -192,7 +159,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
         case WM_CTLCOLORLISTBOX:
         case WM_CTLCOLORBTN:
         case WM_CTLCOLORSTATIC:
-            if (auto result = OnControlColour(message, wParam, lParam)) return *result;
+            if (auto result = AnswerControlColour(*this, message, wParam, lParam)) return *result;
             break;
         case WM_MOUSEMOVE:
             OnMouseMove(index, lParam);
@@ -258,46 +225,6 @@ void SkinEngine::OnWindowPosChanged(int windowIndex) {
     }
     LayoutCaptionButtons(windowIndex);
     if (r->StatusHeight > 0) LayoutStatusBand(windowIndex);
-}
-
-std::optional<LRESULT> SkinEngine::OnControlColour(UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto dc = reinterpret_cast<HDC>(wParam);
-    const auto control = reinterpret_cast<HWND>(lParam);
-    const bool transparent = settings_.SkinControls && settings_.TransparentControls;
-    if (message == WM_CTLCOLOREDIT) {
-        if (SameText(ClassOf(GetParent(control)), L"ComboBox")) return std::nullopt;
-        if (!transparent) return std::nullopt;
-        message = WM_CTLCOLORSTATIC;
-    } else if (message == WM_CTLCOLORLISTBOX) {
-        const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
-        if (!transparent || !SameText(ClassOf(control), L"ListBox") ||
-            (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))) {
-            return std::nullopt;
-        }
-        message = WM_CTLCOLORBTN;
-    }
-    if (!transparent) return std::nullopt;
-
-    SetTextColor(dc, static_cast<COLORREF>(GetIntProperty(control, kTextColourProperty)));
-    SetBkMode(dc, TRANSPARENT);
-    if (auto old = reinterpret_cast<HGDIOBJ>(RemovePropW(control, kControlBrushProperty))) {
-        DeleteObject(old);  // a stock brush ignores this
-    }
-    auto hollow = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
-    if (message == WM_CTLCOLORBTN) {
-        SetIntProperty(control, kControlBrushProperty, reinterpret_cast<std::intptr_t>(hollow));
-        return reinterpret_cast<LRESULT>(hollow);
-    }
-    if (auto old = reinterpret_cast<HGDIOBJ>(RemovePropW(control, kControlBrushBitmapProperty))) {
-        DeleteObject(old);
-    }
-    UniqueBitmap pattern(VeiledPatternBitmap(*this, control));
-    UniqueBrush brush(pattern ? CreatePatternBrush(pattern.Get()) : nullptr);
-    if (!brush) return reinterpret_cast<LRESULT>(hollow);
-    SetIntProperty(control, kControlBrushBitmapProperty,
-                   reinterpret_cast<std::intptr_t>(pattern.Release()));
-    SetIntProperty(control, kControlBrushProperty, reinterpret_cast<std::intptr_t>(brush.Get()));
-    return reinterpret_cast<LRESULT>(brush.Release());
 }
 
 void SkinEngine::RebuildCache(SkinWindowRecord& record, MemoryCanvas& cache, const Rect& area) {

@@ -143,6 +143,9 @@ struct SkinWindowRecord {
     FadeState FadeOut;
     bool FadeTimerOn = false;
     bool CloseHot = false;  // dialogs only
+    // Dialogs keep the system's non-client area and are skinned over their whole window, so
+    // their back buffer starts at the window's top-left corner instead of the client area's.
+    bool WholeWindowBuffer = false;
 };
 
 }  // namespace qinghe::skin

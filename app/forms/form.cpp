@@ -365,8 +365,18 @@ void Form::CreateControls() {
                 for (std::wstring_view item : definition.items)
                     SendMessageW(handle, CB_ADDSTRING, 0,
                                  reinterpret_cast<LPARAM>(std::wstring(item).c_str()));
-                if (!definition.text.empty())
-                    SetWindowTextW(handle, std::wstring(definition.text).c_str());
+                if (!definition.text.empty()) {
+                    const std::wstring text(definition.text);
+                    // A drop-down list shows only its items: its text is the item chosen.
+                    if (definition.kind == ControlKind::DropDownList)
+                        SendMessageW(
+                            handle, CB_SETCURSEL,
+                            SendMessageW(handle, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(text.c_str())),
+                            0);
+                    else
+                        SetWindowTextW(handle, text.c_str());
+                }
                 break;
             }
             case ControlKind::ListView: {

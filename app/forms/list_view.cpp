@@ -96,6 +96,9 @@ void ListViewControl::SelectOnly(int item) {
 }
 
 void ListViewControl::SetSmallImageList(HIMAGELIST images) {
+    // Without this style a list destroys its image lists when it goes, and one list shared by
+    // several would be destroyed again by each.
+    SetWindowLongPtrW(list_, GWL_STYLE, GetWindowLongPtrW(list_, GWL_STYLE) | LVS_SHAREIMAGELISTS);
     ListView_SetImageList(list_, images, LVSIL_SMALL);
 }
 

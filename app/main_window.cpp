@@ -1,0 +1,257 @@
+#include "app/main_window.h"
+
+#include <string>
+
+#include "app/column_widths.h"
+#include "app/data_directory.h"
+#include "app/main_window_form.h"
+#include "app/navigation_sound.h"
+#include "app/program_state.h"
+#include "app/registry.h"
+#include "app/resource_ids.h"
+#include "goods/goods_list.h"
+#include "search/goods_search.h"
+#include "util/gbk.h"
+#include "util/resource_data.h"
+#include "util/vendor_config.h"
+
+namespace qinghe {
+
+namespace {
+
+constexpr COLORREF kAccentColour = RGB(81, 174, 81);
+constexpr int kCaptionHeight = 111;
+constexpr int kStatusHeight = 30;
+constexpr int kRowHeight = 32;
+constexpr UINT kFirstGoodsLoadMilliseconds = 100;
+constexpr UINT kAccountRefreshNowMilliseconds = 1;
+
+constexpr wchar_t kGoodsList[] = L"超级列表框1";
+constexpr wchar_t kRebateList[] = L"超级列表框2";
+constexpr wchar_t kQueueList[] = L"超级列表框4";
+constexpr wchar_t kWithdrawalList[] = L"超级列表框3";
+constexpr wchar_t kTabs[] = L"高级选择夹1";
+
+// The goods list's sortable columns keep their widths in SavedColumnWidths1.
+constexpr int kFirstSavedGoodsColumn = 2;
+constexpr int kLastSavedGoodsColumn = 6;
+constexpr int kGoodsPictureColumn = 7;
+
+// List fonts by window size, in points.
+constexpr int kNormalListFontPoints = 9;
+constexpr int kWideListFontPoints = 12;
+constexpr wchar_t kListFontFace[] = L"宋体";
+
+constexpr char kNavigationPage[] = "/qhad/index.asp";
+
+// The navigation bar's items, in the order of the pages they show.
+struct NavigationEntry {
+    int picture;
+    const wchar_t* caption;
+};
+constexpr NavigationEntry kNavigationItems[] = {
+    {IDR_NAV_GOODS, L"宝贝列表"},  {IDR_NAV_REBATES, L"返利中心"},
+    {IDR_NAV_QUEUE, L"排队翻钱"},  {IDR_NAV_WITHDRAWALS, L"提现列表"},
+    {IDR_NAV_TAOBAO, L"淘宝天猫"}, {IDR_NAV_JD, L"京东商城"},
+};
+constexpr int kNavigationItemSize = 75;
+constexpr COLORREF kNavigationTextColour = 14692440;  // RGB(88, 48, 224)
+constexpr int kNavigationFontSize = 14;
+
+skin::Bytes BytesOf(std::string_view data) {
+    return skin::Bytes(data.begin(), data.end());
+}
+
+int PointsToPixels(int points) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return MulDiv(points, dpi, 72);
+}
+
+std::vector<int> ColumnWidths(forms::ListViewControl list, int first, int last) {
+    std::vector<int> widths;
+    for (int column = first; column <= last; ++column)
+        widths.push_back(list.ColumnWidth(column));
+    return widths;
+}
+
+}  // namespace
+
+MainWindow::MainWindow() : form_(kMainWindowForm) {
+    form_.OnCreated([this] { OnCreated(); });
+    form_.OnSizeChanged([this] { OnSizeChanged(); });
+    form_.OnDestroying([this] { OnDestroying(); });
+    // "时钟2" runs the account refresh once per StartAccountRefresh: its tick stops it. The
+    // refresh itself belongs to the account views.
+    form_.OnTimerOnce(L"时钟2", [] {});
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::OnCreated() {
+    ProgramState& program = Program();
+    skin::SkinEngine& skin = *program.Skin;
+    HWND window = form_.Handle();
+
+    form_.SetCaption(L"青禾——会员号：" + program.MemberId);
+    skin.SetSkinImage({.picture = program.MainImage,
+                       .accentColour = kAccentColour,
+                       .mode = skin::ImageMode::Stretched});
+    skin.SetControlOptions(true, 0);
+    program.MainStatusItems = {
+        {.width = 150, .picture = BytesOf(ResourceData(IDR_STATUS_PROGRESS_ICON))},
+        {.width = 150, .picture = BytesOf(ResourceData(IDR_STATUS_GOODS_ICON))},
+        {.width = 364, .text = L"实际返利金额=实际成交价格*返利比率  返利比率=原价返利/原价"},
+        {.width = 120, .text = L"理性消费 享受生活"},
+    };
+    form_.AddTrayIcon(static_cast<HICON>(LoadImageW(
+                          GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PROGRAM_ICON), IMAGE_ICON,
+                          GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED)),
+                      L"青禾");
+    const std::string navigationPage = Vendor().navigationHost + kNavigationPage;
+    form_.Control(L"彗星网页框1").AsWebBox().Navigate(Utf8ToWide(navigationPage + "?var=V3.0"));
+    form_.Control(L"彗星网页框2")
+        .AsWebBox()
+        .Navigate(Utf8ToWide(navigationPage + "?lc=jd&var=V3.0"));
+
+    skin.SkinWindow(window, {.captionHeight = kCaptionHeight,
+                             .captionActive = true,
+                             .sizable = true,
+                             .wantHelpButton = false,
+                             .wantMenuButton = true,
+                             .showTitle = true,
+                             .captionGloss = false,
+                             .statusHeight = kStatusHeight,
+                             .statusItems = program.MainStatusItems,
+                             .ownPicture = {},
+                             .ownMode = skin::ImageMode::Stretched});
+
+    skin::NavigationBar& navigation = *program.Navigation;
+    navigation.Attach(form_.Control(L"图片框1").Handle(), kNavigationItemSize, kNavigationItemSize,
+                      kNavigationTextColour, std::nullopt, true);
+    bool first = true;
+    for (const NavigationEntry& entry : kNavigationItems) {
+        navigation.AddItem({.picture = BytesOf(ResourceData(entry.picture)),
+                            .caption = entry.caption,
+                            .selected = first ? std::optional<bool>(true) : std::nullopt});
+        first = false;
+    }
+    program.TabsPanel->Attach(form_.Control(kTabs).Handle(),
+                              {.shape = skin::PanelShape::Rectangle, .pictureMode = 4});
+    navigation.SetFont(L"宋体", kNavigationFontSize, RGB(0, 0, 0), RGB(255, 255, 255), true);
+    navigation.SetContrastText();
+    navigation.SetClickHandler([this](int item) { SwitchTab(item); });
+
+    rowHeightImages_.Reset(ImageList_Create(1, kRowHeight, ILC_COLOR32, 0, 0));
+    for (const wchar_t* list : {kGoodsList, kRebateList, kQueueList, kWithdrawalList})
+        form_.Control(list).AsListView().SetSmallImageList(rowHeightImages_.handle);
+
+    program.LogoPanel->Attach(form_.Control(L"画板2").Handle(),
+                              {.shape = skin::PanelShape::RoundedRectangle,
+                               .picture = BytesOf(ResourceData(IDR_LOGO)),
+                               .pictureMode = 3});
+    SaveDesignColumnWidths();
+
+    const std::wstring& memberId = program.MemberId;
+    goodsList_ = std::make_unique<GoodsList>(form_, connection_, recordset_, program.GoodsList,
+                                             memberId, program.DataFileUtf8(kDatabaseFile));
+    goodsSearch_ = std::make_unique<GoodsSearch>(form_, connection_, recordset_, program.GoodsList,
+                                                 memberId, program.DataFileUtf8(kDatabaseFile),
+                                                 program.DataFile(kSearchAnswerFile),
+                                                 [this] { goodsList_->ReloadGoodsList(); });
+    goodsList_->Bind();
+    goodsSearch_->Bind();
+    form_.Control(L"时钟1").SetInterval(kFirstGoodsLoadMilliseconds);
+}
+
+void MainWindow::SaveDesignColumnWidths() {
+    ProgramState& program = Program();
+    program.SavedColumnWidths1 = SaveColumnWidths(ColumnWidths(
+        form_.Control(kGoodsList).AsListView(), kFirstSavedGoodsColumn, kLastSavedGoodsColumn));
+    program.SavedColumnWidths2 =
+        SaveColumnWidths(ColumnWidths(form_.Control(kRebateList).AsListView(), 0, 7));
+    program.SavedColumnWidths4 =
+        SaveColumnWidths(ColumnWidths(form_.Control(kQueueList).AsListView(), 0, 4));
+    program.SavedColumnWidths3 =
+        SaveColumnWidths(ColumnWidths(form_.Control(kWithdrawalList).AsListView(), 0, 6));
+}
+
+void MainWindow::StartAccountRefresh() {
+    form_.Control(L"时钟2").SetInterval(kAccountRefreshNowMilliseconds);
+}
+
+void MainWindow::SwitchTab(int item) {
+    form_.SelectPage(item - 1);
+    if (item > 0 && !Program().AccountLoaded) StartAccountRefresh();
+}
+
+void MainWindow::LayOutColumns(const wchar_t* listName, const std::vector<std::string>& saved,
+                               int first, int last, int windowWidth) {
+    forms::FormControl& control = form_.Control(listName);
+    forms::ListViewControl list = control.AsListView();
+    const bool normal = IsNormalWidth(windowWidth);
+    control.SetFont(kListFontFace,
+                    PointsToPixels(normal ? kNormalListFontPoints : kWideListFontPoints));
+    for (int column = first; column <= last; ++column) {
+        if (normal) {
+            if (auto width = SavedWidth(saved, column - first + 1))
+                list.SetColumnWidth(column, *width);
+        } else {
+            list.SetColumnWidth(column, ScaledColumnWidth(windowWidth, list.ColumnWidth(column)));
+        }
+    }
+}
+
+void MainWindow::OnSizeChanged() {
+    ProgramState& program = Program();
+    const int width = form_.Width();
+    const int height = form_.Height();
+
+    forms::FormControl& tabs = form_.Control(kTabs);
+    tabs.SetWidth(width);
+    tabs.SetHeight(height - 160);
+    const int tabsHeight = tabs.Place().height;
+
+    forms::FormControl& goods = form_.Control(kGoodsList);
+    goods.SetWidth(width - 10);
+    goods.SetHeight(tabsHeight - 50);
+    LayOutColumns(kGoodsList, program.SavedColumnWidths1, kFirstSavedGoodsColumn,
+                  kLastSavedGoodsColumn, width);
+    goods.AsListView().SetColumnWidth(kGoodsPictureColumn, 0);
+
+    const int listHeight = goods.Place().height;
+    const std::tuple<const wchar_t*, const std::vector<std::string>&, int> accountLists[] = {
+        {kRebateList, program.SavedColumnWidths2, 7},
+        {kQueueList, program.SavedColumnWidths4, 4},
+        {kWithdrawalList, program.SavedColumnWidths3, 6},
+    };
+    for (const auto& [list, saved, lastColumn] : accountLists) {
+        forms::FormControl& control = form_.Control(list);
+        control.SetWidth(width - 10);
+        control.SetHeight(listHeight);
+        LayOutColumns(list, saved, 0, lastColumn, width);
+    }
+
+    form_.Control(L"画板2").SetLeft(width - 205);
+    for (const wchar_t* box : {L"彗星网页框1", L"彗星网页框2"}) {
+        form_.Control(box).SetWidth(width - 15);
+        form_.Control(box).SetHeight(tabsHeight - 10);
+    }
+    program.Navigation->Refresh();
+    InvalidateRect(tabs.Handle(), nullptr, TRUE);
+    program.LogoPanel->Refresh();
+}
+
+void MainWindow::OnDestroying() {
+    Program().AccountLoaded = false;
+    if (auto type = FindRegistryValue(kNavigationSoundKey, L"")) {
+        const std::wstring sound = RegistryText(ReadRegistryBytes(kNavigationSoundKey, L""));
+        if (auto restored = NavigationSoundAfterClose(sound))
+            WriteRegistryBytes(kNavigationSoundKey, L"", *type, RegistryTextBytes(*restored));
+    }
+    goodsSearch_.reset();
+    goodsList_.reset();
+}
+
+}  // namespace qinghe

@@ -1,0 +1,71 @@
+// The main window: caption with the member number, the skin with its status band of four items,
+// the tray icon, the navigation bar whose six items switch the pages of "高级选择夹1", the goods
+// list and its search on the first page, the account pages' controls, the two web pages, the
+// layout rule applied on every size change, and the clean-up when it goes.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <memory>
+
+#include "app/forms/form.h"
+#include "store/connection.h"
+
+namespace qinghe {
+
+class GoodsList;
+class GoodsSearch;
+
+// The 1 × 32 image list that gives every row of the four lists its height.
+struct RowHeightImages {
+    RowHeightImages() = default;
+    ~RowHeightImages() { Reset(); }
+    RowHeightImages(const RowHeightImages&) = delete;
+    RowHeightImages& operator=(const RowHeightImages&) = delete;
+    void Reset(HIMAGELIST images = nullptr) {
+        if (handle) ImageList_Destroy(handle);
+        handle = images;
+    }
+    HIMAGELIST handle = nullptr;
+};
+
+class MainWindow {
+  public:
+    MainWindow();
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    void Load() { form_.Load(); }
+    void Destroy() { form_.Destroy(); }
+    bool IsLoaded() const { return form_.IsLoaded(); }
+    forms::Form& Form() { return form_; }
+
+    // Runs the account refresh at once, through "时钟2".
+    void StartAccountRefresh();
+    // The navigation bar's click: item n (from 1) shows page n − 1.
+    void SwitchTab(int item);
+
+    // The goods page's logic while the window is loaded, else null.
+    GoodsList* Goods() { return goodsList_.get(); }
+    GoodsSearch* Search() { return goodsSearch_.get(); }
+
+  private:
+    void OnCreated();
+    void OnSizeChanged();
+    void OnDestroying();
+    void SaveDesignColumnWidths();
+    void LayOutColumns(const wchar_t* list, const std::vector<std::string>& saved, int first,
+                       int last, int windowWidth);
+
+    forms::Form form_;
+    store::Connection connection_;  // "数据库连接"
+    store::Recordset recordset_;    // "记录集1"
+    std::unique_ptr<GoodsList> goodsList_;
+    std::unique_ptr<GoodsSearch> goodsSearch_;
+    RowHeightImages rowHeightImages_;
+};
+
+}  // namespace qinghe

@@ -1,0 +1,136 @@
+#include "app/main_window_form.h"
+
+namespace qinghe {
+
+namespace {
+
+using forms::ColumnAlign;
+using forms::ColumnDefinition;
+using forms::ControlDefinition;
+using forms::ControlKind;
+using forms::kChecked;
+using forms::kHidden;
+using forms::kOnWindow;
+using forms::OnPage;
+
+constexpr auto Left = ColumnAlign::Left;
+constexpr auto Centre = ColumnAlign::Centre;
+constexpr auto Right = ColumnAlign::Right;
+
+constexpr std::wstring_view kPages[] = {L"宝贝列表", L"返利中心", L"排队翻钱",
+                                        L"提现列表", L"淘宝天猫", L"京东商城"};
+constexpr std::wstring_view kKeywords[] = {L"饰品", L"女装", L"男装", L"化妆品", L"零食"};
+constexpr std::wstring_view kSources[] = {L"拍拍网", L"当当网", L"宝贝列表"};
+constexpr std::wstring_view kPictureFilter[] = {L"*.jpg|*.jpg"};
+
+constexpr ColumnDefinition kGoodsColumns[] = {
+    {L"编辑", 0, Left},   {L"网址", 0, Left},       {L"宝贝名称", 400, Left},
+    {L"原价", 85, Right}, {L"原价返利", 85, Right}, {L"折后价", 85, Right},
+    {L"销量", 85, Right}, {L"图片", 0, Left},
+};
+constexpr ColumnDefinition kRebateColumns[] = {
+    {L"编号", 50, Left},        {L"产品名称", 230, Left}, {L"订单额", 100, Right},
+    {L"数量", 60, Centre},      {L"返利额", 90, Right},   {L"积分", 0, Left},
+    {L"成交时间", 168, Centre}, {L"状态", 50, Centre},    {L"trade_id", 0, Left},
+};
+constexpr ColumnDefinition kQueueColumns[] = {
+    {L"编号", 70, Left},   {L"排队时间", 170, Centre}, {L"排队位置", 150, Centre},
+    {L"金额", 100, Right}, {L"排队情况", 250, Centre},
+};
+constexpr ColumnDefinition kWithdrawalColumns[] = {
+    {L"编号", 60, Left},        {L"申请提现时间", 145, Centre}, {L"提现金额", 100, Right},
+    {L"支付时间", 145, Centre}, {L"提现支付宝", 150, Centre},   {L"验证码", 60, Centre},
+    {L"状态", 80, Centre},
+};
+
+constexpr ControlKind Label = ControlKind::TransparentLabel;
+
+const ControlDefinition kControls[] = {
+    // The window.
+    {L"图片框1", ControlKind::PictureBox, kOnWindow, {16, 35, 488, 80}},
+    {L"画板2", ControlKind::Canvas, kOnWindow, {573, 35, 200, 80}},
+    {L"高级选择夹1", ControlKind::TabControl, kOnWindow, {3, 120, 774, 384}, {}, kPages},
+    {L"通用对话框1",
+     ControlKind::OpenFileDialog,
+     kOnWindow,
+     {424, 72, 0, 0},
+     L"选择一张漂亮的图片作为背景图：",
+     kPictureFilter},
+    {L"超文本浏览框1", ControlKind::WebBox, kOnWindow, {0, 0, 0, 0}, {}, {}, {}, kHidden},
+    {L"时钟2", ControlKind::Timer, kOnWindow, {400, 0, 0, 0}},
+
+    // Page 0: the goods list and its search row.
+    {L"时钟1", ControlKind::Timer, OnPage(0), {397, 192, 0, 0}},
+    {L"透明标签1", Label, OnPage(0), {16, 6, 64, 30}, L"宝贝搜索："},
+    {L"宝贝搜索", ControlKind::ComboBox, OnPage(0), {80, 10, 240, 22}, {}, kKeywords},
+    {L"组合框1", ControlKind::DropDownList, OnPage(0), {323, 11, 72, 20}, L"拍拍网", kSources},
+    {L"按钮1", ControlKind::Button, OnPage(0), {399, 5, 80, 32}, L"立刻搜索"},
+    {L"选择框1", ControlKind::CheckBox, OnPage(0), {495, 14, 13, 13}, {}, {}, {}, kChecked},
+    {L"透明标签2", Label, OnPage(0), {512, 6, 64, 30}, L"显示缩略图"},
+    {L"选择框2", ControlKind::CheckBox, OnPage(0), {593, 4, 13, 13}, {}, {}, {}, kChecked},
+    {L"透明标签3", Label, OnPage(0), {608, 4, 40, 13}, L"未收藏"},
+    {L"选择框3", ControlKind::CheckBox, OnPage(0), {593, 25, 13, 13}, {}, {}, {}, kChecked},
+    {L"透明标签4", Label, OnPage(0), {608, 25, 40, 13}, L"已收藏"},
+    {L"按钮2", ControlKind::Button, OnPage(0), {656, 5, 96, 32}, L"清空未收藏"},
+    {L"超级列表框1", ControlKind::ListView, OnPage(0), {3, 54, 768, 322}, {}, {}, kGoodsColumns},
+    {L"画板1", ControlKind::Canvas, OnPage(0), {7, 121, 200, 200}, {}, {}, {}, kHidden},
+
+    // Page 1: the rebate centre.
+    {L"透明标签5", Label, OnPage(1), {21, 3, 72, 20}, L"未结算金额："},
+    {L"透明标签6", Label, OnPage(1), {21, 26, 72, 20}, L"待提现金额："},
+    {L"透明标签7", Label, OnPage(1), {285, 3, 72, 20}, L"提现申请中："},
+    {L"透明标签8", Label, OnPage(1), {285, 26, 72, 20}, L"已提现金额："},
+    {L"透明标签24", Label, OnPage(1), {517, 3, 48, 20}, L"总返利："},
+    {L"透明标签25", Label, OnPage(1), {517, 26, 48, 20}, L"总订单："},
+    {L"透明标签9", Label, OnPage(1), {93, 3, 184, 20}, L"0.00元"},
+    {L"透明标签10", Label, OnPage(1), {93, 26, 184, 20}, L"0.00元"},
+    {L"透明标签11", Label, OnPage(1), {357, 3, 150, 20}, L"0.00元"},
+    {L"透明标签12", Label, OnPage(1), {357, 26, 150, 20}, L"0.00元"},
+    {L"透明标签26", Label, OnPage(1), {565, 3, 184, 20}, L"0.00元"},
+    {L"透明标签27", Label, OnPage(1), {565, 26, 184, 20}, L"0.00元"},
+    {L"超级列表框2", ControlKind::ListView, OnPage(1), {3, 54, 768, 322}, {}, {}, kRebateColumns},
+
+    // Page 2: the queue.
+    {L"透明标签21", Label, OnPage(2), {8, 3, 758, 16}},
+    {L"透明标签22", Label, OnPage(2), {10, 31, 48, 20}, L"我要买："},
+    {L"组合框2", ControlKind::DropDownList, OnPage(2), {58, 31, 80, 20}},
+    {L"透明标签23", Label, OnPage(2), {139, 31, 48, 20}, L"个排号。"},
+    {L"按钮3", ControlKind::Button, OnPage(2), {189, 29, 72, 24}, L"确定购买"},
+    {L"透明标签28", Label, OnPage(2), {269, 31, 496, 20}},
+    {L"超级列表框4", ControlKind::ListView, OnPage(2), {3, 54, 768, 322}, {}, {}, kQueueColumns},
+
+    // Page 3: the withdrawals.
+    {L"透明标签13", Label, OnPage(3), {21, 3, 72, 20}, L"未结算金额："},
+    {L"透明标签14", Label, OnPage(3), {21, 27, 72, 20}, L"待提现金额："},
+    {L"透明标签15", Label, OnPage(3), {249, 3, 72, 20}, L"提现申请中："},
+    {L"透明标签16", Label, OnPage(3), {249, 27, 72, 20}, L"已提现金额："},
+    {L"透明标签17", Label, OnPage(3), {95, 5, 146, 16}, L"0.00元"},
+    {L"透明标签18", Label, OnPage(3), {95, 29, 146, 16}, L"0.00元"},
+    {L"透明标签19", Label, OnPage(3), {325, 5, 146, 16}, L"0.00元"},
+    {L"透明标签20", Label, OnPage(3), {325, 29, 146, 16}, L"0.00元"},
+    {L"按钮4", ControlKind::Button, OnPage(3), {629, 11, 112, 32}, L"我要提现"},
+    {L"超级列表框3",
+     ControlKind::ListView,
+     OnPage(3),
+     {3, 54, 768, 322},
+     {},
+     {},
+     kWithdrawalColumns},
+
+    // Pages 4 and 5: the vendor's shopping navigation.
+    {L"彗星网页框1", ControlKind::WebBox, OnPage(4), {5, 10, 496, 296}},
+    {L"彗星网页框2", ControlKind::WebBox, OnPage(5), {5, 10, 360, 240}},
+};
+
+}  // namespace
+
+const forms::FormDefinition kMainWindowForm{
+    .caption = L"青禾——会员号：",
+    .width = 780,
+    .height = 560,
+    .controls = kControls,
+    .minimizeBox = true,
+    .maximizeBox = true,
+};
+
+}  // namespace qinghe

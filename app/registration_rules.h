@@ -1,0 +1,20 @@
+// What registration and the start look up and accept: the users table row of a logon user name,
+// and the member numbers the registration takes (5 to 15 bytes of GBK; digits are one byte each).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qinghe {
+
+inline constexpr size_t kMemberNumberMinBytes = 5;
+inline constexpr size_t kMemberNumberMaxBytes = 15;
+
+// Only the length counts: the edit box keeps typed letters out, a pasted text is taken as it is.
+bool IsAcceptableMemberNumber(std::string_view gbk);
+
+// The recordset source of the users table row of `logonUserName` (UTF-8), the name quoted as one
+// literal.
+std::string UsersLookupSource(std::string_view logonUserName);
+
+}  // namespace qinghe

@@ -1,0 +1,126 @@
+#include "app/registration_window.h"
+
+#include "app/data_directory.h"
+#include "app/forms/message_loop.h"
+#include "app/main_window.h"
+#include "app/program_state.h"
+#include "app/registration_rules.h"
+#include "skin/message_box.h"
+#include "store/connection.h"
+#include "util/gbk.h"
+#include "util/vendor_config.h"
+
+namespace qinghe {
+
+namespace {
+
+using forms::ControlDefinition;
+using forms::ControlKind;
+using forms::Inside;
+using forms::kOnWindow;
+
+constexpr COLORREF kAccentColour = RGB(81, 174, 81);
+constexpr int kCaptionHeight = 111;
+constexpr DWORD kSwitchWaitMilliseconds = 100;
+
+const ControlDefinition kControls[] = {
+    {L"透明标签1",
+     ControlKind::TransparentLabel,
+     kOnWindow,
+     {8, 46, 496, 24},
+     L"欢迎使用《青禾》，这是一个省钱又赚钱的神奇平台。"},
+    {L"透明标签2",
+     ControlKind::TransparentLabel,
+     kOnWindow,
+     {16, 78, 416, 32},
+     L"第一次使用，请先输入您的QQ号码作为今后领钱的凭证："},
+    {L"编辑框1",
+     ControlKind::EditBox,
+     kOnWindow,
+     {104, 126, 280, 48},
+     {},
+     {},
+     {},
+     forms::kCentred | forms::kIntegerInput,
+     {.fontFace = L"宋体",
+      .fontHeight = 35,
+      .textColour = RGB(0, 0, 255),
+      .backColour = RGB(255, 168, 255)}},
+    {L"按钮1", ControlKind::Button, kOnWindow, {320, 198, 176, 48}, L"立刻进入程序"},
+    {L"分组框1", ControlKind::GroupBox, kOnWindow, {8, 256, 496, 88}, L"说明："},
+    {L"透明标签3",
+     ControlKind::TransparentLabel,
+     Inside(L"分组框1"),
+     {16, 24, 464, 48},
+     L"1、请输入常用的QQ号码，以免忘记QQ密码无法当作凭证。\r\n"
+     L"2、激活的QQ号码当作软件的帐号，待提现时，应用激活的QQ号码官方客服发截图认证方可成功提现。\r"
+     L"\n"
+     L"3、如果只需要消费，不想得到返利，QQ号码可以随便输入一个。"},
+    {L"超级链接框1", ControlKind::HyperLink, kOnWindow, {376, 310, 104, 24}, L"使用帮助"},
+};
+
+const forms::FormDefinition kRegistrationForm{
+    .caption = L"理性消费 享受生活", .width = 519, .height = 353, .controls = kControls};
+
+}  // namespace
+
+RegistrationWindow::RegistrationWindow() : form_(kRegistrationForm) {
+    form_.OnCreated([this] { OnCreated(); });
+    form_.On(L"按钮1", forms::ControlEvent::Click,
+             [this](const forms::EventDetail&) { Register(); });
+}
+
+void RegistrationWindow::OnCreated() {
+    ProgramState& program = Program();
+    skin::SkinEngine& skin = *program.Skin;
+    skin.SetSkinImage({.picture = program.LoginImage,
+                       .accentColour = kAccentColour,
+                       .mode = skin::ImageMode::Stretched});
+    skin.SetControlOptions(true, 0);
+    skin.SkinWindow(form_.Handle(), {.captionHeight = kCaptionHeight,
+                                     .captionActive = true,
+                                     .sizable = true,
+                                     .wantHelpButton = false,
+                                     .wantMenuButton = false,
+                                     .showTitle = true,
+                                     .captionGloss = false,
+                                     .statusHeight = 0,
+                                     .ownPicture = {},
+                                     .ownMode = skin::ImageMode::Stretched});
+    HWND group = form_.Control(L"分组框1").Handle();
+    skin.SkinGroupPanel(group);
+    InvalidateRect(group, nullptr, TRUE);
+    UpdateWindow(group);
+    // The vendor's home page.
+    form_.Control(L"超级链接框1").SetLinkAddress(Utf8ToWide(Vendor().forumHost + "/"));
+}
+
+void RegistrationWindow::Register() {
+    ProgramState& program = Program();
+    const std::wstring number = form_.Control(L"编辑框1").Text();
+    if (!IsAcceptableMemberNumber(WideToGbk(number))) {
+        skin::SkinnedMessageBox(form_.Handle(), L"请输入正确的QQ号码", MB_OK);
+        return;
+    }
+    store::Connection connection;
+    if (!connection.Open(program.DataFileUtf8(kDatabaseFile), Vendor().databasePassword.Reveal()))
+        return;
+    store::Recordset users;
+    users.ClearFilter();
+    users.Bind(connection);
+    users.Open(UsersLookupSource(WideToUtf8(program.LogonUserName)));
+    if (users.RecordCount() == 0) {
+        users.AddNew();
+        users.SetField("username", WideToUtf8(program.LogonUserName));
+    }
+    users.SetField("qq", WideToUtf8(number));
+    program.MemberId = number;
+    users.Update();
+    users.Close();
+
+    program.Main->Load();
+    forms::WaitWhileMessagesRun(kSwitchWaitMilliseconds);
+    form_.Destroy();
+}
+
+}  // namespace qinghe

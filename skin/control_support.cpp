@@ -1,0 +1,108 @@
+#include "skin/control_support.h"
+
+#include <cmath>
+
+#include "imaging/fonts.h"
+#include "skin/memory_dc_table.h"
+
+namespace qinghe::skin {
+
+ControlOwner OwnerOf(HWND control, const wchar_t* indexProperty, const wchar_t* ownerProperty) {
+    ControlOwner owner;
+    owner.engine = SkinEngine::Instance();
+    if (!owner.engine) return owner;
+    owner.windowIndex = static_cast<int>(GetIntProperty(control, ownerProperty));
+    owner.index = static_cast<int>(GetIntProperty(control, indexProperty));
+    owner.window = owner.engine->Record(owner.windowIndex);
+    return owner;
+}
+
+LRESULT CallPreviousProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                         const wchar_t* previousProperty) {
+    auto previous = reinterpret_cast<WNDPROC>(GetIntProperty(control, previousProperty));
+    return previous ? CallWindowProcW(previous, control, message, wParam, lParam)
+                    : DefWindowProcW(control, message, wParam, lParam);
+}
+
+int OwningWindowIndex(SkinEngine& engine, HWND window) {
+    for (HWND w = window; w; w = GetParent(w)) {
+        if (int index = engine.FindByHandle(w)) return index;
+    }
+    return 0;
+}
+
+void RequestMouseLeave(HWND control) {
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, control, 0};
+    TrackMouseEvent(&track);
+}
+
+std::wstring ClassNameOf(HWND window) {
+    wchar_t name[64]{};
+    const int length = GetClassNameW(window, name, 64);
+    return std::wstring(name, length > 0 ? length : 0);
+}
+
+std::wstring WindowTextOf(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(GetWindowTextW(window, text.data(), length + 1));
+    return text;
+}
+
+bool IsClass(HWND window, std::wstring_view className) {
+    const std::wstring name = ClassNameOf(window);
+    return CompareStringOrdinal(name.data(), static_cast<int>(name.size()), className.data(),
+                                static_cast<int>(className.size()), TRUE) == CSTR_EQUAL;
+}
+
+ControlFont GetControlFont(HWND control) {
+    ControlFont result;
+    auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    if (!font) return result;
+    LOGFONTW logical{};
+    if (!GetObjectW(font, sizeof logical, &logical)) return result;
+    WindowDc dc(control);
+    if (!dc.Get()) return result;
+    SelectedObject selected(dc.Get(), font);
+    // The face GDI actually chose, which GDI+ can always find (a logical name such as
+    // "MS Shell Dlg" may only exist as a substitute).
+    wchar_t face[LF_FACESIZE]{};
+    if (GetTextFaceW(dc.Get(), LF_FACESIZE, face) > 0) result.face = face;
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc.Get(), &metrics);
+    result.size = logical.lfHeight < 0
+                      ? -logical.lfHeight
+                      : static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading);
+    if (logical.lfWeight >= FW_BOLD) result.style |= Gdiplus::FontStyleBold;
+    if (logical.lfItalic) result.style |= Gdiplus::FontStyleItalic;
+    if (logical.lfUnderline) result.style |= Gdiplus::FontStyleUnderline;
+    if (logical.lfStrikeOut) result.style |= Gdiplus::FontStyleStrikeout;
+    return result;
+}
+
+int MeasureTextWidth(std::wstring_view text, std::wstring_view face, float size, int style) {
+    auto font = imaging::CreateFontByName(face, size, style, Gdiplus::UnitPixel);
+    if (!font) return 1;
+    UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    Gdiplus::Graphics graphics(dc.Get());
+    Gdiplus::RectF bounds;
+    const std::wstring string(text);
+    graphics.MeasureString(string.c_str(), static_cast<int>(string.size()), font.get(),
+                           Gdiplus::PointF(0, 0), &bounds);
+    return static_cast<int>(std::floor(bounds.Width)) + 1;
+}
+
+void RestoreBackgroundRect(HWND window, HDC target, const RECT& rect) {
+    BackgroundSnapshot snapshot(window, rect);
+    if (!snapshot.Get()) return;
+    BitBlt(target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+           snapshot.Get(), 0, 0, SRCCOPY);
+}
+
+void InvalidateVisibleChildren(HWND window) {
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child)) InvalidateRect(child, nullptr, TRUE);
+    }
+}
+
+}  // namespace qinghe::skin

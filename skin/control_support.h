@@ -1,0 +1,136 @@
+// The machinery every kind of skinned control shares: the per-kind control lists of the owning
+// window's record and the subclassing protocol ("Hw_lbID", "Hw_FuID", "Hw_hProc"), finding a
+// control's record from inside its window procedure, hover tracking, fonts and text widths, and
+// the background helpers built on SnapshotBackground.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skin/skin_engine.h"
+#include "skin/window_properties.h"
+
+namespace qinghe::skin {
+
+// Kind codes of HotKind: which list HotControl indexes.
+enum HotKindCode : int {
+    kHotButton = 0,
+    kHotEdit = 1,
+    kHotTrackbar = 2,
+    kHotCombo = 3,
+    kHotList = 4,
+    kHotUpDown = 8,
+    kHotHeader = 9,
+};
+
+// Adds an element for `control` at the end of `list` and returns its 1-based index. A list that
+// holds exactly one element with no window is treated as empty, and that element is reused.
+template <typename Record>
+int AppendControl(std::vector<Record>& list, HWND control) {
+    if (list.size() == 1 && list.front().Handle == nullptr) {
+        list.front() = Record{};
+    } else {
+        list.emplace_back();
+    }
+    list.back().Handle = control;
+    return static_cast<int>(list.size());
+}
+
+// The 1-based index of `control` in `list`, 0 when it is not listed.
+template <typename Record>
+int FindControl(const std::vector<Record>& list, HWND control) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].Handle == control) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+// Marks the control with its list and window indexes and replaces its window procedure, keeping
+// the previous one in the record and in the control's "previous procedure" property.
+template <typename Record>
+void SubclassControl(Record& record, int index, int windowIndex, WNDPROC procedure,
+                     const wchar_t* indexProperty = kIndexProperty,
+                     const wchar_t* ownerProperty = kOwnerIndexProperty,
+                     const wchar_t* previousProperty = kPreviousProcProperty) {
+    SetIntProperty(record.Handle, indexProperty, index);
+    SetIntProperty(record.Handle, ownerProperty, windowIndex);
+    record.PrevProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(record.Handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+    SetIntProperty(record.Handle, previousProperty,
+                   reinterpret_cast<std::intptr_t>(record.PrevProc));
+}
+
+// Where a subclassed control belongs, read from its properties inside its window procedure.
+struct ControlOwner {
+    SkinEngine* engine = nullptr;
+    SkinWindowRecord* window = nullptr;
+    int windowIndex = 0;
+    int index = 0;
+};
+ControlOwner OwnerOf(HWND control, const wchar_t* indexProperty = kIndexProperty,
+                     const wchar_t* ownerProperty = kOwnerIndexProperty);
+
+// The record of `control` at its index in one of the owner's lists, or null when the properties
+// do not lead back to it.
+template <typename Record>
+Record* RecordAt(std::vector<Record>& list, int index, HWND control) {
+    if (index < 1 || index > static_cast<int>(list.size())) return nullptr;
+    Record& record = list[index - 1];
+    return record.Handle == control ? &record : nullptr;
+}
+
+// Passes a message on to the procedure the skin replaced (read from the property, as a record
+// may have moved), or to DefWindowProc when there is none.
+LRESULT CallPreviousProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                         const wchar_t* previousProperty = kPreviousProcProperty);
+
+// The skinned window (or dialog) that owns `window`: the first window of the table going up
+// through the parents, `window` itself included. 0 when there is none.
+int OwningWindowIndex(SkinEngine& engine, HWND window);
+
+// Asks for one WM_MOUSELEAVE when the pointer leaves the control.
+void RequestMouseLeave(HWND control);
+
+// The window class and text of a window.
+std::wstring ClassNameOf(HWND window);
+std::wstring WindowTextOf(HWND window);
+bool IsClass(HWND window, std::wstring_view className);
+
+struct ControlFont {
+    std::wstring face;  // empty when the control reports no font
+    int size = 0;       // pixels
+    int style = 0;      // GDI+ FontStyle bits
+};
+
+// The font the control draws with (WM_GETFONT), as the face GDI really uses for it on the
+// control's DC, its character height in pixels and its style bits.
+ControlFont GetControlFont(HWND control);
+
+// The width the imaging layer measures for `text` on a screen DC, rounded down, plus 1.
+int MeasureTextWidth(std::wstring_view text, std::wstring_view face, float size, int style);
+
+// Copies the background behind `rect` of `window` (client coordinates; the same sources as
+// SnapshotBackground) into `target` at the rectangle's own position.
+void RestoreBackgroundRect(HWND window, HDC target, const RECT& rect);
+
+// Invalidates (with erase) every visible child of `window`.
+void InvalidateVisibleChildren(HWND window);
+
+// The WM_CTLCOLOR… answer of skinned windows and panels for their children, while SkinControls
+// and TransparentControls are both on: edits and statics draw on a pattern brush of the veiled
+// skin behind them, list boxes and buttons on a hollow brush. None: leave the message alone.
+std::optional<LRESULT> AnswerControlColour(SkinEngine& engine, UINT message, WPARAM wParam,
+                                           LPARAM lParam);
+// The pattern-brush answer for one child: text colour "Kj_Ztys", transparent background, the
+// child's previous brush and bitmap replaced by new ones kept in its properties.
+LRESULT VeiledBrushFor(SkinEngine& engine, HWND control, HDC dc);
+
+// Whether a see-through control must be repainted with its background after this notification
+// (an edit scrolled or changed, a list box or combo box selection changed).
+bool RepaintsAfterNotification(HWND control, WORD code);
+
+}  // namespace qinghe::skin

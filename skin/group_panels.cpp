@@ -1,0 +1,247 @@
+#include "skin/group_panels.h"
+
+#include <commctrl.h>
+
+#include "imaging/fonts.h"
+#include "skin/control_painters.h"
+#include "skin/control_support.h"
+#include "skin/drawing.h"
+#include "skin/engine_internal.h"
+#include "skin/memory_dc_table.h"
+
+namespace qinghe::skin {
+
+namespace {
+
+constexpr int kGroupBoxCaptionInset = 10;
+
+// The nearest ancestor that hosts a skin panel, or null.
+HWND NearestPanelHost(HWND window) {
+    for (HWND w = GetParent(window); w; w = GetParent(w)) {
+        if (GetIntProperty(w, kPanelHostProperty) == 1) return w;
+    }
+    return nullptr;
+}
+
+GroupPanelRecord* PanelOf(HWND panel, ControlOwner& owner) {
+    owner = OwnerOf(panel);
+    if (!owner.window) return nullptr;
+    return RecordAt(owner.window->GroupPanels, owner.index, panel);
+}
+
+void OnPaint(HWND panel, const ControlOwner& owner, GroupPanelRecord& record) {
+    PaintDc paint(panel);
+    if (record.Dirty) {
+        PaintGroupPanel(owner.windowIndex, owner.index, paint.Get());
+        return;
+    }
+    PaintGroupPanel(owner.windowIndex, owner.index);
+    // Children that let the panel show through must be drawn again over the new background.
+    for (HWND child = GetWindow(panel, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (GetWindowLongPtrW(child, GWL_EXSTYLE) & WS_EX_TRANSPARENT) {
+            InvalidateRect(child, nullptr, FALSE);
+        }
+    }
+}
+
+void LayoutPanelDockedChildren(HWND panel, const GroupPanelRecord& record) {
+    const SIZE client = ClientSize(panel);
+    for (const auto& child : record.PanelDockedChildren) {
+        if (!child.Handle) continue;
+        MoveWindow(child.Handle, 2, child.Top, client.cx - 4, client.cy - child.Top, TRUE);
+    }
+}
+
+}  // namespace
+
+GroupPanelPlace FindGroupPanelOf(SkinEngine& engine, HWND window) {
+    for (int i = 1; i <= engine.WindowCount(); ++i) {
+        const int panel = FindControl(engine.Record(i)->GroupPanels, window);
+        if (panel) return {i, panel};
+    }
+    return {};
+}
+
+void RegisterGroupPanel(SkinEngine& engine, HWND window, const GroupPanelOptions& options) {
+    const int windowIndex = OwningWindowIndex(engine, GetParent(window));
+    SkinWindowRecord* owner = engine.Record(windowIndex);
+    if (!owner || FindControl(owner->GroupPanels, window)) return;
+    const int index = AppendControl(owner->GroupPanels, window);
+    {
+        GroupPanelRecord& record = owner->GroupPanels[index - 1];
+        record.Tint = options.tint;
+        record.TintAlpha = options.tintAlpha.value_or(255);
+        record.Border = options.border.value_or(false);
+        record.Painted = options.painted.value_or(true);
+        record.GroupBox =
+            IsClass(window, L"Button") && (GetWindowLongPtrW(window, GWL_STYLE) & 0x4) != 0;
+        if (record.GroupBox) {
+            const ControlFont font = GetControlFont(window);
+            record.FontFace = font.face;
+            record.FontSize = font.size;
+            record.FontStyle = font.style;
+        }
+    }
+    RunControlInstallers(engine, windowIndex, window);
+    // The installers may have grown other lists only; the panel list is still where it was.
+    GroupPanelRecord& record = engine.Record(windowIndex)->GroupPanels[index - 1];
+    record.Dirty = true;
+    SubclassControl(record, index, windowIndex, GroupPanelProc);
+    SetIntProperty(window, kPanelMemberProperty,
+                   reinterpret_cast<std::intptr_t>(NearestPanelHost(window)));
+}
+
+LRESULT CALLBACK GroupPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+    ControlOwner owner;
+    GroupPanelRecord* record = PanelOf(panel, owner);
+    if (!record) return CallPreviousProc(panel, message, wParam, lParam);
+    const SkinSettings& settings = owner.engine->Settings();
+
+    switch (message) {
+        case WM_MOVE:
+            if (record->Painted && record->TintAlpha != 255) InvalidateRect(panel, nullptr, FALSE);
+            break;
+        case WM_SIZE:
+            record->Dirty = true;
+            LayoutPanelDockedChildren(panel, *record);
+            break;
+        case WM_PAINT:
+            if (!record->Painted) break;
+            OnPaint(panel, owner, *record);
+            return DefWindowProcW(panel, message, wParam, lParam);
+        case WM_ERASEBKGND:
+            if (!record->Painted) break;
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            return 1;
+        case WM_SHOWWINDOW:
+            if (!wParam) break;
+            CallPreviousProc(panel, message, wParam, lParam);
+            if (ControlOwner again; GroupPanelRecord* shown = PanelOf(panel, again)) {
+                if (shown->Painted) PaintGroupPanel(again.windowIndex, again.index);
+            }
+            return DefWindowProcW(panel, message, wParam, lParam);
+        case WM_DRAWITEM:
+            if (lParam) {
+                const DRAWITEMSTRUCT item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+                DrawOwnerButton(*owner.engine, owner.windowIndex, item);
+            }
+            break;
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header &&
+                (header->code == TVN_ITEMEXPANDINGA || header->code == TVN_ITEMEXPANDEDA ||
+                 header->code == TVN_ITEMEXPANDINGW || header->code == TVN_ITEMEXPANDEDW)) {
+                InvalidateRect(header->hwndFrom, nullptr, TRUE);
+            }
+            break;
+        }
+        case WM_COMMAND:
+            if (settings.SkinControls && settings.TransparentControls && lParam &&
+                RepaintsAfterNotification(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) {
+                InvalidateRect(reinterpret_cast<HWND>(lParam), nullptr, TRUE);
+            }
+            break;
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORSTATIC:
+            if (auto result = AnswerControlColour(*owner.engine, message, wParam, lParam)) {
+                return *result;
+            }
+            break;
+    }
+    return CallPreviousProc(panel, message, wParam, lParam);
+}
+
+void PaintGroupPanel(int windowIndex, int panelIndex, std::optional<HDC> target) {
+    SkinEngine* engine = SkinEngine::Instance();
+    SkinWindowRecord* window = engine ? engine->Record(windowIndex) : nullptr;
+    if (!window || panelIndex < 1 || panelIndex > static_cast<int>(window->GroupPanels.size())) {
+        return;
+    }
+    GroupPanelRecord& record = window->GroupPanels[panelIndex - 1];
+    const HWND panel = record.Handle;
+    const SIZE size = ClientSize(panel);
+    BackgroundSnapshot snapshot(panel, {0, 0, size.cx, size.cy});
+    if (!snapshot.Get()) return;
+    if (record.GroupBox) {
+        PaintGroupBox(windowIndex, panelIndex, snapshot.Get());
+    } else if (record.Border) {
+        Gdiplus::Graphics graphics(snapshot.Get());
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        Gdiplus::GraphicsPath outer;
+        AddRoundRect(outer, 0, 0, static_cast<float>(size.cx - 1), static_cast<float>(size.cy - 1),
+                     5);
+        Gdiplus::Pen dark(Gdiplus::Color(ToArgb(0, 40)), 1);
+        graphics.DrawPath(&dark, &outer);
+        Gdiplus::GraphicsPath inner;
+        AddRoundRect(inner, 1, 1, static_cast<float>(size.cx - 3), static_cast<float>(size.cy - 3),
+                     3);
+        Gdiplus::Pen light(Gdiplus::Color(ToArgb(0xFFFFFF, 100)), 1);
+        graphics.DrawPath(&light, &inner);
+    }
+    if (target) {
+        BitBlt(*target, 0, 0, size.cx, size.cy, snapshot.Get(), 0, 0, SRCCOPY);
+    } else {
+        WindowDc dc(panel);
+        ExcludeChildWindows(dc.Get(), panel);
+        BitBlt(dc.Get(), 0, 0, size.cx, size.cy, snapshot.Get(), 0, 0, SRCCOPY);
+    }
+    record.Dirty = false;
+}
+
+void PaintGroupBox(int windowIndex, int panelIndex, HDC dc) {
+    SkinEngine* engine = SkinEngine::Instance();
+    SkinWindowRecord* window = engine ? engine->Record(windowIndex) : nullptr;
+    if (!window || panelIndex < 1 || panelIndex > static_cast<int>(window->GroupPanels.size())) {
+        return;
+    }
+    const GroupPanelRecord& record = window->GroupPanels[panelIndex - 1];
+    const HWND box = record.Handle;
+    const SIZE size = ClientSize(box);
+    const auto w = static_cast<float>(size.cx);
+    const auto h = static_cast<float>(size.cy);
+    {
+        Gdiplus::Graphics graphics(dc);
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        Gdiplus::GraphicsPath outer;
+        AddRoundRect(outer, 0, 5, w - 1, h - 6, 5);
+        Gdiplus::Pen dark(Gdiplus::Color(ToArgb(0, 40)), 1);
+        graphics.DrawPath(&dark, &outer);
+        Gdiplus::GraphicsPath inner;
+        AddRoundRect(inner, 1, 6, w - 3, h - 8, 3);
+        Gdiplus::Pen light(Gdiplus::Color(ToArgb(0xFFFFFF, 90)), 1);
+        graphics.DrawPath(&light, &inner);
+    }
+    const std::wstring caption = WindowTextOf(box);
+    if (caption.empty()) return;
+    const std::wstring face = record.FontFace.empty() ? L"宋体" : record.FontFace;
+    const int fontSize = record.FontSize > 0 ? record.FontSize : 12;
+    const int textWidth =
+        MeasureTextWidth(caption, face, static_cast<float>(fontSize), record.FontStyle);
+    const LONG_PTR style = GetWindowLongPtrW(box, GWL_STYLE);
+    int x = size.cx - textWidth - kGroupBoxCaptionInset;
+    if ((style & BS_CENTER) == BS_CENTER) {
+        x = (size.cx - textWidth) / 2;
+    } else if ((style & BS_CENTER) == BS_LEFT) {
+        x = kGroupBoxCaptionInset;
+    }
+    const RECT captionRect{x, 1, x + textWidth, 1 + fontSize + 3};
+    RestoreBackgroundRect(box, dc, captionRect);  // cuts the frame lines under the caption
+    auto font = imaging::CreateFontByName(face, static_cast<float>(fontSize), record.FontStyle,
+                                          Gdiplus::UnitPixel);
+    if (!font) return;
+    Gdiplus::Graphics graphics(dc);
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentCenter);
+    format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    Gdiplus::SolidBrush brush(
+        Gdiplus::Color(ToArgb(static_cast<COLORREF>(GetIntProperty(box, kTextColourProperty)))));
+    graphics.DrawString(caption.c_str(), static_cast<int>(caption.size()), font.get(),
+                        Gdiplus::RectF(static_cast<float>(x), 1, static_cast<float>(textWidth),
+                                       static_cast<float>(fontSize + 3)),
+                        &format, &brush);
+}
+
+}  // namespace qinghe::skin

@@ -1,0 +1,450 @@
+// The skinned message box and the skinned dialog frame: the hook that catches the system's
+// message-box dialog, installing it in the window table, its window procedure, its painting with
+// the drawn close button, and the fade-in.
+#include "skin/message_box.h"
+
+#include <windowsx.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "imaging/image.h"
+#include "skin/control_painters.h"
+#include "skin/control_pictures.h"
+#include "skin/drawing.h"
+#include "skin/skin_engine.h"
+#include "skin/window_properties.h"
+
+namespace qinghe::skin {
+
+namespace {
+
+constexpr wchar_t kDialogClass[] = L"#32770";
+constexpr int kClassNameBuffer = 255;
+constexpr int kDialogCaptionHeight = 25;
+constexpr int kDialogCorner = 5;
+constexpr int kCloseBoxWidth = 36;
+constexpr int kCloseBoxHeight = 22;
+constexpr int kDialogCloseWidth = 38;
+constexpr int kDialogCloseHeight = 18;
+constexpr int kFadeSteps = 5;
+constexpr int kFadeInAlphaStep = 50;  // the dialog ends at 250
+constexpr std::chrono::milliseconds kFadeInPause{40};
+constexpr DWORD kFocusFadePause = 30;
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kBlack = 0x000000;
+constexpr COLORREF kRed = 0x0000FF;
+
+HHOOK MessageBoxHook = nullptr;
+bool fadeStarted = false;
+
+Gdiplus::Color Argb(COLORREF colour, BYTE alpha = 255) {
+    return Gdiplus::Color(ToArgb(colour, alpha));
+}
+
+SIZE WindowSize(HWND window) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
+}
+
+void ShapeDialog(HWND dialog) {
+    const SIZE size = WindowSize(dialog);
+    UniqueRegion shape(
+        CreateRoundRectRgn(0, 0, size.cx + 1, size.cy + 1, kDialogCorner, kDialogCorner));
+    if (shape && SetWindowRgn(dialog, shape.Get(), TRUE)) shape.Release();  // the system owns it
+}
+
+void LayoutCloseButton(SkinWindowRecord& record) {
+    const SIZE size = WindowSize(record.Handle);
+    record.ButtonRowX = size.cx - kCloseBoxWidth;
+    for (auto& button : record.CaptionButtons) {
+        button.bounds = Gdiplus::RectF(static_cast<float>(size.cx - kCloseBoxWidth), 0,
+                                       kCloseBoxWidth, kCloseBoxHeight);
+    }
+}
+
+// Leaves the visible children out of a whole-window DC's clip (window coordinates), so that
+// copying the back buffer does not paint over them.
+void ExcludeChildrenFromWindowDc(HDC dc, HWND window) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        ExcludeClipRect(dc, rect.left - bounds.left, rect.top - bounds.top,
+                        rect.right - bounds.left, rect.bottom - bounds.top);
+    }
+}
+
+void CopyToWindow(const SkinWindowRecord& record, const RECT& area) {
+    WindowDc screen(record.Handle, true);
+    if (!screen.Get()) return;
+    ExcludeChildrenFromWindowDc(screen.Get(), record.Handle);
+    BitBlt(screen.Get(), area.left, area.top, area.right - area.left, area.bottom - area.top,
+           record.BackDC.Dc(), area.left, area.top, SRCCOPY);
+}
+
+// The caption band's gradient: white at the top fading to a faint shadow.
+void FillCaptionBand(Gdiplus::Graphics& graphics, int width, int height) {
+    Gdiplus::LinearGradientBrush band(Gdiplus::Point(0, 0), Gdiplus::Point(0, 30),
+                                      Argb(kWhite, 100), Argb(kBlack, 20));
+    graphics.FillRectangle(&band, 0, 0, width, height);
+}
+
+// Base colour, the engine-wide picture at its own size, and the veil over both.
+void PaintDialogGround(Gdiplus::Graphics& graphics, const SkinSettings& settings, SIZE size) {
+    graphics.Clear(Argb(settings.BaseColour));
+    if (!settings.SkinImage.empty()) {
+        imaging::Image picture(settings.SkinImage);
+        DrawImageAtPixelSize(graphics, picture.Native(), 0, 0);
+    }
+    Gdiplus::SolidBrush base(Argb(settings.BaseColour, 220));
+    graphics.FillRectangle(&base, 0, 0, size.cx, size.cy);
+    Gdiplus::SolidBrush veil(Argb(kWhite, 100));
+    graphics.FillRectangle(&veil, 0, 0, size.cx, size.cy);
+}
+
+// The fade-in of one dialog on a short thread of its own. The thread changes nothing but the
+// dialog's layered alpha, and only while holding the lock; Stop takes the lock, so once it has
+// returned the thread can no longer touch the window, and it is joined before the dialog is gone.
+class DialogFade {
+  public:
+    explicit DialogFade(HWND dialog) : dialog_(dialog), thread_([this] { Run(); }) {}
+    DialogFade(const DialogFade&) = delete;
+    DialogFade& operator=(const DialogFade&) = delete;
+    ~DialogFade() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (int step = 1; step <= kFadeSteps; ++step) {
+            if (wake_.wait_for(lock, kFadeInPause, [this] { return stopped_; })) return;
+            SetLayeredWindowAttributes(dialog_, 0, static_cast<BYTE>(kFadeInAlphaStep * step),
+                                       LWA_ALPHA);
+        }
+    }
+
+    HWND dialog_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopped_ = false;
+    std::thread thread_;  // last: starts once the rest is ready
+};
+
+// The running fades by dialog; touched on the GUI thread only.
+std::map<HWND, std::unique_ptr<DialogFade>>& Fades() {
+    static std::map<HWND, std::unique_ptr<DialogFade>> fades;
+    return fades;
+}
+
+void StartFade(HWND dialog) {
+    Fades().erase(dialog);
+    Fades().emplace(dialog, std::make_unique<DialogFade>(dialog));
+}
+
+void StopFade(HWND dialog) {
+    Fades().erase(dialog);
+}
+
+// The dialog fades from 205 down to 5 while it takes the focus. Once its fade-in has run, the
+// fade-in follows again: otherwise a box that gets the focus back would stay all but invisible.
+void FadeOnFocus(HWND dialog) {
+    StopFade(dialog);
+    for (int step = 1; step <= kFadeSteps; ++step) {
+        SetLayeredWindowAttributes(dialog, 0, static_cast<BYTE>(255 - kFadeInAlphaStep * step),
+                                   LWA_ALPHA);
+        Sleep(kFocusFadePause);
+    }
+    if (fadeStarted) StartFade(dialog);
+}
+
+LRESULT PassOn(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto previous = reinterpret_cast<WNDPROC>(GetIntProperty(dialog, kPreviousProcProperty));
+    return previous ? CallWindowProcW(previous, dialog, message, wParam, lParam)
+                    : DefWindowProcW(dialog, message, wParam, lParam);
+}
+
+LRESULT HitTest(const SkinWindowRecord& record, LPARAM lParam) {
+    RECT bounds{};
+    GetWindowRect(record.Handle, &bounds);
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    if (x > bounds.left + record.ButtonRowX && x < bounds.right - 5 && y > bounds.top + 3 &&
+        y <= bounds.top + 20) {
+        return HTCLOSE;
+    }
+    return y > bounds.top + kDialogCaptionHeight ? HTCLIENT : HTCAPTION;
+}
+
+void OnNonClientMouseMove(int index, SkinWindowRecord& record, WPARAM hit) {
+    const bool overClose = hit == HTCLOSE;
+    if (overClose == record.CloseHot) return;  // lit once on the way in, plain once on the way out
+    record.CloseHot = overClose;
+    for (int i = 1; i <= static_cast<int>(record.CaptionButtons.size()); ++i) {
+        PaintDialogCloseButton(index, i, nullptr, overClose);
+    }
+}
+
+}  // namespace
+
+bool DialogFadeStarted() {
+    return fadeStarted;
+}
+
+int SkinnedMessageBox(HWND owner, std::wstring_view text, UINT type,
+                      std::optional<std::wstring_view> caption) {
+    MessageBoxHook = SetWindowsHookExW(WH_CBT, DialogHookProc, nullptr, GetCurrentThreadId());
+    const std::wstring message(text);
+    const std::optional<std::wstring> title =
+        caption ? std::optional<std::wstring>(std::wstring(*caption)) : std::nullopt;
+    const int answer =
+        MessageBoxExW(owner, message.c_str(), title ? title->c_str() : nullptr, type, 0);
+    // The box's activation removes the hook. When no box came up it would stay and skin the next
+    // system dialog of this thread (an open-file dialog, say), so it goes here.
+    if (MessageBoxHook) {
+        UnhookWindowsHookEx(MessageBoxHook);
+        MessageBoxHook = nullptr;
+    }
+    // The system reports a box it could not show as 0 (Windows) or -1 (Wine's dialog failure).
+    return answer > 0 ? answer - 1 : -1;
+}
+
+LRESULT CALLBACK DialogHookProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        const auto window = reinterpret_cast<HWND>(wParam);
+        wchar_t className[kClassNameBuffer]{};
+        GetClassNameW(window, className, kClassNameBuffer);
+        if (lstrcmpW(className, kDialogClass) == 0 && !GetPropW(window, kPreviousProcProperty)) {
+            SkinDialog(window);
+        }
+    }
+    return CallNextHookEx(MessageBoxHook, code, wParam, lParam);
+}
+
+bool SkinDialog(HWND dialog) {
+    SkinEngine* engine = SkinEngine::Instance();
+    if (!engine || !IsWindow(dialog) || engine->FindByHandle(dialog)) return false;
+
+    ShapeDialog(dialog);
+    auto record = std::make_unique<SkinWindowRecord>();
+    SkinWindowRecord& r = *record;
+    r.Handle = dialog;
+    r.CaptionHeight = kDialogCaptionHeight;
+    r.HasClose = true;
+    r.Sizable = false;
+    r.TitleFontSize = 13;
+    r.TitleBold = false;
+    r.WholeWindowBuffer = true;
+    CaptionButton close;
+    close.width = kDialogCloseWidth;
+    close.height = kDialogCloseHeight;
+    const auto picture = DialogClosePicture();
+    close.picture.assign(picture.begin(), picture.end());
+    close.kind = CaptionButtonKind::Close;
+    close.tipText = L"关闭";
+    r.CaptionButtons.push_back(std::move(close));
+    r.ButtonRowWidth = kDialogCloseWidth + 0 + 3;
+    r.ButtonRowHeight = kCloseBoxHeight;
+    r.ButtonRowX = WindowSize(dialog).cx - 4 - r.ButtonRowWidth - 2;
+
+    SetWindowLongPtrW(dialog, GWL_STYLE, GetWindowLongPtrW(dialog, GWL_STYLE) | WS_SYSMENU);
+    SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(dialog, 0, 0, LWA_ALPHA);
+
+    const int index = engine->AddRecord(std::move(record));
+    LayoutCloseButton(r);
+    RunDialogControlInstallers(*engine, index, dialog);
+    r.Installed = true;
+    r.NeedsRender = true;
+
+    r.PrevProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HandleDialogMessage)));
+    SetIntProperty(dialog, kPreviousProcProperty, reinterpret_cast<std::intptr_t>(r.PrevProc));
+    SetIntProperty(dialog, kIndexProperty, index);
+    return true;
+}
+
+LRESULT CALLBACK HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    SkinEngine* engine = SkinEngine::Instance();
+    const int index = engine ? engine->IndexOf(dialog) : 0;
+    if (!index) return PassOn(dialog, message, wParam, lParam);
+    SkinWindowRecord& r = *engine->Record(index);
+
+    switch (message) {
+        case WM_SIZE:
+            ShapeDialog(dialog);
+            LayoutCloseButton(r);
+            break;
+        case WM_ACTIVATE:
+            if (MessageBoxHook) {
+                UnhookWindowsHookEx(MessageBoxHook);
+                MessageBoxHook = nullptr;
+            }
+            break;
+        case WM_SETFOCUS:
+            FadeOnFocus(dialog);
+            break;
+        case WM_PAINT: {
+            {
+                PaintDc paint(dialog);
+                PaintDialog(dialog);
+            }
+            if (!fadeStarted) {
+                fadeStarted = true;
+                StartFade(dialog);
+            }
+            return DefWindowProcW(dialog, message, wParam, lParam);
+        }
+        case WM_DRAWITEM:
+            if (lParam) {
+                const DRAWITEMSTRUCT item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+                DrawOwnerButton(*engine, index, item);
+            }
+            break;
+        case WM_NCDESTROY: {
+            const LRESULT result = PassOn(dialog, message, wParam, lParam);
+            fadeStarted = false;
+            StopFade(dialog);
+            engine->RemoveWindow(dialog);
+            return result;
+        }
+        case WM_NCHITTEST:
+            return HitTest(r, lParam);
+        case WM_NCPAINT:
+            return 0;
+        case WM_NCACTIVATE:
+            return 1;
+        case WM_NCMOUSEMOVE:
+            OnNonClientMouseMove(index, r, wParam);
+            if (wParam == HTCLOSE) return 0;
+            break;
+        case WM_NCLBUTTONDOWN:
+            if (wParam == HTCLOSE) return 0;
+            break;
+        case WM_NCLBUTTONUP:
+            if (wParam == HTCLOSE) {
+                SendMessageW(dialog, WM_CLOSE, 0, 0);
+                return 0;
+            }
+            break;
+        case WM_CHANGEUISTATE:
+            if (LOWORD(wParam) == UIS_INITIALIZE) return 0;
+            break;
+    }
+    return PassOn(dialog, message, wParam, lParam);
+}
+
+void PaintDialog(HWND dialog) {
+    SkinEngine* engine = SkinEngine::Instance();
+    const int index = engine ? engine->IndexOf(dialog) : 0;
+    if (!index) return;
+    SkinWindowRecord& r = *engine->Record(index);
+    const SkinSettings& settings = engine->Settings();
+    const SIZE size = WindowSize(dialog);
+    if (!r.BackDC.Resize(size.cx, size.cy)) return;
+    SetIntProperty(dialog, kFirstBackBitmapProperty,
+                   reinterpret_cast<std::intptr_t>(r.BackDC.FirstBitmap()));
+    SetIntProperty(dialog, kBackBitmapProperty, reinterpret_cast<std::intptr_t>(r.BackDC.Bitmap()));
+
+    {
+        Gdiplus::Graphics graphics(r.BackDC.Dc());
+        PaintDialogGround(graphics, settings, size);
+        FillCaptionBand(graphics, size.cx, 26);
+
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        Gdiplus::GraphicsPath outer;
+        AddRoundRect(outer, 0, 0, static_cast<float>(size.cx - 1), static_cast<float>(size.cy - 1),
+                     5);
+        Gdiplus::Pen dark(Argb(kBlack, 120), 1);
+        graphics.DrawPath(&dark, &outer);
+        Gdiplus::GraphicsPath inner;
+        AddRoundRect(inner, 1, 1, static_cast<float>(size.cx - 3), static_cast<float>(size.cy - 3),
+                     3);
+        Gdiplus::Pen light(Argb(kWhite, 180), 1);
+        graphics.DrawPath(&light, &inner);
+
+        graphics.Flush(Gdiplus::FlushIntentionSync);
+        if (settings.AppIcon) {
+            DrawIconEx(r.BackDC.Dc(), 5, 5, settings.AppIcon, 17, 17, 0, nullptr, DI_NORMAL);
+        }
+
+        const int length = GetWindowTextLengthW(dialog);
+        std::wstring title(static_cast<size_t>(length) + 1, L'\0');
+        title.resize(GetWindowTextW(dialog, title.data(), length + 1));
+        DrawHaloText(graphics, title, Gdiplus::RectF(25, 0, static_cast<float>(size.cx), 30),
+                     {.textColour = kBlack,
+                      .haloColour = kWhite,
+                      .blurFactor = 4,
+                      .face = L"黑体",
+                      .fontStyle = Gdiplus::FontStyleRegular,
+                      .size = 11});
+
+        for (int i = 1; i <= static_cast<int>(r.CaptionButtons.size()); ++i) {
+            PaintDialogCloseButton(index, i, &graphics, false);
+        }
+    }
+    CopyToWindow(r, {0, 0, size.cx, size.cy});
+}
+
+void PaintDialogCloseButton(int windowIndex, int buttonIndex, Gdiplus::Graphics* graphics,
+                            bool lit) {
+    SkinEngine* engine = SkinEngine::Instance();
+    SkinWindowRecord* r = engine ? engine->Record(windowIndex) : nullptr;
+    if (!r || !r->BackDC || buttonIndex < 1 ||
+        buttonIndex > static_cast<int>(r->CaptionButtons.size())) {
+        return;
+    }
+    const CaptionButton& button = r->CaptionButtons[buttonIndex - 1];
+    const float x = button.bounds.X;
+    const float y = button.bounds.Y;
+    const float w = button.bounds.Width;
+    const float h = button.bounds.Height;
+    imaging::Image picture(button.picture);
+
+    if (graphics) {
+        DrawImageAtPixelSize(*graphics, picture.Native(), x, y + 3);
+        return;
+    }
+    {
+        Gdiplus::Graphics own(r->BackDC.Dc());
+        own.SetClip(Gdiplus::RectF(x, y + 2, w - 2, h));
+        if (lit) {
+            own.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+            Gdiplus::GraphicsPath shape;
+            AddRoundRect(shape, x + 6, y + 2, w - 12, h - 4, 5);
+            Gdiplus::LinearGradientBrush fill(Gdiplus::PointF(x + 3, y + 2),
+                                              Gdiplus::PointF(x + 3, y + 2 + h - 4),
+                                              Argb(kWhite, 10), Argb(kRed, 200));
+            own.FillPath(&fill, &shape);
+            Gdiplus::Pen rim(Argb(kBlack, 100), 1);
+            own.DrawPath(&rim, &shape);
+            Gdiplus::GraphicsPath highlight;
+            AddRoundRect(highlight, x + 7, y + 3, w - 14, h - 6, 3);
+            Gdiplus::Pen shine(Argb(kWhite, 130), 1);
+            own.DrawPath(&shine, &highlight);
+        } else {
+            const SIZE size = WindowSize(r->Handle);
+            PaintDialogGround(own, engine->Settings(), size);
+            FillCaptionBand(own, size.cx, 30);
+        }
+        DrawImageAtPixelSize(own, picture.Native(), x, y + 3);
+    }
+    CopyToWindow(*r, {static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + w),
+                      static_cast<LONG>(y + h)});
+}
+
+}  // namespace qinghe::skin

@@ -1,0 +1,80 @@
+// The portable rules of the start, the registration and the main window's layout.
+#include <gtest/gtest.h>
+
+#include "app/column_widths.h"
+#include "app/navigation_sound.h"
+#include "app/registration_rules.h"
+
+namespace qinghe {
+namespace {
+
+TEST(ColumnWidths, SavedWidthsComeBackByTheirPosition) {
+    const int design[] = {400, 85, 85, 85, 85};
+    std::vector<std::string> saved = SaveColumnWidths(design);
+    ASSERT_EQ(saved.size(), 6u);
+    EXPECT_EQ(saved[0], "");
+    EXPECT_EQ(SavedWidth(saved, 1), 400);
+    EXPECT_EQ(SavedWidth(saved, 5), 85);
+    EXPECT_EQ(SavedWidth(saved, 6), std::nullopt);
+    EXPECT_EQ(SavedWidth(saved, 0), std::nullopt);
+    const int withZeros[] = {0, 0, 230};
+    EXPECT_EQ(SavedWidth(SaveColumnWidths(withZeros), 2), 0);
+}
+
+TEST(ColumnWidths, WideWindowsScaleFromTheCurrentWidths) {
+    struct Case {
+        int window, column, scaled;
+    } cases[] = {
+        {1024, 400, 533}, {1024, 85, 113},  {1024, 0, 0},
+        {786, 400, 409},  {1280, 533, 888},  // a second wide size scales the scaled width again
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScaledColumnWidth(c.window, c.column), c.scaled) << c.window << " " << c.column;
+    EXPECT_TRUE(IsNormalWidth(785));
+    EXPECT_FALSE(IsNormalWidth(786));
+}
+
+TEST(Registration, AcceptsFiveToFifteenBytes) {
+    struct Case {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"", false},
+        {"1234", false},
+        {"12345", true},
+        {"123456789012345", true},
+        {"1234567890123456", false},
+        {"abcde", true},              // pasted letters pass: only the length is checked
+        {"\xC7\xE0\xBA\xCC", false},  // 青禾 in GBK: two characters are four bytes
+        {"\xC7\xE0\xBA\xCC"
+         "1",
+         true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAcceptableMemberNumber(c.text), c.accepted) << c.text;
+}
+
+TEST(Registration, UsersLookupQuotesTheName) {
+    EXPECT_EQ(UsersLookupSource("Administrator"), "lc_mocang where username=\"Administrator\"");
+    EXPECT_EQ(UsersLookupSource("a\"b"), "lc_mocang where username=\"a\"\"b\"");
+}
+
+TEST(NavigationSound, OnlyATrailingOneIsTakenOff) {
+    struct Case {
+        const wchar_t* value;
+        std::optional<std::wstring> written;
+    } cases[] = {
+        {L"C:\\Windows\\Media\\click.wav1", L"C:\\Windows\\Media\\click.wav"},
+        {L"11", L"1"},
+        {L"1", L""},
+        {L"click.wav", std::nullopt},
+        {L"click.wav1 ", std::nullopt},  // the untrimmed text must end in 1
+        {L"   ", std::nullopt},
+        {L"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NavigationSoundAfterClose(c.value), c.written) << c.value;
+}
+
+}  // namespace
+}  // namespace qinghe

@@ -1,0 +1,132 @@
+#include "tests/app/client_test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "util/gbk.h"
+
+namespace qinghe::testing {
+
+namespace {
+
+std::string ReadText(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Before any test runs, the configured hosts give way to the service CTest started.
+const bool hostsInPlace = [] {
+    std::string address = ServiceAddress();
+    for (const char* name : {"QINGHE_ACCOUNT_HOST", "QINGHE_PAIPAI_HOST", "QINGHE_DANGDANG_HOST",
+                             "QINGHE_NAVIGATION_HOST", "QINGHE_FORUM_HOST"})
+        _putenv_s(name, address.c_str());
+    _putenv_s("QINGHE_DANGDANG_SEARCH_HOST", address.substr(address.find("//") + 2).c_str());
+    return true;
+}();
+
+MessageBoxHand* currentHand = nullptr;
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    if (std::wstring_view(name) == L"#32770" && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::wstring TextOfWindow(HWND window) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+}  // namespace
+
+std::wstring ServiceDirectory() {
+    std::string directory = QINGHE_CLIENT_SERVICE_DIR;
+    return Utf8ToWide(directory);
+}
+
+std::string ServiceAddress() {
+    std::string address = ReadText(ServiceDirectory() + L"/service.url");
+    while (!address.empty() && (address.back() == '\n' || address.back() == '\r'))
+        address.pop_back();
+    return address;
+}
+
+std::vector<std::string> ServiceLog() {
+    std::vector<std::string> lines;
+    std::istringstream log(ReadText(ServiceDirectory() + L"/service.log"));
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+DataDirectory::DataDirectory() {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    for (int i = 0;; ++i) {
+        path_ = std::wstring(temp) + L"qinghe-client-" + std::to_wstring(GetTickCount()) + L"-" +
+                std::to_wstring(i);
+        if (CreateDirectoryW(path_.c_str(), nullptr)) break;
+    }
+    path_ += L'\\';
+}
+
+DataDirectory::~DataDirectory() {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path_ + L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            DeleteFileW((path_ + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path_.c_str());
+}
+
+MessageBoxHand::MessageBoxHand(std::vector<int> answers) : answers_(std::move(answers)) {
+    currentHand = this;
+    timer_ = SetTimer(nullptr, 0, 50, Look);
+}
+
+MessageBoxHand::~MessageBoxHand() {
+    KillTimer(nullptr, timer_);
+    currentHand = nullptr;
+}
+
+void CALLBACK MessageBoxHand::Look(HWND, UINT, UINT_PTR, DWORD) {
+    MessageBoxHand* hand = currentHand;
+    if (!hand) return;
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    if (!box) return;
+    Seen seen;
+    seen.caption = TextOfWindow(box);
+    seen.canCancel = GetDlgItem(box, IDCANCEL) != nullptr;
+    // The message is the box's longest static text (the icon is a static without text).
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = {};
+        GetClassNameW(child, name, 16);
+        std::wstring text = TextOfWindow(child);
+        if (_wcsicmp(name, L"Static") == 0 && text.size() > seen.text.size()) seen.text = text;
+    }
+    hand->seen.push_back(seen);
+    int answer = IDOK;
+    if (!hand->answers_.empty()) {
+        answer = hand->answers_.front();
+        hand->answers_.erase(hand->answers_.begin());
+    }
+    // Hidden at once, so the next look does not find it again while it closes.
+    ShowWindow(box, SW_HIDE);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+}
+
+}  // namespace qinghe::testing

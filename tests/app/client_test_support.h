@@ -1,0 +1,57 @@
+// What the client's window tests need around the program: the vendor service's address (started by
+// CTest beside the tests, see client_service.sh) put in place of the configured hosts before the
+// program reads them, a data directory of its own per test, a hand that answers the message boxes
+// the program shows and remembers what they said, the program's status items, and the service's
+// request log.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace qinghe::testing {
+
+// The directory CTest's service fixture works in (Z:-prefixed), and the service's address.
+std::wstring ServiceDirectory();
+std::string ServiceAddress();
+// The service's request log lines so far.
+std::vector<std::string> ServiceLog();
+
+// A fresh directory under the temporary folder, with a trailing backslash; removed when it goes.
+class DataDirectory {
+  public:
+    DataDirectory();
+    ~DataDirectory();
+    DataDirectory(const DataDirectory&) = delete;
+    DataDirectory& operator=(const DataDirectory&) = delete;
+    const std::wstring& Path() const { return path_; }
+    std::wstring File(const wchar_t* name) const { return path_ + name; }
+
+  private:
+    std::wstring path_;
+};
+
+// Answers every message box of this thread while it lives: with the answers given, in order (IDOK
+// once they run out), and records each box's text and caption.
+class MessageBoxHand {
+  public:
+    explicit MessageBoxHand(std::vector<int> answers = {});
+    ~MessageBoxHand();
+    MessageBoxHand(const MessageBoxHand&) = delete;
+    MessageBoxHand& operator=(const MessageBoxHand&) = delete;
+
+    struct Seen {
+        std::wstring text;
+        std::wstring caption;
+        bool canCancel = false;
+    };
+    std::vector<Seen> seen;
+
+  private:
+    static void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD);
+    std::vector<int> answers_;
+    UINT_PTR timer_ = 0;
+};
+
+}  // namespace qinghe::testing

@@ -1,0 +1,54 @@
+#include "util/whole_file.h"
+
+#include <windows.h>
+
+#include "util/win_handles.h"
+
+namespace qinghe {
+
+namespace {
+UniqueKernelHandle OpenFile(const std::wstring& path, DWORD access, DWORD disposition) {
+    HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    return UniqueKernelHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
+}  // namespace
+
+bool FileExists(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::optional<std::string> ReadWholeFile(const std::wstring& path) {
+    UniqueKernelHandle file = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
+    if (!file) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > 0x7FFFFFFF) return std::nullopt;
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!bytes.empty() &&
+        (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+         read != bytes.size()))
+        return std::nullopt;
+    return bytes;
+}
+
+bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
+    bool written = false;
+    {
+        UniqueKernelHandle file = OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+        if (!file) return false;
+        DWORD put = 0;
+        written =
+            WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+            put == bytes.size();
+    }
+    if (!written) DeleteFileW(path.c_str());
+    return written;
+}
+
+bool RemoveFile(const std::wstring& path) {
+    return DeleteFileW(path.c_str()) != 0;
+}
+
+}  // namespace qinghe

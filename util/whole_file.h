@@ -1,0 +1,23 @@
+// Files read and written whole: the default pictures and database the start writes when they are
+// missing, the background pictures it reads, and the search answer kept beside the database.
+// Failures are not reported beyond the result: a file that cannot be read gives nothing.
+#pragma once
+
+#ifdef _WIN32
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qinghe {
+
+bool FileExists(const std::wstring& path);
+// The whole content; nothing when the file is missing or cannot be read.
+std::optional<std::string> ReadWholeFile(const std::wstring& path);
+// Replaces the file with `bytes`; false when it cannot be written (a partial file is removed).
+bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
+bool RemoveFile(const std::wstring& path);
+
+}  // namespace qinghe
+
+#endif  // _WIN32
