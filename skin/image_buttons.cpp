@@ -1,20 +1,13 @@
 // Turning an existing push button into a picture button: the record the button painters draw
 // from, its tip, the owner-draw style and the subclassing.
 #include "skin/control_painters.h"
+#include "skin/control_support.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
 
 namespace qinghe::skin {
 
 namespace {
-
-// The owning skinned window: the first window in the table going up from the button's parent.
-int OwningWindowIndex(SkinEngine& engine, HWND button) {
-    for (HWND w = GetParent(button); w; w = GetParent(w)) {
-        if (int index = engine.FindByHandle(w)) return index;
-    }
-    return 0;
-}
 
 struct ButtonSlot {
     ButtonRecord* record = nullptr;
@@ -23,20 +16,11 @@ struct ButtonSlot {
 };
 
 ButtonSlot FindOrAddButton(SkinWindowRecord& window, HWND button) {
-    for (size_t i = 0; i < window.Buttons.size(); ++i) {
-        if (window.Buttons[i].Handle == button) {
-            return {&window.Buttons[i], static_cast<int>(i) + 1, false};
-        }
+    if (const int index = FindControl(window.Buttons, button)) {
+        return {&window.Buttons[index - 1], index, false};
     }
-    window.Buttons.emplace_back();
-    return {&window.Buttons.back(), static_cast<int>(window.Buttons.size()), true};
-}
-
-std::wstring WindowText(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(GetWindowTextW(window, text.data(), length + 1));
-    return text;
+    const int index = AppendControl(window.Buttons, button);
+    return {&window.Buttons[index - 1], index, true};
 }
 
 void SetTip(ButtonRecord& record, HWND button, const std::wstring& tipText) {
@@ -53,20 +37,14 @@ void SetTip(ButtonRecord& record, HWND button, const std::wstring& tipText) {
 
 void FinishPictureButton(ButtonSlot slot, HWND button, int windowIndex) {
     SetWindowLongPtrW(button, GWL_STYLE, GetWindowLongPtrW(button, GWL_STYLE) | BS_OWNERDRAW);
-    if (!slot.isNew) return;
-    SetIntProperty(button, kOwnerIndexProperty, windowIndex);
-    SetIntProperty(button, kIndexProperty, slot.index);
-    slot.record->PrevProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonProc)));
-    SetIntProperty(button, kPreviousProcProperty,
-                   reinterpret_cast<std::intptr_t>(slot.record->PrevProc));
+    if (slot.isNew) SubclassControl(*slot.record, slot.index, windowIndex, ButtonProc);
 }
 
 }  // namespace
 
 bool SkinEngine::MakeImageButton(HWND button, std::optional<Bytes> picture,
                                  std::optional<int> layout, std::optional<std::wstring> tipText) {
-    const int windowIndex = OwningWindowIndex(*this, button);
+    const int windowIndex = OwningWindowIndex(*this, GetParent(button));
     if (!windowIndex) return false;
     ButtonSlot slot = FindOrAddButton(*Record(windowIndex), button);
     ButtonRecord& record = *slot.record;
@@ -74,7 +52,7 @@ bool SkinEngine::MakeImageButton(HWND button, std::optional<Bytes> picture,
     record.Kind = ButtonKind::ImageButton;
     record.Image = picture.value_or(Bytes{});
     record.IconBeside = layout.value_or(0);
-    record.Caption = WindowText(button);
+    record.Caption = WindowTextOf(button);
     SetTip(record, button, tipText.value_or(L""));
     FinishPictureButton(slot, button, windowIndex);
     return true;
@@ -84,7 +62,7 @@ bool SkinEngine::MakeFourStateButton(HWND button, Bytes picture, std::optional<B
                                      std::optional<Bytes> pressedPicture,
                                      std::optional<Bytes> disabledPicture,
                                      std::optional<std::wstring> tipText) {
-    const int windowIndex = OwningWindowIndex(*this, button);
+    const int windowIndex = OwningWindowIndex(*this, GetParent(button));
     if (!windowIndex) return false;
     ButtonSlot slot = FindOrAddButton(*Record(windowIndex), button);
     ButtonRecord& record = *slot.record;
