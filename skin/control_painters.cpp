@@ -2,6 +2,7 @@
 #include "skin/control_painters.h"
 
 #include "skin/list_controls.h"
+#include "skin/range_controls.h"
 #include "skin/static_controls.h"
 #include "skin/text_controls.h"
 
@@ -11,7 +12,10 @@ void RunControlInstallers(SkinEngine& engine, int windowIndex, HWND parent) {
     SkinPushButtons(engine, windowIndex, parent);
     SkinCheckAndRadioButtons(engine, windowIndex, parent);
     SkinEditsAndCombos(engine, windowIndex, parent);
+    SkinTrackbars(engine, windowIndex, parent);
+    SkinProgressBars(engine, windowIndex, parent);
     SkinListControls(engine, windowIndex, parent);
+    SkinUpDowns(engine, windowIndex, parent);
     SkinListHeaders(engine, windowIndex, parent);
 }
 
