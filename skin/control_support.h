@@ -13,6 +13,7 @@
 
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
+#include "util/win_handles.h"
 
 namespace qinghe::skin {
 
@@ -119,6 +120,32 @@ void RestoreBackgroundRect(HWND window, HDC target, const RECT& rect);
 
 // Invalidates (with erase) every visible child of `window`.
 void InvalidateVisibleChildren(HWND window);
+
+// The magenta that marks pixels not to be copied to the screen (TransparentBlt's key), also the
+// background given to tree views in transparent mode.
+inline constexpr COLORREF kColourKey = RGB(255, 0, 255);
+
+// The control's client area in its window's coordinates: the frame is taken as equally thick on
+// both sides, after 17 pixels for each scroll bar the style asks for.
+RECT ClientRectInWindow(HWND control);
+// The screen rectangles of the control's visible scroll bars as one region (null when none); with
+// both bars the vertical one reaches down over the corner.
+UniqueRegion ScrollBarRegion(HWND control);
+bool HasScrollBar(HWND control);
+// The skin behind the control's client area under a white veil of ControlVeilAlpha. Released
+// with ReleaseMemoryDC; null when no skin lies behind the control.
+HDC VeiledSnapshot(HWND control);
+// A snapshot of the skin behind the control's whole window rectangle (window coordinates).
+HDC WindowSnapshot(HWND control);
+// Copies `source` over `target`, leaving out the colour-key pixels.
+void CopyKeyed(HDC target, int x, int y, int width, int height, HDC source, int sourceX,
+               int sourceY, COLORREF key = kColourKey);
+// Asks the default window procedure to draw the non-client parts of the scroll bars only, so
+// that no system border is drawn over a skinned frame.
+void PaintScrollBarsOnly(HWND control);
+
+// Whether TransparentControls (with SkinControls) is on.
+bool TransparentMode(const SkinEngine& engine);
 
 // The WM_CTLCOLOR… answer of skinned windows and panels for their children, while SkinControls
 // and TransparentControls are both on: edits and statics draw on a pattern brush of the veiled

@@ -9,6 +9,7 @@
 #include "skin/engine_internal.h"
 #include "skin/group_panels.h"
 #include "skin/pictures.h"
+#include "skin/static_controls.h"
 #include "skin/window_properties.h"
 
 namespace qinghe::skin {
@@ -341,6 +342,11 @@ void SkinEngine::SetGroupPanelAlpha(HWND control, BYTE alpha) {
     if (panel.Tint == 0) return;
     panel.TintAlpha = alpha;
     InvalidateRect(control, nullptr, FALSE);
+}
+
+void SkinEngine::SkinGenericChild(HWND window, std::optional<COLORREF> keyColour, COLORREF tint,
+                                  std::optional<BYTE> tintAlpha) {
+    skin::SkinGenericChild(*this, window, keyColour, tint, tintAlpha);
 }
 
 LRESULT CALLBACK SkinEngine::WindowProcThunk(HWND window, UINT message, WPARAM wParam,

@@ -147,6 +147,11 @@ class SkinEngine {
                         std::optional<BYTE> tintAlpha = {}, std::optional<bool> border = {});
     // Changes the tint's alpha of a tinted group panel and repaints it.
     void SetGroupPanelAlpha(HWND control, BYTE alpha);
+    // Lets a child window (a toolbar, a tab control …) paint itself over the veiled skin, its
+    // plain background colour `keyColour` (the system's button face when not given) keyed out;
+    // one with children of its own becomes a group panel with the given tint.
+    void SkinGenericChild(HWND window, std::optional<COLORREF> keyColour = {}, COLORREF tint = 0,
+                          std::optional<BYTE> tintAlpha = {});
 
     // --- Pictures and background ----------------------------------------------------------------
     void SetSkinImage(const SkinImageArguments& arguments);

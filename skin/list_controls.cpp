@@ -1,0 +1,493 @@
+#include "skin/list_controls.h"
+
+#include <commctrl.h>
+
+#include <cmath>
+
+#include "imaging/fonts.h"
+#include "skin/control_support.h"
+#include "skin/drawing.h"
+#include "skin/engine_internal.h"
+#include "skin/memory_dc_table.h"
+#include "skin/text_controls.h"
+
+namespace qinghe::skin {
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kBlack = 0x000000;
+constexpr UINT kArrowKeyRepaintMessage = 0x8002;
+constexpr int kHeaderDividerZone = 5;
+constexpr double kTolerance = 1e-7;
+constexpr int kHeaderTextLength = 260;
+
+Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
+    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(alpha)));
+}
+
+ListControlRecord* ListOf(HWND list, ControlOwner& owner) {
+    owner = OwnerOf(list);
+    return owner.window ? RecordAt(owner.window->ListControls, owner.index, list) : nullptr;
+}
+
+HeaderRecord* HeaderOf(HWND header, ControlOwner& owner) {
+    owner = OwnerOf(header);
+    return owner.window ? RecordAt(owner.window->Headers, owner.index, header) : nullptr;
+}
+
+bool IsSubclassedWith(HWND control, WNDPROC procedure) {
+    return GetWindowLongPtrW(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(procedure);
+}
+
+void RegisterList(SkinEngine& engine, int windowIndex, HWND list) {
+    if (IsSubclassedWith(list, ListControlProc)) return;
+    SkinWindowRecord& window = *engine.Record(windowIndex);
+    const int index = AppendControl(window.ListControls, list);
+    SubclassControl(window.ListControls[index - 1], index, windowIndex, ListControlProc);
+}
+
+void RegisterHeader(SkinEngine& engine, int windowIndex, HWND header) {
+    if (IsSubclassedWith(header, HeaderProc)) return;
+    SkinWindowRecord& window = *engine.Record(windowIndex);
+    const int index = AppendControl(window.Headers, header);
+    HeaderRecord& record = window.Headers[index - 1];
+    record.ClickableHeader = (GetWindowLongPtrW(header, GWL_STYLE) & HDS_BUTTONS) != 0;
+    record.ImageList = reinterpret_cast<HIMAGELIST>(SendMessageW(header, HDM_GETIMAGELIST, 0, 0));
+    const ControlFont font = GetControlFont(header);
+    record.FontFace = font.face;
+    record.FontSize = font.size;
+    record.FontStyle = font.style;
+    SubclassControl(record, index, windowIndex, HeaderProc);
+}
+
+template <typename Visit>
+void ForEachChild(HWND parent, const wchar_t* className, Visit visit) {
+    for (HWND child = FindWindowExW(parent, nullptr, className, nullptr); child;
+         child = FindWindowExW(parent, child, className, nullptr)) {
+        visit(child);
+    }
+}
+
+bool HasFrame(HWND control) {
+    const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+    const LONG_PTR extended = GetWindowLongPtrW(control, GWL_EXSTYLE);
+    return (style & WS_BORDER) ||
+           (extended & (WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME));
+}
+
+bool IsOwnerDrawnListBox(HWND list) {
+    return IsClass(list, L"ListBox") &&
+           (GetWindowLongPtrW(list, GWL_STYLE) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE));
+}
+
+// The old procedure paints into `dc` the way it paints for WM_PRINTCLIENT.
+void PaintInto(HWND control, HDC dc) {
+    CallPreviousProc(control, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+}
+
+void PaintTreeOverVeil(HWND tree) {
+    RECT client{};
+    GetClientRect(tree, &client);
+    HDC own = SnapshotBackground(tree, client);
+    if (!own) return;
+    {
+        // What the tree leaves unpainted stays key-coloured and lets the veil through.
+        UniqueBrush key(CreateSolidBrush(kColourKey));
+        FillRect(own, &client, key.Get());
+    }
+    PaintInto(tree, own);
+    if (HDC veiled = VeiledSnapshot(tree)) {
+        CopyKeyed(veiled, 0, 0, client.right, client.bottom, own, 0, 0);
+        WindowDc dc(tree);
+        ExcludeChildWindows(dc.Get(), tree);
+        BitBlt(dc.Get(), 0, 0, client.right, client.bottom, veiled, 0, 0, SRCCOPY);
+        ReleaseMemoryDC(veiled);
+    }
+    ReleaseMemoryDC(own);
+}
+
+void PaintListOverVeil(HWND list) {
+    HDC veiled = VeiledSnapshot(list);
+    RECT client{};
+    GetClientRect(list, &client);
+    {
+        PaintDc paint(list);
+        if (veiled) {
+            PaintInto(list, veiled);
+            BitBlt(paint.Get(), 0, 0, client.right, client.bottom, veiled, 0, 0, SRCCOPY);
+        }
+    }
+    if (veiled) ReleaseMemoryDC(veiled);
+    InvalidateVisibleChildren(list);
+}
+
+}  // namespace
+
+void SkinListControls(SkinEngine& engine, int windowIndex, HWND parent) {
+    if (!engine.Settings().SkinControls || !engine.Record(windowIndex)) return;
+    const bool transparent = TransparentMode(engine);
+    ForEachChild(parent, L"ListBox", [&](HWND list) { RegisterList(engine, windowIndex, list); });
+    ForEachChild(parent, L"ComboBox", [&](HWND combo) {
+        HWND list = FindWindowExW(combo, nullptr, L"ComboLBox", nullptr);
+        if (list && !(GetWindowLongPtrW(list, GWL_STYLE) & LBS_OWNERDRAWFIXED)) {
+            RegisterList(engine, windowIndex, list);
+        }
+    });
+    ForEachChild(parent, L"SysListView32", [&](HWND view) {
+        if (GetWindowLongPtrW(view, GWL_STYLE) & 0x10) return;
+        if (transparent) SendMessageW(view, LVM_SETTEXTBKCOLOR, 0, CLR_NONE);
+        RegisterList(engine, windowIndex, view);
+    });
+    ForEachChild(parent, L"SysTreeView32", [&](HWND tree) {
+        if (transparent) SendMessageW(tree, TVM_SETBKCOLOR, 0, kColourKey);
+        RegisterList(engine, windowIndex, tree);
+    });
+    for (const wchar_t* className : {L"SysIPAddress32", L"SysDateTimePick32"}) {
+        ForEachChild(parent, className,
+                     [&](HWND control) { RegisterList(engine, windowIndex, control); });
+    }
+}
+
+void SkinListHeaders(SkinEngine& engine, int windowIndex, HWND parent) {
+    if (!engine.Settings().SkinControls || !engine.Record(windowIndex)) return;
+    ForEachChild(parent, L"SysHeader32",
+                 [&](HWND header) { RegisterHeader(engine, windowIndex, header); });
+    ForEachChild(parent, L"SysListView32", [&](HWND view) {
+        if (HWND header = FindWindowExW(view, nullptr, L"SysHeader32", nullptr)) {
+            RegisterHeader(engine, windowIndex, header);
+        }
+    });
+}
+
+// --- List-like controls -------------------------------------------------------------------------
+
+void PaintListFrame(int windowIndex, int listIndex, std::optional<bool> hot,
+                    std::optional<bool> focused) {
+    SkinEngine* engine = SkinEngine::Instance();
+    SkinWindowRecord* window = engine ? engine->Record(windowIndex) : nullptr;
+    if (!window || listIndex < 1 || listIndex > static_cast<int>(window->ListControls.size())) {
+        return;
+    }
+    const ListControlRecord& record = window->ListControls[listIndex - 1];
+    const HWND list = record.Handle;
+    const SkinSettings& settings = engine->Settings();
+    const bool isHot = hot.value_or(record.IsHot);
+    const bool isFocused = focused.value_or(record.HasFocus);
+
+    RECT bounds{};
+    GetWindowRect(list, &bounds);
+    const int w = bounds.right - bounds.left;
+    const int h = bounds.bottom - bounds.top;
+    RECT client{};
+    GetClientRect(list, &client);
+    int cw = client.right;
+    int ch = client.bottom;
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    if (GetScrollBarInfo(list, OBJID_VSCROLL, &bar) && !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
+        cw += bar.rcScrollBar.right - bar.rcScrollBar.left;
+    }
+    if (GetScrollBarInfo(list, OBJID_HSCROLL, &bar) && !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
+        ch += bar.rcScrollBar.bottom - bar.rcScrollBar.top;
+    }
+    const int left = (w - cw) / 2;
+    const int top = (h - ch) / 2;
+
+    HDC snapshot = WindowSnapshot(list);
+    if (!snapshot) return;
+    {
+        Gdiplus::Graphics g(snapshot);
+        if (IsClass(list, L"ComboLBox") || !HasFrame(list)) {
+            g.Clear(Argb(kColourKey));
+        } else {
+            if (TransparentMode(*engine)) {
+                Gdiplus::SolidBrush veil(Argb(kWhite, settings.ControlVeilAlpha));
+                g.FillRectangle(&veil, 0, 0, w, h);
+            } else {
+                g.Clear(Argb(kWhite));
+            }
+            g.SetClip(Gdiplus::Rect(left, top, cw, ch));
+            g.Clear(Argb(kColourKey));
+            g.ResetClip();
+            if (isHot) {
+                Gdiplus::Pen pen(Argb(settings.AccentColour, 200), 2);
+                g.DrawRectangle(&pen, 1, 1, w - 2, h - 2);
+            } else {
+                Gdiplus::Pen pen(isFocused ? Argb(settings.AccentColour, 200) : Argb(kBlack, 90),
+                                 1);
+                g.DrawRectangle(&pen, 0, 0, w - 1, h - 1);
+            }
+        }
+    }
+    {
+        WindowDc dc(list, true);
+        ExcludeClipRect(dc.Get(), left, top, left + cw, top + ch);
+        CopyKeyed(dc.Get(), 0, 0, w, h, snapshot, 0, 0);
+    }
+    ReleaseMemoryDC(snapshot);
+}
+
+LRESULT CALLBACK ListControlProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+    ControlOwner owner;
+    ListControlRecord* record = ListOf(list, owner);
+    if (!record) return CallPreviousProc(list, message, wParam, lParam);
+    const bool transparent = TransparentMode(*owner.engine);
+    const bool tree = IsClass(list, L"SysTreeView32");
+    const bool listView = IsClass(list, L"SysListView32");
+    const bool plainListBox = IsClass(list, L"ListBox") && !IsOwnerDrawnListBox(list);
+
+    switch (message) {
+        case WM_MOVE:
+            if (transparent) InvalidateRect(list, nullptr, TRUE);
+            break;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            record->HasFocus = message == WM_SETFOCUS;
+            PaintListFrame(owner.windowIndex, owner.index);
+            break;
+        case WM_PAINT:
+            if (!transparent) break;
+            if (tree) {
+                PaintTreeOverVeil(list);
+                return DefWindowProcW(list, message, wParam, lParam);
+            }
+            if (listView || plainListBox) {
+                PaintListOverVeil(list);
+                return DefWindowProcW(list, message, wParam, lParam);
+            }
+            break;
+        case WM_ERASEBKGND:
+            if (!transparent) break;
+            if (tree || listView || plainListBox) {
+                SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+                return 1;
+            }
+            if (IsOwnerDrawnListBox(list) || IsClass(list, L"ComboLBox")) {
+                const auto dc = reinterpret_cast<HDC>(wParam);
+                SetBkMode(dc, TRANSPARENT);
+                PaintEditBackground(list, dc, true);
+                SetTextColor(dc, static_cast<COLORREF>(GetIntProperty(list, kTextColourProperty)));
+                return 1;
+            }
+            break;
+        case WM_NCPAINT:
+            PaintListFrame(owner.windowIndex, owner.index);
+            PaintScrollBarsOnly(list);
+            return 0;
+        case WM_KEYDOWN:
+            if (wParam >= VK_LEFT && wParam <= VK_DOWN) record->ArrowKeyDown = true;
+            break;
+        case WM_KEYUP:
+            ReleaseCapture();
+            record->ArrowKeyDown = false;
+            break;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+        case WM_MOUSEWHEEL:
+            if (transparent) InvalidateRect(list, nullptr, TRUE);
+            break;
+        case WM_MOUSEMOVE: {
+            RequestMouseLeave(list);
+            SkinWindowRecord& window = *owner.window;
+            window.PointedControl = owner.index;
+            const bool alreadyHot =
+                owner.index > 0 && owner.index == window.HotControl && window.HotKind == kHotList;
+            if (!alreadyHot) {
+                record->IsHot = true;
+                PaintListFrame(owner.windowIndex, owner.index, true);
+                window.HotControl = owner.index;
+                window.HotKind = kHotList;
+            }
+            break;
+        }
+        case WM_MOUSELEAVE:
+            owner.window->HotControl = 0;
+            record->IsHot = false;
+            PaintListFrame(owner.windowIndex, owner.index);
+            break;
+        case kArrowKeyRepaintMessage:
+            if (transparent && record->ArrowKeyDown) InvalidateRect(list, nullptr, FALSE);
+            break;
+    }
+    return CallPreviousProc(list, message, wParam, lParam);
+}
+
+// --- Headers ------------------------------------------------------------------------------------
+
+int HeaderItemAt(HWND header, int x) {
+    const auto count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        RECT item{};
+        if (!SendMessageW(header, HDM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item))) continue;
+        const double left = item.left + kHeaderDividerZone;
+        const double right = item.right - kHeaderDividerZone;
+        if (x >= left - kTolerance && x <= right + kTolerance) return i + 1;
+    }
+    return 0;
+}
+
+void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
+    SkinEngine* engine = SkinEngine::Instance();
+    SkinWindowRecord* window = engine ? engine->Record(windowIndex) : nullptr;
+    if (!window || headerIndex < 1 || headerIndex > static_cast<int>(window->Headers.size())) {
+        return;
+    }
+    const HeaderRecord& record = window->Headers[headerIndex - 1];
+    const HWND header = record.Handle;
+    const SkinSettings& settings = engine->Settings();
+    const bool transparent = TransparentMode(*engine);
+    const HWND parent = GetParent(header);
+    const bool inListView = IsClass(parent, L"SysListView32");
+    const auto count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    const int margin = static_cast<int>(SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0));
+    const std::wstring face = record.FontFace.empty() ? L"宋体" : record.FontFace;
+    const int fontSize = record.FontSize > 0 ? record.FontSize : 12;
+
+    std::optional<WindowDc> own;
+    HDC dc = target ? *target : own.emplace(header).Get();
+    for (int i = 1; i <= count; ++i) {
+        RECT r{};
+        SendMessageW(header, HDM_GETITEMRECT, i - 1, reinterpret_cast<LPARAM>(&r));
+        wchar_t text[kHeaderTextLength]{};
+        HDITEMW item{};
+        item.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT | HDI_LPARAM | HDI_BITMAP | HDI_IMAGE;
+        item.pszText = text;
+        item.cchTextMax = kHeaderTextLength;
+        SendMessageW(header, HDM_GETITEMW, i - 1, reinterpret_cast<LPARAM>(&item));
+        if (i == count && inListView) {
+            RECT viewClient{};
+            GetClientRect(parent, &viewClient);
+            if (r.right < viewClient.right) r.right = viewClient.right;
+        }
+        const int width = r.right - r.left;
+        const int height = r.bottom - r.top;
+        if (width <= 0 || height <= 0) continue;
+        int iconWidth = 0, iconHeight = 0;
+        const bool icon = (item.fmt & HDF_IMAGE) && record.ImageList;
+        if (icon) ImageList_GetIconSize(record.ImageList, &iconWidth, &iconHeight);
+
+        BackgroundSnapshot snapshot(header, r);
+        if (!snapshot.Get()) continue;
+        const auto w = static_cast<float>(width);
+        const auto h = static_cast<float>(height);
+        const auto top = static_cast<float>(r.top);
+        {
+            Gdiplus::Graphics g(snapshot.Get());
+            const Gdiplus::RectF box(0, top, w, h);
+            Gdiplus::SolidBrush ground(transparent ? Argb(kWhite, settings.ControlVeilAlpha)
+                                                   : Argb(kWhite));
+            g.FillRectangle(&ground, box);
+            Gdiplus::LinearGradientBrush shade(
+                Gdiplus::PointF(0, top), Gdiplus::PointF(0, top + h),
+                record.ClickableHeader ? Argb(kWhite, 80) : Argb(settings.AccentColour, 60),
+                record.ClickableHeader ? Argb(settings.AccentColour, 120)
+                                       : Argb(settings.AccentColour, 10));
+            g.FillRectangle(&shade, box);
+            if (record.ClickableHeader && record.MouseInside && record.HotItem == i) {
+                Gdiplus::LinearGradientBrush hot(Gdiplus::PointF(0, top),
+                                                 Gdiplus::PointF(0, top + h),
+                                                 Argb(settings.AccentColour, 60), Argb(kBlack, 30));
+                g.FillRectangle(&hot, 0.0f, top, static_cast<float>(item.cxy), h);
+            }
+            if (record.ClickableHeader && record.PressedItem == i) {
+                Gdiplus::LinearGradientBrush pressed(Gdiplus::PointF(0, top),
+                                                     Gdiplus::PointF(0, top + h), Argb(kBlack, 30),
+                                                     Argb(kWhite, 120));
+                g.FillRectangle(&pressed, 0.0f, top, static_cast<float>(item.cxy), h);
+            }
+            Gdiplus::LinearGradientBrush line(Gdiplus::PointF(0, top), Gdiplus::PointF(0, top + h),
+                                              Argb(kBlack, 60), Argb(kWhite, 50));
+            Gdiplus::Pen divider(&line, 1);
+            const auto x = static_cast<float>(item.cxy - 1);
+            g.DrawLine(&divider, x, top, x, top + h);
+        }
+
+        const int textWidth =
+            MeasureTextWidth(text, face, static_cast<float>(fontSize), record.FontStyle);
+        int position = margin;
+        const bool crowded = textWidth + iconWidth + margin >= item.cxy;
+        if ((item.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT) {
+            position = crowded ? margin : item.cxy - iconWidth - textWidth;
+        } else if ((item.fmt & HDF_JUSTIFYMASK) == HDF_CENTER) {
+            position = crowded ? margin : (item.cxy - iconWidth - margin - textWidth) / 2;
+        }
+        if (icon) {
+            ImageList_Draw(record.ImageList, item.iImage, snapshot.Get(), position,
+                           (height - iconHeight) / 2, ILD_TRANSPARENT);
+        }
+        if (auto font = imaging::CreateFontByName(face, static_cast<float>(fontSize),
+                                                  record.FontStyle, Gdiplus::UnitPixel)) {
+            Gdiplus::Graphics g(snapshot.Get());
+            Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap);
+            format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+            format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
+            Gdiplus::SolidBrush black(Argb(kBlack));
+            const std::wstring caption(text);
+            g.DrawString(caption.c_str(), static_cast<int>(caption.size()), font.get(),
+                         Gdiplus::RectF(static_cast<float>(iconWidth + position), 0,
+                                        static_cast<float>(item.cxy - iconWidth - 2 * margin), h),
+                         &format, &black);
+        }
+        BitBlt(dc, r.left, r.top, width, height, snapshot.Get(), 0, 0, SRCCOPY);
+    }
+}
+
+LRESULT CALLBACK HeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam) {
+    ControlOwner owner;
+    HeaderRecord* record = HeaderOf(header, owner);
+    if (!record) return CallPreviousProc(header, message, wParam, lParam);
+    auto clearHot = [&] {
+        record->MouseInside = false;
+        record->HotItem = 0;
+        record->PaintedHotItem = 0;
+        PaintHeader(owner.windowIndex, owner.index);
+    };
+
+    switch (message) {
+        case WM_MOVE:
+            PaintHeader(owner.windowIndex, owner.index);
+            break;
+        case WM_PAINT: {
+            {
+                PaintDc paint(header);
+                PaintHeader(owner.windowIndex, owner.index);
+            }
+            return DefWindowProcW(header, message, wParam, lParam);
+        }
+        case WM_ERASEBKGND:
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            return 1;
+        case WM_MOUSEMOVE: {
+            RequestMouseLeave(header);
+            SkinWindowRecord& window = *owner.window;
+            window.PointedControl = owner.index;
+            record->MouseInside = true;
+            record->HotItem = HeaderItemAt(header, PointerFrom(lParam).x);
+            window.HotKind = kHotHeader;
+            if (record->HotItem > 0 && record->HotItem != record->PaintedHotItem &&
+                !record->MouseDown) {
+                PaintHeader(owner.windowIndex, owner.index);
+                record->PaintedHotItem = record->HotItem;
+            }
+            if (record->HotItem == 0) clearHot();
+            window.HotControl = window.PointedControl;
+            break;
+        }
+        case WM_LBUTTONDOWN:
+            record->MouseDown = true;
+            if (record->HotItem > 0) record->PressedItem = record->HotItem;
+            break;
+        case WM_LBUTTONUP:
+            record->MouseDown = false;
+            record->PressedItem = 0;
+            break;
+        case WM_MOUSELEAVE:
+            owner.window->HotControl = 0;
+            clearHot();
+            break;
+    }
+    return CallPreviousProc(header, message, wParam, lParam);
+}
+
+}  // namespace qinghe::skin

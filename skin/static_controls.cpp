@@ -1,0 +1,324 @@
+#include "skin/static_controls.h"
+
+#include <algorithm>
+
+#include "skin/control_support.h"
+#include "skin/drawing.h"
+#include "skin/engine_internal.h"
+#include "skin/group_panels.h"
+#include "skin/memory_dc_table.h"
+
+namespace qinghe::skin {
+
+namespace {
+
+enum StaticKindCode : int { kTextStatic = 1, kBitmapStatic = 2, kIconStatic = 3 };
+
+StaticRecord* StaticOf(HWND control, ControlOwner& owner) {
+    owner = OwnerOf(control);
+    return owner.window ? RecordAt(owner.window->Statics, owner.index, control) : nullptr;
+}
+
+GenericChildRecord* GenericChildOf(HWND window, ControlOwner& owner) {
+    owner = OwnerOf(window, kGenericIndexProperty, kGenericOwnerIndexProperty);
+    return owner.window ? RecordAt(owner.window->GenericChildren, owner.index, window) : nullptr;
+}
+
+HBITMAP StaticBitmap(HWND control) {
+    return reinterpret_cast<HBITMAP>(SendMessageW(control, STM_GETIMAGE, IMAGE_BITMAP, 0));
+}
+
+HICON StaticIcon(HWND control) {
+    return reinterpret_cast<HICON>(SendMessageW(control, STM_GETICON, 0, 0));
+}
+
+// Whether the static shows anything the skin can draw: an image, or text that is not blank.
+bool HasOwnContent(HWND control, const StaticRecord& record) {
+    if (record.StaticKind == kIconStatic) return StaticIcon(control) != nullptr;
+    if (record.StaticKind == kBitmapStatic) {
+        return StaticBitmap(control) != nullptr || StaticIcon(control) != nullptr;
+    }
+    const std::wstring text = WindowTextOf(control);
+    return std::any_of(text.begin(), text.end(), [](wchar_t c) { return c != L' '; });
+}
+
+// Draws a bitmap or icon of `size` into `dc` (client size `area`) in the static's placement.
+template <typename Draw>
+void PlaceImage(int imageAlign, SIZE size, SIZE area, Draw draw) {
+    switch (imageAlign) {
+        case 3:
+            draw(0, 0, area.cx, area.cy);
+            break;
+        case 2:
+            draw((area.cx - size.cx) / 2, (area.cy - size.cy) / 2, size.cx, size.cy);
+            break;
+        case 1:
+            draw(area.cx - size.cx, area.cy - size.cy, size.cx, size.cy);
+            break;
+        default:
+            draw(0, 0, size.cx, size.cy);
+            break;
+    }
+}
+
+void DeleteControlBrush(HWND control) {
+    for (const wchar_t* name : {kControlBrushProperty, kControlBrushBitmapProperty}) {
+        if (auto object = reinterpret_cast<HGDIOBJ>(RemovePropW(control, name))) {
+            DeleteObject(object);
+        }
+    }
+}
+
+void CopyToClient(HWND control, HDC source, SIZE size) {
+    WindowDc dc(control);
+    ExcludeChildWindows(dc.Get(), control);
+    BitBlt(dc.Get(), 0, 0, size.cx, size.cy, source, 0, 0, SRCCOPY);
+}
+
+// Classes that paint into a DC they are given and can have their plain background keyed out.
+constexpr const wchar_t* kKeyedClasses[] = {L"SysMonthCal32",   L"SysTabControl32",
+                                            L"ToolbarWindow32", L"msctls_statusbar32",
+                                            L"Button",          L"msctls_trackbar32"};
+
+}  // namespace
+
+// --- Static controls ----------------------------------------------------------------------------
+
+void SkinStatics(SkinEngine& engine, int windowIndex, HWND parent) {
+    if (!engine.Settings().SkinControls || !engine.Record(windowIndex)) return;
+    for (HWND control = FindWindowExW(parent, nullptr, L"Static", nullptr); control;
+         control = FindWindowExW(parent, control, L"Static", nullptr)) {
+        SkinWindowRecord& window = *engine.Record(windowIndex);
+        if (FindControl(window.Statics, control)) continue;
+        const int index = AppendControl(window.Statics, control);
+        StaticRecord& record = window.Statics[index - 1];
+        ControlFont font = GetControlFont(control);
+        if (font.face.empty()) font = GetControlFont(parent);
+        record.FontFace = font.face.empty() ? L"宋体" : font.face;
+        record.FontSize = font.size == 0 ? 12 : font.size;
+        record.FontStyle = font.style;
+        const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+        if ((style & 0x3) == 0x3) {
+            record.StaticKind = kIconStatic;
+        } else if ((style & 0xE) == 0xE) {
+            record.StaticKind = kBitmapStatic;
+        } else {
+            record.StaticKind = kTextStatic;
+        }
+        if (record.StaticKind != kTextStatic) {
+            if (style & SS_CENTERIMAGE) {
+                record.ImageAlign = 2;
+            } else if (style & 0x40) {
+                record.ImageAlign = 3;
+            } else if (style & SS_RIGHTJUST) {
+                record.ImageAlign = 1;
+            }
+        }
+        SubclassControl(record, index, windowIndex, StaticProc);
+    }
+}
+
+void PaintStatic(int windowIndex, int staticIndex) {
+    SkinEngine* engine = SkinEngine::Instance();
+    SkinWindowRecord* window = engine ? engine->Record(windowIndex) : nullptr;
+    if (!window || staticIndex < 1 || staticIndex > static_cast<int>(window->Statics.size())) {
+        return;
+    }
+    const StaticRecord record = window->Statics[staticIndex - 1];
+    const HWND control = record.Handle;
+    RECT client{};
+    GetClientRect(control, &client);
+    const SIZE area{client.right, client.bottom};
+    BackgroundSnapshot snapshot(control, client);
+    if (!snapshot.Get()) return;
+    HDC dc = snapshot.Get();
+    if (record.StaticKind == kTextStatic) {
+        Gdiplus::Graphics g(dc);
+        DrawHaloText(g, WindowTextOf(control),
+                     Gdiplus::RectF(-2, 2, static_cast<float>(area.cx + record.FontSize + 10),
+                                    static_cast<float>(area.cy)),
+                     {.textColour = 0,
+                      .haloColour = 0xFFFFFF,
+                      .blurFactor = 4,
+                      .face = record.FontFace,
+                      .fontStyle = record.FontStyle,
+                      .size = static_cast<float>(record.FontSize)});
+    } else if (HBITMAP bitmap =
+                   record.StaticKind == kBitmapStatic ? StaticBitmap(control) : nullptr) {
+        BITMAP info{};
+        GetObjectW(bitmap, sizeof info, &info);
+        UniqueMemoryDc source(CreateCompatibleDC(dc));
+        SelectedObject selected(source.Get(), bitmap);
+        PlaceImage(record.ImageAlign, {info.bmWidth, info.bmHeight}, area,
+                   [&](int x, int y, int w, int h) {
+                       SetStretchBltMode(dc, HALFTONE);
+                       StretchBlt(dc, x, y, w, h, source.Get(), 0, 0, info.bmWidth, info.bmHeight,
+                                  SRCCOPY);
+                   });
+    } else if (HICON icon = StaticIcon(control)) {
+        if (record.StaticKind == kIconStatic) {
+            if (record.ImageAlign == 3) {
+                DrawIconEx(dc, 0, 0, icon, area.cx, area.cy, 0, nullptr, DI_NORMAL);
+            } else {
+                DrawIcon(dc, 0, 0, icon);
+            }
+        } else {
+            ICONINFO iconInfo{};
+            SIZE size{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
+            if (GetIconInfo(icon, &iconInfo)) {
+                BITMAP mask{};
+                GetObjectW(iconInfo.hbmMask, sizeof mask, &mask);
+                size = {mask.bmWidth, iconInfo.hbmColor ? mask.bmHeight : mask.bmHeight / 2};
+                if (iconInfo.hbmColor) DeleteObject(iconInfo.hbmColor);
+                DeleteObject(iconInfo.hbmMask);
+            }
+            PlaceImage(record.ImageAlign, size, area, [&](int x, int y, int w, int h) {
+                DrawIconEx(dc, x, y, icon, w, h, 0, nullptr, DI_NORMAL);
+            });
+        }
+    }
+    CopyToClient(control, dc, area);
+}
+
+LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    ControlOwner owner;
+    StaticRecord* record = StaticOf(control, owner);
+    if (!record) return CallPreviousProc(control, message, wParam, lParam);
+
+    switch (message) {
+        case WM_DESTROY:
+            DeleteControlBrush(control);
+            break;
+        case WM_MOVE:
+            InvalidateRect(control, nullptr, TRUE);
+            break;
+        case WM_SETTEXT: {
+            // The system static draws the new text its own way at once; the skin's look follows.
+            const LRESULT result = CallPreviousProc(control, message, wParam, lParam);
+            if (IsWindowVisible(control)) PaintStatic(owner.windowIndex, owner.index);
+            return result;
+        }
+        case WM_ERASEBKGND: {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, static_cast<COLORREF>(GetIntProperty(control, kTextColourProperty)));
+            return 1;
+        }
+        case WM_PAINT: {
+            {
+                PaintDc paint(control);
+                if (HasOwnContent(control, *record)) {
+                    PaintStatic(owner.windowIndex, owner.index);
+                } else {
+                    RECT client{};
+                    GetClientRect(control, &client);
+                    BackgroundSnapshot snapshot(control, client);
+                    if (snapshot.Get()) {
+                        CallPreviousProc(control, WM_PAINT,
+                                         reinterpret_cast<WPARAM>(snapshot.Get()), 0);
+                        BitBlt(paint.Get(), 0, 0, client.right, client.bottom, snapshot.Get(), 0, 0,
+                               SRCCOPY);
+                    }
+                }
+            }
+            return DefWindowProcW(control, message, wParam, lParam);
+        }
+    }
+    return CallPreviousProc(control, message, wParam, lParam);
+}
+
+// --- Generic child windows ----------------------------------------------------------------------
+
+void SkinToolbars(SkinEngine& engine, int windowIndex, HWND parent) {
+    if (!engine.Settings().SkinControls || !engine.Record(windowIndex)) return;
+    for (HWND toolbar = FindWindowExW(parent, nullptr, L"ToolbarWindow32", nullptr); toolbar;
+         toolbar = FindWindowExW(parent, toolbar, L"ToolbarWindow32", nullptr)) {
+        SkinGenericChild(engine, toolbar, std::nullopt, 0, std::nullopt);
+    }
+}
+
+void SkinGenericChild(SkinEngine& engine, HWND window, std::optional<COLORREF> keyColour,
+                      COLORREF tint, std::optional<BYTE> tintAlpha) {
+    const int windowIndex = OwningWindowIndex(engine, GetParent(window));
+    SkinWindowRecord* owner = engine.Record(windowIndex);
+    if (!owner || FindControl(owner->GenericChildren, window)) return;
+    const int index = AppendControl(owner->GenericChildren, window);
+    GenericChildRecord& record = owner->GenericChildren[index - 1];
+    record.KeyColour = keyColour.value_or(GetSysColor(COLOR_BTNFACE));
+    SubclassControl(record, index, windowIndex, GenericChildProc, kGenericIndexProperty,
+                    kGenericOwnerIndexProperty, kGenericPreviousProcProperty);
+    if (GetWindow(window, GW_CHILD)) {
+        RegisterGroupPanel(
+            engine, window,
+            {.painted = false, .tint = tint, .tintAlpha = tintAlpha, .border = false});
+    }
+}
+
+LRESULT CALLBACK GenericChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ControlOwner owner;
+    GenericChildRecord* record = GenericChildOf(window, owner);
+    auto passOn = [&] {
+        return CallPreviousProc(window, message, wParam, lParam, kGenericPreviousProcProperty);
+    };
+    if (!record) return passOn();
+    const SkinSettings& settings = owner.engine->Settings();
+    const bool transparent = TransparentMode(*owner.engine);
+    const COLORREF key = record->KeyColour;
+
+    switch (message) {
+        case WM_PAINT: {
+            if (!settings.SkinControls) break;
+            const bool keyed =
+                std::any_of(std::begin(kKeyedClasses), std::end(kKeyedClasses),
+                            [&](const wchar_t* name) { return IsClass(window, name); });
+            if (keyed) {
+                RECT client{};
+                GetClientRect(window, &client);
+                {
+                    PaintDc paint(window);
+                    BackgroundSnapshot own(window, client);
+                    HDC veiled = VeiledSnapshot(window);
+                    if (own.Get() && veiled) {
+                        // What the window leaves unpainted stays in its key colour and drops out.
+                        UniqueBrush plain(CreateSolidBrush(key));
+                        FillRect(own.Get(), &client, plain.Get());
+                        CallPreviousProc(window, WM_PAINT, reinterpret_cast<WPARAM>(own.Get()), 0,
+                                         kGenericPreviousProcProperty);
+                        CopyKeyed(veiled, 0, 0, client.right, client.bottom, own.Get(), 0, 0, key);
+                        BitBlt(paint.Get(), 0, 0, client.right, client.bottom, veiled, 0, 0,
+                               SRCCOPY);
+                    }
+                    if (veiled) ReleaseMemoryDC(veiled);
+                }
+                return 0;
+            }
+            RECT update{};
+            GetUpdateRect(window, &update, FALSE);
+            const LRESULT result = passOn();
+            if (IsRectEmpty(&update)) return result;
+            const int w = update.right - update.left;
+            const int h = update.bottom - update.top;
+            BackgroundSnapshot skin(window, update);
+            if (skin.Get()) {
+                WindowDc dc(window);
+                CopyKeyed(skin.Get(), 0, 0, w, h, dc.Get(), update.left, update.top, key);
+                BitBlt(dc.Get(), update.left, update.top, w, h, skin.Get(), 0, 0, SRCCOPY);
+            }
+            InvalidateVisibleChildren(window);
+            return result;
+        }
+        case WM_ERASEBKGND:
+            if (transparent) return 1;
+            break;
+        case WM_MOVE:
+            if (transparent) InvalidateRect(window, nullptr, FALSE);
+            break;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            if (IsClass(window, L"RichEdit20A")) InvalidateRect(window, nullptr, FALSE);
+            break;
+    }
+    return passOn();
+}
+
+}  // namespace qinghe::skin

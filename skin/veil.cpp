@@ -1,0 +1,121 @@
+// The see-through backgrounds of text and list controls: the skin behind a control under a white
+// veil, as a memory DC or as the pattern of a brush, and the geometry of frames and scroll bars
+// that painting around a control's own content needs.
+#include "skin/control_painters.h"
+#include "skin/control_support.h"
+#include "skin/memory_dc_table.h"
+
+namespace qinghe::skin {
+
+namespace {
+
+constexpr int kScrollBarSize = 17;
+
+SIZE WindowSize(HWND window) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
+}
+
+std::optional<RECT> VisibleScrollBar(HWND control, LONG object) {
+    SCROLLBARINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetScrollBarInfo(control, object, &info)) return std::nullopt;
+    if (info.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN)) return std::nullopt;
+    if (IsRectEmpty(&info.rcScrollBar)) return std::nullopt;
+    return info.rcScrollBar;
+}
+
+}  // namespace
+
+bool TransparentMode(const SkinEngine& engine) {
+    return engine.Settings().SkinControls && engine.Settings().TransparentControls;
+}
+
+RECT ClientRectInWindow(HWND control) {
+    const SIZE window = WindowSize(control);
+    RECT client{};
+    GetClientRect(control, &client);
+    const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
+    const int barWidth = (style & WS_VSCROLL) ? kScrollBarSize : 0;
+    const int barHeight = (style & WS_HSCROLL) ? kScrollBarSize : 0;
+    const int left = (window.cx - client.right - barWidth) / 2;
+    const int top = (window.cy - client.bottom - barHeight) / 2;
+    return {left, top, left + client.right, top + client.bottom};
+}
+
+UniqueRegion ScrollBarRegion(HWND control) {
+    std::optional<RECT> vertical = VisibleScrollBar(control, OBJID_VSCROLL);
+    const std::optional<RECT> horizontal = VisibleScrollBar(control, OBJID_HSCROLL);
+    if (!vertical && !horizontal) return UniqueRegion();
+    UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
+    if (vertical && horizontal) vertical->bottom = horizontal->bottom;
+    for (const auto& bar : {vertical, horizontal}) {
+        if (!bar) continue;
+        UniqueRegion part(CreateRectRgnIndirect(&*bar));
+        CombineRgn(region.Get(), region.Get(), part.Get(), RGN_OR);
+    }
+    return region;
+}
+
+bool HasScrollBar(HWND control) {
+    return (GetWindowLongPtrW(control, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)) != 0;
+}
+
+HDC VeiledSnapshot(HWND control) {
+    SkinEngine* engine = SkinEngine::Instance();
+    if (!engine) return nullptr;
+    RECT client{};
+    GetClientRect(control, &client);
+    HDC dc = SnapshotBackground(control, client);
+    if (!dc) return nullptr;
+    Gdiplus::Graphics graphics(dc);
+    Gdiplus::SolidBrush veil(
+        Gdiplus::Color(static_cast<BYTE>(engine->Settings().ControlVeilAlpha), 255, 255, 255));
+    graphics.FillRectangle(&veil, 0, 0, client.right, client.bottom);
+    return dc;
+}
+
+HDC WindowSnapshot(HWND control) {
+    RECT bounds{};
+    GetWindowRect(control, &bounds);
+    POINT origin{0, 0};
+    ClientToScreen(control, &origin);
+    const int dx = origin.x - bounds.left;
+    const int dy = origin.y - bounds.top;
+    return SnapshotBackground(
+        control, {-dx, -dy, bounds.right - bounds.left - dx, bounds.bottom - bounds.top - dy});
+}
+
+void CopyKeyed(HDC target, int x, int y, int width, int height, HDC source, int sourceX,
+               int sourceY, COLORREF key) {
+    if (width <= 0 || height <= 0) return;
+    TransparentBlt(target, x, y, width, height, source, sourceX, sourceY, width, height, key);
+}
+
+void PaintScrollBarsOnly(HWND control) {
+    if (UniqueRegion bars = ScrollBarRegion(control)) {
+        DefWindowProcW(control, WM_NCPAINT, reinterpret_cast<WPARAM>(bars.Get()), 0);
+    }
+}
+
+HBITMAP VeiledPatternBitmap(SkinEngine&, HWND control) {
+    HDC veiled = VeiledSnapshot(control);
+    if (!veiled) return nullptr;
+    RECT client{};
+    GetClientRect(control, &client);
+    HBITMAP pattern = nullptr;
+    {
+        WindowDc screen(nullptr);
+        pattern = CreateCompatibleBitmap(screen.Get(), client.right, client.bottom);
+    }
+    if (pattern) {
+        UniqueMemoryDc copy(CreateCompatibleDC(nullptr));
+        SelectedObject selected(copy.Get(), pattern);
+        BitBlt(copy.Get(), 0, 0, client.right, client.bottom, veiled, 0, 0, SRCCOPY);
+    }
+    ReleaseMemoryDC(veiled);
+    return pattern;
+}
+
+}  // namespace qinghe::skin
