@@ -32,4 +32,9 @@ function(qinghe_add_test name)
         set(T_TIMEOUT 600)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    if(CMAKE_CROSSCOMPILING)
+        # The Windows tests share one Wine prefix and one display, where the windows of two test
+        # programs take the activation and focus from each other; they run one at a time.
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
+    endif()
 endfunction()

@@ -16,7 +16,9 @@ constexpr COLORREF kBase = RGB(0x30, 0x70, 0xB0);
 
 // What a test does with the box, one call per timer tick; it returns true once it has answered.
 std::function<bool(HWND dialog)> boxScript;
-int ticksWithoutDialog = 0;
+bool boxAnswered = false;
+int boxTicks = 0;
+constexpr int kTicksBeforeGivingUp = 1000;  // 10 s
 
 HWND FindMessageBoxDialog() {
     HWND found = nullptr;
@@ -33,23 +35,28 @@ HWND FindMessageBoxDialog() {
     return found;
 }
 
-void CALLBACK DriveBox(HWND, UINT, UINT_PTR timer, DWORD) {
+void CALLBACK DriveBox(HWND, UINT, UINT_PTR, DWORD) {
+    if (boxAnswered) return;
     HWND dialog = FindMessageBoxDialog();
-    if (!dialog) {
-        // Never leave a test hanging on a box that did not come up as expected.
-        if (++ticksWithoutDialog > 200) KillTimer(nullptr, timer);
+    if (++boxTicks > kTicksBeforeGivingUp) {
+        // Never leave the suite hanging on a box that does not behave as the test expects.
+        ADD_FAILURE() << "the box was not answered in time";
+        boxAnswered = true;
+        if (dialog) SendMessageW(dialog, WM_CLOSE, 0, 0);
         return;
     }
-    if (boxScript && boxScript(dialog)) KillTimer(nullptr, timer);
+    if (dialog && boxScript && boxScript(dialog)) boxAnswered = true;
 }
 
 // Shows a box and runs `script` against its dialog until the script has answered it.
 int RunBox(HWND owner, std::wstring_view text, UINT type, std::optional<std::wstring_view> caption,
            std::function<bool(HWND)> script) {
     boxScript = std::move(script);
-    ticksWithoutDialog = 0;
-    SetTimer(nullptr, 0, 10, DriveBox);
+    boxAnswered = false;
+    boxTicks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, DriveBox);
     const int answer = SkinnedMessageBox(owner, text, type, caption);
+    KillTimer(nullptr, timer);
     boxScript = nullptr;
     return answer;
 }

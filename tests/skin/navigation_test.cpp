@@ -152,6 +152,15 @@ TEST_F(NavigationBarTest, TabModeClicksSwitchPagesAndReportEachNewItemOnce) {
     EXPECT_TRUE(IsWindowVisible(pages[0]));  // the item added selected shows its page
     EXPECT_FALSE(IsWindowVisible(pages[1]));
     EXPECT_EQ(bar.ShownItem(), 1);
+    // Laid out on demand under the bar, across the window less 2 pixels on each side.
+    bar.LayoutPages();
+    RECT placed{};
+    GetWindowRect(pages[2], &placed);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_EQ(placed.left, 2);
+    EXPECT_EQ(placed.top, 110);
+    EXPECT_EQ(placed.right, 520 - 2);
+    EXPECT_EQ(placed.bottom, 320 - 2);
 
     struct Step {
         const char* what;
