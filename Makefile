@@ -8,15 +8,15 @@ bootstrap:
 	@bash scripts/bootstrap.sh
 
 native: bootstrap
-	@[ -f build/native/build.ninja ] || cmake --preset native
+	cmake --preset native >/dev/null
 	cmake --build --preset native
 
 windows: bootstrap
-	@[ -f build/windows/build.ninja ] || cmake --preset windows
+	cmake --preset windows >/dev/null
 	cmake --build --preset windows
 
 bench: bootstrap
-	@[ -f build/bench/build.ninja ] || cmake --preset bench
+	cmake --preset bench >/dev/null
 	cmake --build --preset bench
 
 test: native windows

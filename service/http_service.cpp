@@ -1,6 +1,7 @@
 #include "service/http_service.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <functional>
@@ -30,10 +31,20 @@ thread_local RequestNote currentNote;
 void Send(const WebReply& reply, httplib::Response& res) {
     res.status = reply.status;
     res.set_content(reply.body, reply.contentType.c_str());
-    if (reply.location) res.set_header("Location", *reply.location);
     currentNote.member = reply.member;
     currentNote.result = reply.result;
 }
+
+// The library listens with a backlog of 5, fixed when it was built. A burst of connections (a
+// few dozen browsers, or wrk) then overflows the accept queue, and with SYN cookies the kernel
+// answers the overflow with resets. Listening again on the bound socket raises the backlog.
+class ListeningServer : public httplib::Server {
+  public:
+    void RaiseBacklog() { ::listen(svr_sock_, kListenBacklog); }
+
+  private:
+    static constexpr int kListenBacklog = 1024;
+};
 
 }  // namespace
 
@@ -107,7 +118,9 @@ struct VendorService::Server {
             return httplib::Server::HandlerResponse::Unhandled;
         });
         http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-            if (res.body.empty()) res.set_content("not found", "text/plain; charset=UTF-8");
+            if (res.body.empty())
+                res.set_content(res.status == 404 ? "not found" : "request refused",
+                                "text/plain; charset=UTF-8");
             if (currentNote.result.empty()) currentNote.result = "no such page";
         });
         http.set_exception_handler(
@@ -144,7 +157,7 @@ struct VendorService::Server {
     Clock clock;
     AccountHandlers account;
     std::unique_ptr<MarketplaceSandbox> sandbox;
-    httplib::Server http;
+    ListeningServer http;
     int port = 0;
 };
 
@@ -166,6 +179,7 @@ bool VendorService::Bind() {
         if (!s.http.bind_to_port(s.options.host, s.options.port)) return false;
         s.port = s.options.port;
     }
+    s.http.RaiseBacklog();
     s.sandbox = std::make_unique<MarketplaceSandbox>(s.rules, s.clock, BaseUrl());
     return true;
 }

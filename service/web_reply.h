@@ -15,9 +15,8 @@ struct WebReply {
     int status = 200;
     std::string contentType{};
     std::string body{};
-    std::optional<std::string> location{};  // a redirect target
-    std::string member{};                   // for the log: the member the request was for (UTF-8)
-    std::string result{};                   // for the log: a few words on the outcome
+    std::string member{};  // for the log: the member the request was for (UTF-8)
+    std::string result{};  // for the log: a few words on the outcome
 };
 
 inline WebReply MakeReply(int status, std::string contentType, std::string body,

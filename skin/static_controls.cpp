@@ -209,6 +209,16 @@ LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
                 PaintDc paint(control);
                 if (HasOwnContent(control, *record)) {
                     PaintStatic(owner.windowIndex, owner.index);
+                } else if (record->StaticKind != kTextStatic) {
+                    // A picture static without a picture has nothing to draw but its ground,
+                    // which would cover the skin: the skin alone shows.
+                    RECT client{};
+                    GetClientRect(control, &client);
+                    BackgroundSnapshot snapshot(control, client);
+                    if (snapshot.Get()) {
+                        BitBlt(paint.Get(), 0, 0, client.right, client.bottom, snapshot.Get(), 0, 0,
+                               SRCCOPY);
+                    }
                 } else {
                     RECT client{};
                     GetClientRect(control, &client);

@@ -127,8 +127,9 @@ bool Recordset::Open(std::string_view text) {
         if (source.order) SortRows(table.Def(), *source.order, rows);
         table_ = table.Name();
         def_ = table.Def();
+        rows_.reserve(rows.size());
         for (StoredRow& row : rows)
-            rows_.push_back({row.id, row.values, std::move(row.values)});
+            rows_.push_back({row.id, std::move(row.values), {}});
     } catch (const StoreError& error) {
         rows_.clear();
         return Fail(error.what());
@@ -152,48 +153,49 @@ bool Recordset::Next() {
     return !AtEnd();
 }
 
-const Value* Recordset::Field(std::string_view name) {
+std::optional<std::pair<const Value*, const Column*>> Recordset::Field(std::string_view name) {
     if (!open_ || AtEnd()) {
         lastError_ = "no current row";
-        return nullptr;
+        return std::nullopt;
     }
     const Column* column = def_.Find(name);
     if (!column) {
         lastError_ = "no field named " + std::string(name);
-        return nullptr;
+        return std::nullopt;
     }
-    return &rows_[current_].values[static_cast<size_t>(column - def_.columns.data())];
+    return std::pair{&rows_[current_].values[static_cast<size_t>(column - def_.columns.data())],
+                     column};
 }
 
 std::string Recordset::FieldText(std::string_view name) {
-    const Value* value = Field(name);
-    if (!value || IsNull(*value)) return {};
-    const Column& column = *def_.Find(name);
+    auto field = Field(name);
+    if (!field || IsNull(*field->first)) return {};
+    const auto& [value, column] = *field;
     if (auto* text = std::get_if<std::u16string>(value)) return Utf16ToUtf8(*text);
     if (auto* flag = std::get_if<bool>(value)) return *flag ? "True" : "False";
     if (auto* integer = std::get_if<int64_t>(value)) {
-        return column.type == jet::kCurrency ? RealText(static_cast<double>(*integer) / 10000)
-                                             : std::to_string(*integer);
+        return column->type == jet::kCurrency ? RealText(static_cast<double>(*integer) / 10000)
+                                              : std::to_string(*integer);
     }
     if (auto* real = std::get_if<double>(value))
-        return column.type == jet::kDateTime ? DateText(*real) : RealText(*real);
+        return column->type == jet::kDateTime ? DateText(*real) : RealText(*real);
     const Bytes& bytes = std::get<Bytes>(*value);
     return std::string(bytes.begin(), bytes.end());
 }
 
 double Recordset::FieldDouble(std::string_view name) {
-    const Value* value = Field(name);
-    if (!value || IsNull(*value)) return 0;
-    const Column& column = *def_.Find(name);
+    auto field = Field(name);
+    if (!field || IsNull(*field->first)) return 0;
+    const auto& [value, column] = *field;
     if (auto* flag = std::get_if<bool>(value)) return *flag ? -1 : 0;
     if (auto* integer = std::get_if<int64_t>(value)) {
-        return column.type == jet::kCurrency ? static_cast<double>(*integer) / 10000
-                                             : static_cast<double>(*integer);
+        return column->type == jet::kCurrency ? static_cast<double>(*integer) / 10000
+                                              : static_cast<double>(*integer);
     }
     if (auto* real = std::get_if<double>(value)) return *real;
     if (auto* text = std::get_if<std::u16string>(value)) {
         if (std::optional<double> number = ParseNumber(Utf16ToUtf8(*text))) return *number;
-        lastError_ = "field " + column.name + " does not hold a number";
+        lastError_ = "field " + column->name + " does not hold a number";
     }
     return 0;
 }
@@ -223,13 +225,16 @@ bool Recordset::Set(std::string_view name, Value value) {
     if (!open_ || AtEnd()) return Fail("no current row");
     const Column* column = def_.Find(name);
     if (!column) return Fail("no field named " + std::string(name));
+    Row& row = rows_[current_];
     try {
-        rows_[current_].values[static_cast<size_t>(column - def_.columns.data())] =
-            Coerce(*column, std::move(value));
+        Value coerced = Coerce(*column, std::move(value));
+        // The values as read are kept only for rows that change, for the optimistic check.
+        if (!row.isNew && !row.changed) row.original = row.values;
+        row.values[static_cast<size_t>(column - def_.columns.data())] = std::move(coerced);
     } catch (const StoreError& error) {
         return Fail(error.what());
     }
-    rows_[current_].changed = true;
+    row.changed = true;
     return true;
 }
 
@@ -238,8 +243,13 @@ bool Recordset::SetField(std::string_view name, std::string_view text) {
     if (column && !column->IsTextual() && column->type != jet::kBinary &&
         column->type != jet::kOle) {
         std::optional<double> number = ParseNumber(text);
-        if (!number)
-            return Fail("\"" + std::string(text) + "\" is not a number for " + column->name);
+        if (!number) {
+            std::string reason = "\"";
+            reason.append(text);
+            reason += "\" is not a number for ";
+            reason += column->name;
+            return Fail(reason);
+        }
         return Set(name, *number);
     }
     if (column && !column->IsTextual()) return Set(name, Bytes(text.begin(), text.end()));
@@ -287,7 +297,7 @@ bool Recordset::Update() {
     } catch (const StoreError& error) {
         return Fail(error.what());
     }
-    row.original = row.values;
+    row.original.clear();
     row.isNew = false;
     row.changed = false;
     return true;

@@ -122,11 +122,12 @@ class Recordset {
     struct Row {
         RowId id;
         std::vector<Value> values;
-        std::vector<Value> original;  // as read, for the optimistic check
+        std::vector<Value> original;  // as read, once the row changes (optimistic check)
         bool isNew = false;
         bool changed = false;
     };
-    const Value* Field(std::string_view name);
+    // The current row's value of a field and its column, or nothing (with LastError set).
+    std::optional<std::pair<const Value*, const Column*>> Field(std::string_view name);
     bool Set(std::string_view name, Value value);
     bool Fail(const std::string& reason);
 

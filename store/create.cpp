@@ -1,6 +1,7 @@
 #include "store/create.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "store/data_page.h"
@@ -12,19 +13,6 @@
 namespace qinghe::store {
 
 namespace {
-
-// Index pages: the entries start at 0x1E0; a bitmap from 0x1B marks where each one ends.
-constexpr size_t kIndexEntriesStart = 0x1E0;
-constexpr size_t kIndexEntryMask = 0x1B;
-constexpr size_t kOffsetIndexFreeSpace = 2;
-constexpr size_t kOffsetIndexTable = 4;
-constexpr uint8_t kIndexKeyPresent = 0x7F;
-constexpr uint8_t kIndexTextEnd = 0x01;
-constexpr uint8_t kIndexTextExtraEnd = 0x00;
-constexpr uint8_t kIndexUnique = 0x01;
-constexpr uint8_t kIndexIgnoreNulls = 0x02;
-constexpr uint8_t kIndexRequired = 0x08;
-constexpr uint8_t kIndexAlways = 0x80;  // set on every index Access 2000 writes
 
 // Built-in security identifiers, as a new Access 2000 file carries them.
 const Bytes kEngineSid{0xA7, 0x31};
@@ -140,7 +128,7 @@ ColumnSpec User(const char* name, uint8_t type, uint16_t sortOrder, uint16_t len
 // Key bytes of an index on a Long column: sign bit flipped, most significant byte first.
 void AppendLongKey(Bytes& key, int64_t value) {
     auto bits = static_cast<uint32_t>(value) ^ 0x80000000u;
-    key.push_back(kIndexKeyPresent);
+    key.push_back(jet::kIndexKeyPresent);
     for (int shift = 24; shift >= 0; shift -= 8)
         key.push_back(static_cast<uint8_t>(bits >> shift));
 }
@@ -151,7 +139,7 @@ void AppendTextKey(Bytes& key, const std::u16string& text) {
     static const uint8_t kLetters[26] = {0x4A, 0x4C, 0x4D, 0x4F, 0x51, 0x53, 0x55, 0x57, 0x59,
                                          0x5B, 0x5C, 0x5E, 0x60, 0x62, 0x64, 0x66, 0x68, 0x69,
                                          0x6B, 0x6D, 0x6F, 0x71, 0x73, 0x75, 0x76, 0x78};
-    key.push_back(kIndexKeyPresent);
+    key.push_back(jet::kIndexKeyPresent);
     for (char16_t c : text) {
         char16_t upper = FoldCase(c);
         if (upper >= u'A' && upper <= u'Z') {
@@ -168,27 +156,32 @@ void AppendTextKey(Bytes& key, const std::u16string& text) {
                 "internal: a catalogue name uses a character the builder cannot index");
         }
     }
-    key.push_back(kIndexTextEnd);
-    key.push_back(kIndexTextExtraEnd);
+    key.push_back(jet::kIndexTextEnd);
+    key.push_back(jet::kIndexTextExtraEnd);
 }
 
 // One leaf page holding all entries of an index (the system tables of a new file are small).
 Page IndexLeafPage(uint32_t tablePage, std::vector<Bytes> entries) {
-    std::sort(entries.begin(), entries.end());
+    // Entries sort by their bytes, as Jet compares them.
+    std::sort(entries.begin(), entries.end(), [](const Bytes& a, const Bytes& b) {
+        size_t common = std::min(a.size(), b.size());
+        int order = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
+        return order < 0 || (order == 0 && a.size() < b.size());
+    });
     Page page{};
     page[0] = jet::kIndexLeafPage;
     page[1] = 0x01;
-    Put32(page, kOffsetIndexTable, tablePage);
-    size_t at = kIndexEntriesStart;
+    Put32(page, jet::kOffsetIndexTable, tablePage);
+    size_t at = jet::kIndexEntriesStart;
     for (const Bytes& entry : entries) {
         if (at + entry.size() > jet::kPageSize)
             throw StoreError("internal: a system index does not fit one page");
         std::copy(entry.begin(), entry.end(), page.begin() + static_cast<long>(at));
         at += entry.size();
-        size_t bit = at - kIndexEntriesStart;
-        page[kIndexEntryMask + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+        size_t bit = at - jet::kIndexEntriesStart;
+        page[jet::kOffsetIndexEntryMask + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
     }
-    Put16(page, kOffsetIndexFreeSpace, static_cast<uint16_t>(jet::kPageSize - at));
+    Put16(page, jet::kOffsetIndexFreeSpace, static_cast<uint16_t>(jet::kPageSize - at));
     return page;
 }
 
@@ -296,7 +289,7 @@ class Builder {
 };
 
 std::vector<TablePlan> SystemTables() {
-    constexpr uint8_t kUniqueIndex = kIndexAlways | kIndexUnique;
+    constexpr uint8_t kUniqueIndex = jet::kIndexAlways | jet::kIndexUnique;
     return {
         {"MSysObjects",
          jet::kSystemTable,
@@ -324,7 +317,7 @@ std::vector<TablePlan> SystemTables() {
               return sid;
           }(),
           System("ACM", jet::kLong), System("FInheritable", jet::kBoolean)},
-         {{"ObjectId", {0}, kIndexAlways | kIndexRequired, false}},
+         {{"ObjectId", {0}, jet::kIndexAlways | jet::kIndexRequired, false}},
          std::nullopt},
         {"MSysQueries",
          jet::kSystemTable,
@@ -341,9 +334,9 @@ std::vector<TablePlan> SystemTables() {
           System("szObject", jet::kText, 255), System("szColumn", jet::kText, 255),
           System("szReferencedObject", jet::kText, 255),
           System("szReferencedColumn", jet::kText, 255)},
-         {{"szObject", {4}, kIndexAlways | kIndexIgnoreNulls, false},
-          {"szReferencedObject", {6}, kIndexAlways | kIndexIgnoreNulls, false},
-          {"szRelationship", {0}, kIndexAlways | kIndexIgnoreNulls, false}},
+         {{"szObject", {4}, jet::kIndexAlways | jet::kIndexIgnoreNulls, false},
+          {"szReferencedObject", {6}, jet::kIndexAlways | jet::kIndexIgnoreNulls, false},
+          {"szRelationship", {0}, jet::kIndexAlways | jet::kIndexIgnoreNulls, false}},
          std::nullopt},
     };
 }
@@ -357,7 +350,7 @@ TablePlan AccessObjectsTable() {
     return {"MSysAccessObjects",
             jet::kUserTable,
             {data, id},
-            {{"AOIndex", {1}, kIndexAlways | kIndexUnique | kIndexRequired, true}},
+            {{"AOIndex", {1}, jet::kIndexAlways | jet::kIndexUnique | jet::kIndexRequired, true}},
             std::nullopt};
 }
 

@@ -24,6 +24,8 @@ Database::Database(const std::string& path, std::string_view password, bool writ
         pager_.SetEncodingKey(header_.encodingKey);
         if (pager_.Read(jet::kCataloguePage)[0] != jet::kTableDefinitionPage)
             Corrupt("the catalogue definition is missing");
+        // A file whose catalogue cannot be read is refused at once rather than at first use.
+        ReadCatalogue(pager_);
     } catch (...) {
         pager_.End();
         throw;

@@ -36,7 +36,14 @@ inline constexpr size_t kOffsetPassword = 0x42;     // UCS-2, masked again with 
 inline constexpr size_t kPasswordBytes = 40;
 inline constexpr size_t kOffsetSortOrder = 0x6E;     // LCID (2 bytes) and sort version (2 bytes)
 inline constexpr size_t kOffsetCreationDate = 0x72;  // a Jet date (double)
-inline constexpr size_t kOffsetEngineMarker = 0x98;  // outside the mask: "T\x06\0\0" "4.0"
+inline constexpr size_t kOffsetEngineMarker = 0x98;  // outside the mask
+inline constexpr uint8_t kEngineMarker[8] = {0x54, 0x06, 0x00, 0x00, '4', '.', '0', 0x00};
+// The tail of a new file's first page, from here on: 01 01, then pairs 00 01.
+inline constexpr size_t kOffsetNewFileTail = 0xE00;
+// The unmasked header area of a new Access 2000 file starts with these words.
+inline constexpr uint8_t kNewHeaderStart[24] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00,
+                                                0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
+                                                0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
 
 inline constexpr uint16_t kSortGeneral = 0x0409;
 inline constexpr uint16_t kSortChinesePrc = 0x0804;
@@ -92,6 +99,11 @@ inline constexpr size_t kRealIndexEntrySize = 12;
 inline constexpr size_t kRealIndexColumnsSize = 52;
 inline constexpr size_t kIndexInfoSize = 28;
 inline constexpr uint32_t kTableMagic = 1625;  // repeated in every column entry
+inline constexpr uint32_t kIndexMagic = 1923;  // starts every index column block
+inline constexpr size_t kIndexColumnSlots = 10;
+inline constexpr uint16_t kNoColumn = 0xFFFF;  // an unused index slot; ends the long-value list
+inline constexpr size_t kMaxColumns = 255;
+inline constexpr size_t kMaxNameBytes = 2 * 64;  // names have at most 64 characters
 inline constexpr uint8_t kUserTable = 0x4E;
 inline constexpr uint8_t kSystemTable = 0x53;
 
@@ -130,6 +142,21 @@ inline constexpr uint8_t kColumnUpdatable = 0x02;
 inline constexpr uint8_t kColumnAutoNumber = 0x04;
 inline constexpr uint8_t kColumnReplication = 0x10;
 inline constexpr uint8_t kColumnExtraCompressedText = 0x01;
+
+// Index pages (type 0x04 leaf): entries from 0x1E0, a bitmap from 0x1B marking where each ends.
+// Keys: 0x7F before a present value; texts end with 0x01 0x00 (General sort order).
+inline constexpr size_t kOffsetIndexFreeSpace = 2;
+inline constexpr size_t kOffsetIndexTable = 4;
+inline constexpr size_t kOffsetIndexEntryMask = 0x1B;
+inline constexpr size_t kIndexEntriesStart = 0x1E0;
+inline constexpr uint8_t kIndexKeyPresent = 0x7F;
+inline constexpr uint8_t kIndexTextEnd = 0x01;
+inline constexpr uint8_t kIndexTextExtraEnd = 0x00;
+// Index flags.
+inline constexpr uint8_t kIndexUnique = 0x01;
+inline constexpr uint8_t kIndexIgnoreNulls = 0x02;
+inline constexpr uint8_t kIndexRequired = 0x08;
+inline constexpr uint8_t kIndexAlways = 0x80;  // set on every index Access 2000 writes
 
 // Usage maps: a row holding either the bitmap itself or pointers to bitmap pages.
 inline constexpr uint8_t kUsageMapInline = 0x00;

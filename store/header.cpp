@@ -64,11 +64,8 @@ Page BuildHeaderPage(const DatabaseHeader& header) {
     page[1] = 0x01;
     std::memcpy(page.data() + jet::kOffsetSignature, jet::kSignature, sizeof jet::kSignature);
     page[jet::kOffsetJetVersion] = jet::kJetVersion4;
-    // The unmasked header of a new Access 2000 file starts with these words.
-    constexpr uint8_t kHeaderStart[] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00,
-                                        0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
-                                        0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
-    std::memcpy(page.data() + jet::kOffsetMaskedHeader, kHeaderStart, sizeof kHeaderStart);
+    std::memcpy(page.data() + jet::kOffsetMaskedHeader, jet::kNewHeaderStart,
+                sizeof jet::kNewHeaderStart);
     Put16(page, jet::kOffsetCodePage, header.codePage);
     Put32(page, jet::kOffsetEncodingKey, header.encodingKey);
     auto mask = PasswordMask(header.creationDate);
@@ -81,12 +78,11 @@ Page BuildHeaderPage(const DatabaseHeader& header) {
     Put16(page, jet::kOffsetSortOrder + 2, header.sortVersion);
     PutDouble(page, jet::kOffsetCreationDate, header.creationDate);
     ToggleHeaderMask(page);
-    constexpr uint8_t kEngineMarker[] = {0x54, 0x06, 0x00, 0x00, '4', '.', '0', 0x00};
-    std::memcpy(page.data() + jet::kOffsetEngineMarker, kEngineMarker, sizeof kEngineMarker);
-    // The tail of a new file's first page holds these pairs.
-    page[0xE00] = 0x01;
-    page[0xE01] = 0x01;
-    for (size_t i = 0xE02; i < jet::kPageSize; i += 2)
+    std::memcpy(page.data() + jet::kOffsetEngineMarker, jet::kEngineMarker,
+                sizeof jet::kEngineMarker);
+    page[jet::kOffsetNewFileTail] = 0x01;
+    page[jet::kOffsetNewFileTail + 1] = 0x01;
+    for (size_t i = jet::kOffsetNewFileTail + 2; i < jet::kPageSize; i += 2)
         page[i + 1] = 0x01;
     return page;
 }

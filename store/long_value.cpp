@@ -31,19 +31,17 @@ Bytes Header(uint32_t lengthAndFlags, uint32_t pointer) {
 }
 }  // namespace
 
-Bytes ReadLongValue(Pager& pager, ByteView field) {
-    if (field.size() < jet::kLongValueHeaderSize) return {};
+void VisitLongValue(Pager& pager, ByteView field, const std::function<void(ByteView)>& use) {
+    if (field.size() < jet::kLongValueHeaderSize) return use({});
     uint32_t lengthAndFlags = Get32(field, 0);
     uint32_t length = lengthAndFlags & jet::kLongValueLengthMask;
     uint32_t flags = lengthAndFlags & ~jet::kLongValueLengthMask;
     uint32_t pointer = Get32(field, 4);
-    if (flags == jet::kLongValueInline) {
-        ByteView data = field.subspan(jet::kLongValueHeaderSize);
-        return Bytes(data.begin(), data.end());
-    }
+    if (flags == jet::kLongValueInline) return use(field.subspan(jet::kLongValueHeaderSize));
     if (flags == jet::kLongValueSinglePage) {
         ByteView data = FindRow(pager, pointer).bytes;
-        return Bytes(data.begin(), data.end());
+        pager.ChargeLongValueRead(data.size());
+        return use(data);
     }
     if (flags != 0) Corrupt("a long value has unknown flags");
     // A chain of parts, each row starting with the pointer to the next; stops at the stated length
@@ -53,9 +51,16 @@ Bytes ReadLongValue(Pager& pager, ByteView field) {
     while (pointer != 0 && seen.insert(pointer).second) {
         ByteView row = FindRow(pager, pointer).bytes;
         if (row.size() < 4 || value.size() + row.size() - 4 > length) break;
+        pager.ChargeLongValueRead(row.size());
         value.insert(value.end(), row.begin() + 4, row.end());
         pointer = Get32(row, 0);
     }
+    use(value);
+}
+
+Bytes ReadLongValue(Pager& pager, ByteView field) {
+    Bytes value;
+    VisitLongValue(pager, field, [&](ByteView data) { value.assign(data.begin(), data.end()); });
     return value;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "store/pager.h"
 #include "store/table_def.h"
@@ -13,6 +14,8 @@ namespace qinghe::store {
 
 // The value a long-value field (header plus any inline bytes) refers to.
 Bytes ReadLongValue(Pager& pager, ByteView field);
+// The same, passed to `use` without a copy where the value lies in one piece.
+void VisitLongValue(Pager& pager, ByteView field, const std::function<void(ByteView)>& use);
 
 // Writes long values of one column.
 class LongValueWriter {

@@ -78,7 +78,15 @@ void Pager::Commit() {
     End();
 }
 
+void Pager::ChargeLongValueRead(size_t bytes) {
+    longValueBytesRead_ += bytes;
+    constexpr uint64_t kAllowance = 4;  // the same rows read a few times in one transaction
+    if (longValueBytesRead_ > kAllowance * pageCount_ * jet::kPageSize + (1u << 20))
+        Corrupt("long values are shared between fields");
+}
+
 void Pager::End() {
+    longValueBytesRead_ = 0;
     clean_.clear();
     dirty_.clear();
     pageCount_ = filePageCount_ = 0;

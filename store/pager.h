@@ -46,6 +46,11 @@ class Pager {
 
     void SetEncodingKey(uint32_t key) { encodingKey_ = key; }
 
+    // Counts long-value bytes read in this transaction. Every long-value row belongs to one field,
+    // so a valid file never gives out much more than its own size; a damaged one whose fields
+    // share a chain could otherwise make a reader allocate without bound.
+    void ChargeLongValueRead(size_t bytes);
+
   private:
     void Begin(OsFile::Lock lock);
     void RecoverIfNeeded();
@@ -58,6 +63,7 @@ class Pager {
     uint32_t filePageCount_ = 0;  // at the start of the transaction
     uint32_t pageCount_ = 0;
     uint32_t encodingKey_ = 0;
+    uint64_t longValueBytesRead_ = 0;
     std::map<uint32_t, std::unique_ptr<Page>> clean_;
     std::map<uint32_t, std::unique_ptr<Page>> dirty_;
 };

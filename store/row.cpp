@@ -78,8 +78,11 @@ Value DecodeField(Pager& pager, const Column& column, ByteView bytes) {
             return GetDouble(bytes, 0);
         case jet::kText:
             return DecodeJetText(bytes);
-        case jet::kMemo:
-            return DecodeJetText(ReadLongValue(pager, bytes));
+        case jet::kMemo: {
+            std::u16string text;
+            VisitLongValue(pager, bytes, [&](ByteView data) { text = DecodeJetText(data); });
+            return text;
+        }
         case jet::kOle:
             return ReadLongValue(pager, bytes);
         default:

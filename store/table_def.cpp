@@ -8,12 +8,7 @@
 namespace qinghe::store {
 
 namespace {
-constexpr uint32_t kIndexMagic = 1923;    // starts every index column block
-constexpr size_t kMaxColumns = 255;       // Jet's limit per table
-constexpr size_t kMaxIndexes = 1000;      // far above Jet's 32; only guards the arithmetic
-constexpr size_t kMaxNameBytes = 2 * 64;  // names have at most 64 characters
-constexpr uint16_t kNoColumn = 0xFFFF;
-constexpr size_t kIndexColumnSlots = 10;
+constexpr size_t kMaxIndexes = 1000;  // far above Jet's 32; only guards the arithmetic
 
 // The definition spread over its pages, continuation pages without their 8-byte headers.
 Bytes ReadDefinitionBytes(Pager& pager, uint32_t first) {
@@ -33,7 +28,7 @@ Bytes ReadDefinitionBytes(Pager& pager, uint32_t first) {
 
 std::string ReadName(ByteView bytes, size_t& at) {
     size_t length = Get16(bytes, at);
-    if (length > kMaxNameBytes) Corrupt("a name is too long");
+    if (length > jet::kMaxNameBytes) Corrupt("a name is too long");
     Require(bytes, at + 2, length);
     std::string name = Utf16ToUtf8(DecodeJetText(bytes.subspan(at + 2, length)));
     at += 2 + length;
@@ -74,8 +69,22 @@ bool IsVariable(uint8_t type) {
 }  // namespace
 
 const Column* TableDef::Find(std::string_view name) const {
-    std::u16string wanted = Utf8ToUtf16(name);
+    // Names are nearly always ASCII; compare those without converting.
+    auto ascii = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    };
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    bool wantedAscii = ascii(name);
+    std::u16string wanted;
     for (const Column& column : columns) {
+        if (wantedAscii && ascii(column.name)) {
+            if (column.name.size() == name.size() &&
+                std::equal(name.begin(), name.end(), column.name.begin(),
+                           [&](char a, char b) { return upper(a) == upper(b); }))
+                return &column;
+            continue;
+        }
+        if (wanted.empty()) wanted = Utf8ToUtf16(name);
         if (EqualsIgnoringCase(Utf8ToUtf16(column.name), wanted)) return &column;
     }
     return nullptr;
@@ -112,7 +121,7 @@ TableDef ReadTableDef(Pager& pager, uint32_t page) {
     def.realIndexCount = Get32(bytes, jet::kOffsetTdefRealIndexCount);
     def.ownedPages = Get32(bytes, jet::kOffsetTdefOwnedPages);
     def.freeSpacePages = Get32(bytes, jet::kOffsetTdefFreeSpacePages);
-    if (columnCount > kMaxColumns || def.indexCount > kMaxIndexes ||
+    if (columnCount > jet::kMaxColumns || def.indexCount > kMaxIndexes ||
         def.realIndexCount > kMaxIndexes)
         Corrupt("a table definition has impossible counts");
 
@@ -142,7 +151,7 @@ TableDef ReadTableDef(Pager& pager, uint32_t page) {
     // Long-value columns list their own page maps; the list ends with 0xFFFF (or the bytes).
     while (at + 2 <= bytes.size()) {
         uint16_t number = Get16(bytes, at);
-        if (number == kNoColumn || at + 10 > bytes.size()) break;
+        if (number == jet::kNoColumn || at + 10 > bytes.size()) break;
         for (Column& column : def.columns) {
             if (column.number == number) {
                 column.longValueOwnedPages = Get32(bytes, at + 2);
@@ -238,10 +247,10 @@ Page BuildTableDef(const TableDefSpec& spec) {
     for (const Column& column : columns)
         AppendName(out, column.name);
     for (const IndexSpec& index : spec.indexes) {
-        Append32(out, kIndexMagic);
-        for (size_t slot = 0; slot < kIndexColumnSlots; ++slot) {
+        Append32(out, jet::kIndexMagic);
+        for (size_t slot = 0; slot < jet::kIndexColumnSlots; ++slot) {
             bool used = slot < index.columnNumbers.size();
-            Append16(out, used ? index.columnNumbers[slot] : kNoColumn);
+            Append16(out, used ? index.columnNumbers[slot] : jet::kNoColumn);
             out.push_back(used ? 0x01 : 0x00);
         }
         Append32(out, index.usageMap);
@@ -280,7 +289,7 @@ Page BuildTableDef(const TableDefSpec& spec) {
         Append32(out, spec.longValueMaps[longValue].second);
         ++longValue;
     }
-    Append16(out, kNoColumn);
+    Append16(out, jet::kNoColumn);
     if (out.size() + jet::kTdefPageHeaderSize > jet::kPageSize)
         throw StoreError("internal: table definition does not fit one page");
     Put32(out, jet::kOffsetTdefLength, static_cast<uint32_t>(out.size()));

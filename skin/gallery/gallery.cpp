@@ -1,7 +1,9 @@
-// skin-gallery: skinned windows side by side, to look at the skin engine's work. Pictures are
-// painted here with GDI+, so the gallery carries no picture files. With --screenshot DIR it
-// renders every window, saves each as DIR/gallery-N.png (transparent outside the window's
-// rounded shape) and exits.
+// skin-gallery: skinned windows side by side, to look at the skin engine's work: frames in every
+// picture placement, every kind of skinned control (in transparent mode and not, on a window, in a
+// panel and in a group box), a navigation bar with pages and skinned message boxes. Most pictures
+// are painted here with GDI+; the navigation items and the logo are the client's own artwork.
+// With --screenshot DIR it saves every window as DIR/gallery-*.png and exits: the frame windows
+// from their back buffers (transparent outside the rounded shape), the others from the screen.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -14,97 +16,21 @@
 
 #include "imaging/encoders.h"
 #include "skin/drawing.h"
+#include "skin/gallery/gallery_support.h"
+#include "skin/gallery/gallery_windows.h"
 #include "skin/skin_engine.h"
 
 namespace {
 
-using qinghe::skin::Bytes;
+using gallery::Bytes;
+using gallery::CreateGalleryWindow;
+using gallery::PaintLandscape;
+using gallery::PaintSymbol;
+using gallery::Pump;
 using qinghe::skin::ImageMode;
 using qinghe::skin::SkinEngine;
 using qinghe::skin::StatusItem;
 using qinghe::skin::ToArgb;
-
-constexpr wchar_t kWindowClass[] = L"QingheSkinGallery";
-int openWindows = 0;
-
-LRESULT CALLBACK GalleryProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_CREATE:
-            ++openWindows;
-            return 0;
-        case WM_DESTROY:
-            if (--openWindows == 0) PostQuitMessage(0);
-            return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// A landscape: sky gradient, sun, two rows of hills; `sky` and `hills` set the mood.
-Bytes PaintLandscape(int width, int height, COLORREF skyTop, COLORREF skyBottom, COLORREF hills,
-                     const wchar_t* format) {
-    Gdiplus::Bitmap bitmap(width, height, PixelFormat32bppARGB);
-    {
-        Gdiplus::Graphics g(&bitmap);
-        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        Gdiplus::LinearGradientBrush sky(Gdiplus::Point(0, 0), Gdiplus::Point(0, height),
-                                         Gdiplus::Color(ToArgb(skyTop)),
-                                         Gdiplus::Color(ToArgb(skyBottom)));
-        g.FillRectangle(&sky, 0, 0, width, height);
-        Gdiplus::SolidBrush sun{Gdiplus::Color(ToArgb(RGB(255, 236, 170), 220))};
-        g.FillEllipse(&sun, width * 0.68f, height * 0.12f, height * 0.22f, height * 0.22f);
-        for (int row = 0; row < 2; ++row) {
-            Gdiplus::GraphicsPath ridge;
-            std::vector<Gdiplus::PointF> points;
-            const float base = height * (0.62f + 0.14f * row);
-            for (int x = 0; x <= width; x += 8) {
-                points.push_back({static_cast<float>(x),
-                                  base - height * 0.08f *
-                                             static_cast<float>(
-                                                 std::sin(x * (0.011 + 0.007 * row) + row * 1.7))});
-            }
-            points.push_back({static_cast<float>(width), static_cast<float>(height)});
-            points.push_back({0, static_cast<float>(height)});
-            ridge.AddPolygon(points.data(), static_cast<int>(points.size()));
-            const BYTE alpha = row == 0 ? 150 : 255;
-            Gdiplus::SolidBrush fill{Gdiplus::Color(ToArgb(hills, alpha))};
-            g.FillPath(&fill, &ridge);
-        }
-    }
-    return qinghe::imaging::SaveToBytes(bitmap, format);
-}
-
-// A small picture drawn with GDI+: a coin for status items, a star for the custom button.
-Bytes PaintSymbol(int width, int height, bool star) {
-    Gdiplus::Bitmap bitmap(width, height, PixelFormat32bppARGB);
-    {
-        Gdiplus::Graphics g(&bitmap);
-        g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        if (star) {
-            Gdiplus::PointF points[10];
-            const float cx = width / 2.0f, cy = height / 2.0f;
-            for (int i = 0; i < 10; ++i) {
-                const double angle = -3.14159265 / 2 + i * 3.14159265 / 5;
-                const float radius = (i % 2 == 0) ? 7.5f : 3.2f;
-                points[i] = {cx + radius * static_cast<float>(std::cos(angle)),
-                             cy + radius * static_cast<float>(std::sin(angle))};
-            }
-            Gdiplus::SolidBrush white{Gdiplus::Color(255, 255, 255, 255)};
-            g.FillPolygon(&white, points, 10);
-        } else {
-            Gdiplus::SolidBrush gold{Gdiplus::Color(255, 240, 180, 40)};
-            Gdiplus::Pen rim(Gdiplus::Color(255, 160, 100, 10), 1);
-            g.FillEllipse(&gold, 1, 1, width - 3, height - 3);
-            g.DrawEllipse(&rim, 1, 1, width - 3, height - 3);
-        }
-    }
-    return qinghe::imaging::SaveToBytes(bitmap, qinghe::imaging::kPngFormat);
-}
-
-HWND CreateGalleryWindow(HINSTANCE instance, const wchar_t* title, DWORD boxes, int x, int y,
-                         int width, int height) {
-    return CreateWindowExW(0, kWindowClass, title, WS_POPUP | WS_CLIPCHILDREN | boxes, x, y, width,
-                           height, nullptr, nullptr, instance, nullptr);
-}
 
 // The back buffer of a skinned window as PNG, transparent outside the window's shape.
 void SaveWindow(SkinEngine& engine, HWND window, const std::filesystem::path& file) {
@@ -125,12 +51,61 @@ void SaveWindow(SkinEngine& engine, HWND window, const std::filesystem::path& fi
     qinghe::imaging::SaveToFile(shot, file.wstring(), qinghe::imaging::kPngFormat);
 }
 
-void Pump() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+void ShowAndSettle(HWND window) {
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    Pump(300);
+}
+
+// The control, navigation and message-box windows, one at a time, saved from the screen.
+void SaveControlsAndNavigation(SkinEngine& engine, const Bytes& dusk,
+                               const std::filesystem::path& directory) {
+    for (const bool transparent : {false, true}) {
+        auto controls = gallery::BuildControlsWindow(engine, transparent, dusk, 10, 10);
+        ShowAndSettle(controls.window);
+        // A hot push button and a focused edit box, so that those looks show as well.
+        HWND search = FindWindowExW(controls.window, nullptr, L"Button", L"立刻搜索");
+        HWND edit = FindWindowExW(controls.window, nullptr, L"Edit", nullptr);
+        SetFocus(edit);
+        SendMessageW(search, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+        Pump(100);
+        gallery::SaveScreen(controls.window,
+                            directory / (transparent ? "gallery-controls-transparent.png"
+                                                     : "gallery-controls-opaque.png"));
+        DestroyWindow(controls.window);
+        Pump();
     }
+
+    auto navigation = gallery::BuildNavigationWindow(engine, 10, 10);
+    ShowAndSettle(navigation.window);
+    navigation.navigation->Refresh();
+    Pump(100);
+    // The third item lit by the pointer, its glow faded fully in.
+    HWND bar = navigation.bar;
+    const LPARAM third = MAKELPARAM(200, 40);
+    SendMessageW(bar, WM_MOUSEMOVE, 0, third);
+    SendMessageW(bar, WM_MOUSEHOVER, 0, third);
+    for (int tick = 0; tick < 8; ++tick) {
+        SendMessageW(bar, WM_TIMER, reinterpret_cast<WPARAM>(bar), 0);
+    }
+    Pump(100);
+    gallery::SaveScreen(navigation.window, directory / "gallery-navigation-1.png");
+    // A click on the second item shows its page, the skin panel.
+    const LPARAM second = MAKELPARAM(120, 40);
+    SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, second);
+    SendMessageW(bar, WM_LBUTTONUP, 0, second);
+    Pump(200);
+    gallery::SaveScreen(navigation.window, directory / "gallery-navigation-2.png");
+    DestroyWindow(navigation.window);
+    Pump();
+
+    engine.SetControlOptions(true, 0);  // what the client's windows use
+    HWND boxes = gallery::BuildMessageBoxWindow(engine, 10, 10);
+    ShowAndSettle(boxes);
+    gallery::SaveScreen(boxes, directory / "gallery-message-window.png");
+    gallery::SaveMessageBoxes(boxes, directory);
+    DestroyWindow(boxes);
+    Pump();
 }
 
 }  // namespace
@@ -144,19 +119,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
     LocalFree(argv);
 
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
+    INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&commonControls);
     SkinEngine engine;
     engine.InitializeModule(instance);
 
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = GalleryProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kWindowClass;
-    RegisterClassExW(&windowClass);
+    gallery::RegisterGalleryClass(instance);
 
     const Bytes green = PaintLandscape(780, 560, RGB(120, 190, 235), RGB(220, 240, 250),
                                        RGB(70, 150, 80), qinghe::imaging::kJpegFormat);
@@ -169,8 +137,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // The main-window look: engine-wide picture, stretched, every caption button, status band.
     engine.SetSkinImage({.picture = green, .accentColour = 0x51AE51, .mode = ImageMode::Stretched});
     std::vector<std::pair<HWND, std::wstring>> shown;
-    HWND main = CreateGalleryWindow(instance, L"青禾 · 拉伸的背景图",
-                                    WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 10, 10, 780, 560);
+    HWND main = CreateGalleryWindow(L"青禾 · 拉伸的背景图", WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 10, 10,
+                                    780, 560);
     engine.SkinWindow(main, {.captionHeight = 111,
                              .wantHelpButton = true,
                              .wantMenuButton = true,
@@ -200,8 +168,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
          WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 390, 580},
     };
     for (const auto& sample : samples) {
-        HWND window =
-            CreateGalleryWindow(instance, sample.title, sample.boxes, sample.x, sample.y, 370, 270);
+        HWND window = CreateGalleryWindow(sample.title, sample.boxes, sample.x, sample.y, 370, 270);
         engine.SkinWindow(window, {.captionHeight = 40,
                                    .sizable = sample.sizable,
                                    .captionGloss = sample.gloss,
@@ -217,6 +184,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
 
     if (screenshotDir) {
+        gallery::QuitWithLastWindow(false);
         Pump();
         // Light the main window's close button fully and press its help button, so that the
         // glow and the pressed look can be seen.
@@ -237,8 +205,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         }
         for (auto& [window, name] : shown)
             DestroyWindow(window);
+        Pump();
+        SaveControlsAndNavigation(engine, dusk, *screenshotDir);
         return 0;
     }
+
+    // The other windows, in transparent mode, beside the frames.
+    auto controls = gallery::BuildControlsWindow(engine, true, dusk, 40, 40);
+    auto navigation = gallery::BuildNavigationWindow(engine, 120, 120);
+    HWND boxes = gallery::BuildMessageBoxWindow(engine, 200, 640);
+    for (HWND window : {controls.window, navigation.window, boxes}) {
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+    }
+    navigation.navigation->Refresh();
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

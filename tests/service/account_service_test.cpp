@@ -304,13 +304,17 @@ TEST(RequestLog, WritesOneLinePerRequestAndNoSecret) {
         lines = service.LogLines();
     }
     ASSERT_EQ(lines.size(), std::size(paths));
-    EXPECT_NE(lines[0].find("GET /newxzb/user.asp member=123456789 200"), std::string::npos)
-        << lines[0];
-    EXPECT_NE(lines[2].find("GET /newxzb/tj.asp member=123456789 200 withdrawal accepted"),
-              std::string::npos)
-        << lines[2];
-    EXPECT_TRUE(std::regex_search(lines[0], std::regex(R"( \d+\.\d\d ms$)"))) << lines[0];
-    EXPECT_NE(lines[4].find("member=12345\\x0A2030"), std::string::npos) << lines[4];
+    // Lines come in the order the requests finished, which is not always the order they began.
+    auto lineWith = [&](const std::string& text) {
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos) return line;
+        return std::string();
+    };
+    std::string snapshotLine = lineWith("GET /newxzb/user.asp member=123456789 200 snapshot");
+    EXPECT_TRUE(std::regex_search(snapshotLine, std::regex(R"( \d+\.\d\d ms$)"))) << snapshotLine;
+    EXPECT_NE(lineWith("GET /newxzb/tj.asp member=123456789 200 withdrawal accepted"), "");
+    EXPECT_NE(lineWith("member=12345\\x0A2030-01-01 00:00:00 GET /forged 400"), "");
+    EXPECT_NE(lineWith("GET /no/such/page member=- 404"), "");
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         EXPECT_EQ(line.find("sign"), std::string::npos) << line;

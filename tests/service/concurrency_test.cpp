@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "service/sandbox/catalogue.h"
 #include "tests/service/service_fixture.h"
 #include "util/gbk.h"
 
@@ -105,6 +106,30 @@ TEST(Concurrency, ParallelQueueJoinsNumberAndPayEveryPlaceOnce) {
     for (int p = 1; p <= total; ++p)
         expected.insert(p);
     EXPECT_EQ(positions, expected) << "every position exactly once";
+}
+
+TEST(Concurrency, ParallelPurchasesLoseNoOrder) {
+    TemporaryDirectory dir;
+    RunningService service(dir.Path() / "accounts.db");
+    constexpr int kPurchases = 40;
+    std::vector<Reply> replies(kPurchases);
+    RunTogether(kPurchases, [&](int i) {
+        replies[i] = service.Post(
+            "/cps/buy.xhtml?commId=" + std::to_string(100001 + i) + "&outInfo=123456789",
+            "pieces=1");
+    });
+    for (const Reply& reply : replies)
+        EXPECT_EQ(reply.status, 200) << reply.body;
+    SnapshotView view = ReadSnapshot(service.Get(SnapshotPath("123456789")).body);
+    ASSERT_EQ(view.orders.size(), static_cast<size_t>(kPurchases));
+    std::set<std::string> tradeIds, titles;
+    for (const OrderRecord& order : view.orders) {
+        tradeIds.insert(order.tradeId);
+        titles.insert(order.title);
+    }
+    EXPECT_EQ(tradeIds.size(), static_cast<size_t>(kPurchases)) << "order numbers are unique";
+    for (int i = 0; i < kPurchases; ++i)
+        EXPECT_TRUE(titles.contains(Utf8ToGbk(FindGoods(100001 + i)->title))) << i;
 }
 
 TEST(Concurrency, ParallelFirstSnapshotsCreateOneMember) {

@@ -48,7 +48,8 @@ RunningService::~RunningService() {
 
 namespace {
 Reply ToReply(const httplib::Result& result) {
-    if (!result) return Reply{};
+    if (!result)
+        return Reply{.status = 0, .body = "no answer: " + httplib::to_string(result.error())};
     return Reply{.status = result->status,
                  .body = result->body,
                  .contentType = result->get_header_value("Content-Type")};

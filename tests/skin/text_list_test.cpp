@@ -289,9 +289,10 @@ TEST_F(TextListTest, HeaderItemsAreHotOnlyAwayFromTheDividers) {
     EXPECT_EQ(RecordOf(window).HotKind, 9);
 }
 
-TEST_F(TextListTest, StaticTextIsBlackOnAHaloAndABlankStaticShowsTheBackground) {
+TEST_F(TextListTest, StaticTextIsBlackOnAHaloAndEmptyStaticsShowTheBackground) {
     HWND label = Add(L"Static", L"可提现金额", 0, 20, 40, 160, 20);
     HWND blank = Add(L"Static", L"   ", 0, 20, 80, 160, 20);
+    HWND noIcon = Add(L"Static", L"", SS_ICON, 200, 80, 32, 32);
     SetIntProperty(label, kTextColourProperty, RGB(255, 0, 0));
     ASSERT_TRUE(engine->SkinWindow(window, {}));
     SkinStatics(*engine, engine->IndexOf(window), window);
@@ -300,6 +301,8 @@ TEST_F(TextListTest, StaticTextIsBlackOnAHaloAndABlankStaticShowsTheBackground) 
     Settle();
     RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     RedrawWindow(blank, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    engine->SetControlOptions(true);  // opaque: the system's own ground would be drawn white
+    RedrawWindow(noIcon, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     int black = 0, red = 0, halo = 0;
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 80; ++x) {
@@ -313,6 +316,7 @@ TEST_F(TextListTest, StaticTextIsBlackOnAHaloAndABlankStaticShowsTheBackground) 
     EXPECT_GT(halo, 15);
     EXPECT_EQ(red, 0) << "the text colour property does not apply to statics";
     EXPECT_EQ(ClientPixel(blank, 80, 10), kBase);
+    EXPECT_EQ(ClientPixel(noIcon, 10, 10), kBase) << "an icon static without an icon";
 }
 
 TEST_F(TextListTest, GroupBoxCaptionsFollowTheirAlignment) {

@@ -223,7 +223,7 @@ TEST(Mdbtools, ReadsAFixtureWeAddedToChangedAndDeletedFrom) {
     std::u16string wide;
     for (int i = 0; i < 50; ++i)
         wide += static_cast<char16_t>(u'一' + i);
-    std::string wideCsv = "\"" + Utf16ToUtf8(wide) + "\"";
+    std::string wideCsv = Quote(Utf16ToUtf8(wide));
     std::string wideRow = wideCsv;
     for (int i = 1; i < 9; ++i)
         wideRow += "," + wideCsv;

@@ -34,7 +34,9 @@ Result Shell(const std::string& arguments, const std::string& input = "") {
 
 TEST(Tool, CreatesImportsExportsAndExecutes) {
     testing::ScratchDir dir;
-    std::string file = "'" + dir.File("qh_lumo.mdb") + "'";
+    std::string file;
+    for (std::string piece : {std::string("'"), dir.File("qh_lumo.mdb"), std::string("'")})
+        file += piece;
     std::string tool = std::string(QINGHE_STORE_TOOL) + " ";
     EXPECT_EQ(Shell(tool + "create " + file).status, 0);
     EXPECT_EQ(Shell(tool + "create " + file).status, 1);  // never overwrites
