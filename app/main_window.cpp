@@ -151,7 +151,10 @@ void MainWindow::OnCreated() {
                               {.shape = skin::PanelShape::RoundedRectangle,
                                .picture = BytesOf(ResourceData(IDR_LOGO)),
                                .pictureMode = 3});
-    SaveDesignColumnWidths();
+    program.SavedColumnWidths1 = SaveColumnWidths(ColumnWidths(
+        form_.Control(kGoodsList).AsListView(), kFirstSavedGoodsColumn, kLastSavedGoodsColumn));
+    program.Utility->StripeListView(window, form_.Control(kGoodsList).Handle());
+    SaveAccountColumnWidths();
 
     const std::wstring& memberId = program.MemberId;
     goodsList_ = std::make_unique<GoodsList>(form_, connection_, recordset_, program.GoodsList,
@@ -165,10 +168,8 @@ void MainWindow::OnCreated() {
     form_.Control(L"时钟1").SetInterval(kFirstGoodsLoadMilliseconds);
 }
 
-void MainWindow::SaveDesignColumnWidths() {
+void MainWindow::SaveAccountColumnWidths() {
     ProgramState& program = Program();
-    program.SavedColumnWidths1 = SaveColumnWidths(ColumnWidths(
-        form_.Control(kGoodsList).AsListView(), kFirstSavedGoodsColumn, kLastSavedGoodsColumn));
     program.SavedColumnWidths2 =
         SaveColumnWidths(ColumnWidths(form_.Control(kRebateList).AsListView(), 0, 7));
     program.SavedColumnWidths4 =

@@ -56,7 +56,7 @@ class MainWindow {
     void OnCreated();
     void OnSizeChanged();
     void OnDestroying();
-    void SaveDesignColumnWidths();
+    void SaveAccountColumnWidths();
     void LayOutColumns(const wchar_t* list, const std::vector<std::string>& saved, int first,
                        int last, int windowWidth);
 

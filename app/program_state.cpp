@@ -38,6 +38,7 @@ void CreateProgramObjects() {
     program->Navigation = std::make_unique<skin::NavigationBar>();
     program->TabsPanel = std::make_unique<skin::SkinPanel>();
     program->LogoPanel = std::make_unique<skin::SkinPanel>();
+    program->Utility = std::make_unique<UtilityService>();
     program->WithdrawalPanel = std::make_unique<skin::SkinPanel>();
     program->Startup = std::make_unique<StartupWindow>();
     program->Registration = std::make_unique<RegistrationWindow>();
@@ -47,7 +48,7 @@ void CreateProgramObjects() {
 void ReleaseProgramObjects() {
     if (!program) return;
     // Windows first (their skin records go with them), then the skin engine, the status items,
-    // the navigation bar and the panels.
+    // the navigation bar, the panels and the utility service.
     program->Main.reset();
     program->Registration.reset();
     program->Startup.reset();
@@ -56,6 +57,7 @@ void ReleaseProgramObjects() {
     program->Navigation.reset();
     program->TabsPanel.reset();
     program->LogoPanel.reset();
+    program->Utility.reset();
     program->WithdrawalPanel.reset();
     program.reset();
 }

@@ -13,6 +13,7 @@
 #include "skin/navigation_bar.h"
 #include "skin/skin_engine.h"
 #include "skin/skin_panel.h"
+#include "util/utility_service.h"
 
 namespace qinghe {
 
@@ -49,6 +50,7 @@ struct ProgramState {
     std::unique_ptr<skin::SkinPanel> TabsPanel;        // behind the main window's pages
     std::unique_ptr<skin::SkinPanel> LogoPanel;        // the main window's logo
     std::unique_ptr<skin::SkinPanel> WithdrawalPanel;  // the withdrawal window's group box
+    std::unique_ptr<UtilityService> Utility;           // stripes the goods list
     std::unique_ptr<StartupWindow> Startup;
     std::unique_ptr<RegistrationWindow> Registration;
     std::unique_ptr<MainWindow> Main;

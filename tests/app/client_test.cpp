@@ -35,6 +35,7 @@
 #include "util/gbk.h"
 #include "util/open_address.h"
 #include "util/resource_data.h"
+#include "util/stripe_tile.h"
 #include "util/vendor_config.h"
 #include "util/whole_file.h"
 
@@ -368,6 +369,9 @@ TEST_F(ClientTest, MainWindowIsSetUpAsDesigned) {
     EXPECT_EQ(Status(2), L"商品数：0");  // the first load found no goods
     EXPECT_EQ(Program().Skin->Settings().SkinImage.size(), Program().MainImage.size());
 
+    // The goods list's cells are drawn straight over its striped background.
+    EXPECT_EQ(static_cast<COLORREF>(SendMessageW(Goods().Handle(), LVM_GETTEXTBKCOLOR, 0, 0)),
+              CLR_NONE);
     EXPECT_EQ(MainControl(L"组合框1").Text(), L"拍拍网");  // where a search goes unless chosen
     EXPECT_TRUE(MainControl(L"选择框1").Checked());
     const std::string navigation = Vendor().navigationHost + "/qhad/index.asp";
@@ -551,7 +555,15 @@ TEST_F(ClientTest, PaipaiSearchFillsTheListAndReportsItsProgress) {
     RECT first{}, second{};
     ListView_GetItemRect(Goods().Handle(), 0, &first, LVIR_BOUNDS);
     ListView_GetItemRect(Goods().Handle(), 1, &second, LVIR_BOUNDS);
-    EXPECT_GE(second.top - first.top, 32);
+    const int rowHeight = second.top - first.top;
+    EXPECT_GE(rowHeight, 32);
+    // The stripes, measured while the list was still empty, are as high as the rows came out.
+    wchar_t temp[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH);
+    std::string tile =
+        ReadWholeFile(std::wstring(temp) + L"\\loulou_lv.lou").value_or(std::string());
+    EXPECT_EQ(std::vector<std::uint8_t>(tile.begin(), tile.end()),
+              StripeTileBitmap(rowHeight, kDefaultStripeColour, kDefaultStripeBackground));
 
     // The same search again updates the rows in place.
     Search(L"女装", L"拍拍网");
