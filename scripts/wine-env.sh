@@ -53,8 +53,6 @@ Windows Registry Editor Version 5.00
 [HKEY_CURRENT_USER\Software\Wine\DllOverrides]
 "winemenubuilder.exe"=""
 
-[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
-"Managed"="N"
 REG
         # regedit reads .reg files as UTF-16 when they carry a BOM; write one so the Chinese
         # face names survive.

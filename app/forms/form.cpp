@@ -420,7 +420,10 @@ void Form::CreateControls() {
                 break;
             }
             case ControlKind::GroupBox:
-                handle = CreateChild(WC_BUTTONW, definition.text, BS_GROUPBOX, 0, b, container, id);
+                // Captions read from the left, as on a plain group box; without an alignment
+                // bit the skin would put the caption at the right.
+                handle = CreateChild(WC_BUTTONW, definition.text, BS_GROUPBOX | BS_LEFT, 0, b,
+                                     container, id);
                 SetWindowSubclass(handle, ContainerProc, kContainerSubclassId,
                                   reinterpret_cast<DWORD_PTR>(handle_));
                 break;

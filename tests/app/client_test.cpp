@@ -253,6 +253,7 @@ TEST_F(ClientTest, RegistrationRefusesBadNumbersAndRegistersAGoodOne) {
         for (const auto& seen : hand.seen) {
             EXPECT_EQ(seen.text, L"请输入正确的QQ号码");
             EXPECT_FALSE(seen.canCancel);
+            EXPECT_GT(seen.drawnShare, 0.9);
         }
     }
     EXPECT_TRUE(Registration().IsLoaded());

@@ -40,6 +40,34 @@ BOOL CALLBACK FindBox(HWND window, LPARAM found) {
     return TRUE;
 }
 
+// The share of the box's pixels that are not black, read back from the screen: a box whose skin
+// never reached the screen shows as a black rectangle.
+double DrawnShare(HWND box) {
+    RECT bounds{};
+    GetWindowRect(box, &bounds);
+    const int width = bounds.right - bounds.left;
+    const int height = bounds.bottom - bounds.top;
+    if (width <= 0 || height <= 0) return 0;
+    HDC screen = GetDC(nullptr);
+    HDC copy = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, width, height, screen, bounds.left, bounds.top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    int drawn = 0;
+    for (int i = 0; i < width * height; ++i)
+        drawn += (pixels[i] & 0xFFFFFF) != 0;
+    SelectObject(copy, old);
+    DeleteObject(bitmap);
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    return static_cast<double>(drawn) / (width * height);
+}
+
 std::wstring TextOfWindow(HWND window) {
     wchar_t text[1024] = {};
     GetWindowTextW(window, text, 1024);
@@ -110,6 +138,7 @@ void CALLBACK MessageBoxHand::Look(HWND, UINT, UINT_PTR, DWORD) {
     Seen seen;
     seen.caption = TextOfWindow(box);
     seen.canCancel = GetDlgItem(box, IDCANCEL) != nullptr;
+    seen.drawnShare = DrawnShare(box);
     // The message is the box's longest static text (the icon is a static without text).
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         wchar_t name[16] = {};

@@ -45,6 +45,7 @@ class MessageBoxHand {
         std::wstring text;
         std::wstring caption;
         bool canCancel = false;
+        double drawnShare = 0;  // of the box's pixels on the screen that are not black
     };
     std::vector<Seen> seen;
 

@@ -188,6 +188,8 @@ TEST_F(FormTest, GivesEachKindItsStyleItemsAndLook) {
     EXPECT_FALSE(form.Control(L"选择框3").Checked());
     EXPECT_EQ(StyleOf(form.Control(L"选择框3").Handle()) & BS_TYPEMASK, BS_AUTOCHECKBOX);
     EXPECT_EQ(StyleOf(form.Control(L"分组框1").Handle()) & BS_TYPEMASK, BS_GROUPBOX);
+    // The skin puts a group box's caption at the right unless the box asks for the left.
+    EXPECT_EQ(StyleOf(form.Control(L"分组框1").Handle()) & BS_CENTER, BS_LEFT);
     EXPECT_TRUE(StyleOf(form.Control(L"编辑框1").Handle()) & ES_CENTER);
 
     // "宋体" 35 pixels high, as the table asks, and the default for everything else.
