@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/forms/control_class.h"
 #include "app/forms/mouse_notify.h"
 #include "app/forms/picture.h"
 #include "app/forms/transparent_label.h"
@@ -72,23 +73,10 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void RegisterClassOnce() {
-    static const bool registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = PictureProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.lpszClassName = kClassName;
-        return RegisterClassExW(&windowClass) != 0;
-    }();
-    (void)registered;
-}
-
 }  // namespace
 
 HWND CreatePictureWindow(HWND parent, int id, const RECT& bounds, PictureFit fit) {
-    RegisterClassOnce();
+    RegisterControlClassOnce<PictureProc>(kClassName);
     DWORD exStyle = fit == PictureFit::NaturalOnParent ? WS_EX_TRANSPARENT : 0;
     return CreateWindowExW(exStyle, kClassName, L"", WS_CHILD | WS_VISIBLE, bounds.left, bounds.top,
                            bounds.right - bounds.left, bounds.bottom - bounds.top, parent,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/forms/control_class.h"
 #include "app/forms/mouse_notify.h"
 
 namespace qinghe::forms {
@@ -78,23 +79,10 @@ LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcW(label, message, wParam, lParam);
 }
 
-void RegisterClassOnce() {
-    static const bool registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = LabelProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.lpszClassName = kClassName;
-        return RegisterClassExW(&windowClass) != 0;
-    }();
-    (void)registered;
-}
-
 }  // namespace
 
 HWND CreateTransparentLabel(HWND parent, int id, const RECT& bounds, const wchar_t* text) {
-    RegisterClassOnce();
+    RegisterControlClassOnce<LabelProc>(kClassName);
     return CreateWindowExW(WS_EX_TRANSPARENT, kClassName, text, WS_CHILD | WS_VISIBLE, bounds.left,
                            bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
                            parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/forms/control_class.h"
 #include "util/open_address.h"
 
 namespace qinghe::forms {
@@ -267,24 +268,10 @@ LRESULT CALLBACK WebBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProcW(box, message, wParam, lParam);
 }
 
-void RegisterClassOnce() {
-    static const bool registered = [] {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = WebBoxProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-        windowClass.lpszClassName = kClassName;
-        return RegisterClassExW(&windowClass) != 0;
-    }();
-    (void)registered;
-}
-
 }  // namespace
 
 HWND CreateWebBox(HWND parent, int id, const RECT& bounds) {
-    RegisterClassOnce();
+    RegisterControlClassOnce<WebBoxProc>(kClassName, GetSysColorBrush(COLOR_WINDOW));
     return CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, bounds.left,
                            bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
                            parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
