@@ -11,7 +11,7 @@ packages=(
     # portable libraries and the vendor service
     libssl-dev libsqlite3-dev sqlite3 libcpp-httplib-dev zlib1g-dev libxml2-dev
     # running and testing the Windows client
-    wine64 fonts-wine xvfb xauth x11-apps imagemagick fonts-wqy-zenhei
+    wine64 fonts-wine xvfb xauth imagemagick fonts-wqy-zenhei
     # independent Jet reader, benchmarks
     mdbtools wrk nginx-light
 )

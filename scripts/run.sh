@@ -39,7 +39,9 @@ client_pid=$!
 sleep "${QINGHE_SCREENSHOT_DELAY:-6}"
 
 shot="$run_dir/screenshot.png"
-xwd -root -display "$DISPLAY" | convert xwd:- "$shot"
+# ImageMagick reads the whole screen as it is composed (xwd shows shaped layered windows,
+# such as the skinned message boxes, as black rectangles).
+import -display "$DISPLAY" -window root "$shot"
 echo "screenshot: $shot"
 
 if [ "$headless" -eq 0 ]; then
