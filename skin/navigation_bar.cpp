@@ -6,6 +6,7 @@
 
 #include "imaging/fonts.h"
 #include "imaging/image.h"
+#include "skin/buffered_paint.h"
 #include "skin/control_pictures.h"
 #include "skin/control_support.h"
 #include "skin/drawing.h"
@@ -70,6 +71,9 @@ LRESULT CALLBACK NavigationBar::EntryPoint(HWND window, UINT message, WPARAM wPa
 }
 
 LRESULT NavigationBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto answer = AnswerBufferedPainting(*this, window, message, wParam, lParam)) {
+        return *answer;
+    }
     switch (message) {
         case WM_MOVE:
             Render();
@@ -79,20 +83,6 @@ LRESULT NavigationBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             barWidth_ = LOWORD(lParam);
             barHeight_ = HIWORD(lParam);
             break;
-        case WM_PAINT: {
-            {
-                PaintDc paint(window);
-                if (dirty_ || !backBuffer_) {
-                    Render(paint.Get());
-                } else {
-                    PaintFromBuffer(paint.Get());
-                }
-            }
-            return DefWindowProcW(window, message, wParam, lParam);
-        }
-        case WM_ERASEBKGND:
-            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            return 1;
         case WM_NCDESTROY: {
             const WNDPROC previous = prevProc_;
             Reset();
