@@ -402,24 +402,12 @@ void NavigationBar::DrawItem(int item, Gdiplus::Graphics* graphics, bool intoBuf
             rising.SetSurroundColors(&surround, &surroundCount);
             g.FillPath(&rising, &glow);
         }
-        Gdiplus::GraphicsPath outer;
-        AddRoundRect(outer, x, y, w - 1, h - 1, kCorner);
-        Gdiplus::Pen dark(Argb(kBlack, a), 1);
-        g.DrawPath(&dark, &outer);
-        Gdiplus::GraphicsPath inner;
-        AddRoundRect(inner, x + 1, y + 1, w - 3, h - 3, kCorner);
-        Gdiplus::Pen light(Argb(kWhite, a), 1);
-        g.DrawPath(&light, &inner);
+        DrawTwoToneRim(g, {x, y, w - 1, h - 1}, {x + 1, y + 1, w - 3, h - 3}, kCorner,
+                       Argb(kBlack, a), Argb(kWhite, a));
     } else {
         // 3. Selected or pressed: a frame and a sheen.
-        Gdiplus::GraphicsPath outer;
-        AddRoundRect(outer, x, y, w - 1, h - 1, kCorner);
-        Gdiplus::Pen dark(Argb(kBlack, 120), 1);
-        g.DrawPath(&dark, &outer);
-        Gdiplus::GraphicsPath inner;
-        AddRoundRect(inner, x + 1, y + 1, w - 3, h - 3, kCorner);
-        Gdiplus::Pen light(Argb(kWhite, 150), 1);
-        g.DrawPath(&light, &inner);
+        DrawTwoToneRim(g, {x, y, w - 1, h - 1}, {x + 1, y + 1, w - 3, h - 3}, kCorner,
+                       Argb(kBlack, 120), Argb(kWhite, 150));
         Gdiplus::GraphicsPath sheen;
         if (isPressed) {
             AddTopRoundedOutline(sheen, x + 1, y + 1, w - 3, h - 2, kCorner);
