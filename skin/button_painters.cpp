@@ -119,6 +119,22 @@ void PaintSelfDrawnButton(HWND button, Paint paint) {
     BitBlt(dc.Get(), 0, 0, client.right, client.bottom, snapshot.Get(), 0, 0, SRCCOPY);
 }
 
+// Paints an owner-drawn button with `paint` on a snapshot of the skin behind `rect` and copies it
+// to the DC the system handed over with WM_DRAWITEM.
+template <typename Paint>
+void PaintOwnerDrawnButton(HWND button, HDC dc, const RECT& rect, Paint paint) {
+    ControlOwner owner;
+    ButtonRecord* record = ButtonOf(button, owner);
+    if (!record) return;
+    BackgroundSnapshot snapshot(button, rect);
+    if (!snapshot.Get()) return;
+    {
+        Gdiplus::Graphics g(snapshot.Get());
+        paint(g, *record, owner.engine->Settings());
+    }
+    BitBlt(dc, 0, 0, rect.right - rect.left, rect.bottom - rect.top, snapshot.Get(), 0, 0, SRCCOPY);
+}
+
 bool IsChecked(HWND button) {
     return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -326,184 +342,160 @@ void DrawOwnerButton(SkinEngine&, int, const DRAWITEMSTRUCT& item) {
 }
 
 void PaintPushButton(HWND button, HDC dc, UINT state, const RECT& rect) {
-    ControlOwner owner;
-    ButtonRecord* record = ButtonOf(button, owner);
-    if (!record) return;
-    const COLORREF accent = owner.engine->Settings().AccentColour;
-    const auto x = static_cast<float>(rect.left);
-    const auto y = static_cast<float>(rect.top);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    const auto w = static_cast<float>(width);
-    const auto h = static_cast<float>(height);
-    BackgroundSnapshot snapshot(button, rect);
-    if (!snapshot.Get()) return;
-    {
-        Gdiplus::Graphics g(snapshot.Get());
-        Gdiplus::GraphicsPath base;
-        AddRoundRect(base, x, y, w - 1, h - 1, kCorner);
-        Gdiplus::SolidBrush veil(Argb(kWhite, 120));
-        g.FillPath(&veil, &base);
+    PaintOwnerDrawnButton(
+        button, dc, rect,
+        [&](Gdiplus::Graphics& g, const ButtonRecord& record, const SkinSettings& settings) {
+            const COLORREF accent = settings.AccentColour;
+            const auto x = static_cast<float>(rect.left);
+            const auto y = static_cast<float>(rect.top);
+            const int height = rect.bottom - rect.top;
+            const auto w = static_cast<float>(rect.right - rect.left);
+            const auto h = static_cast<float>(height);
+            Gdiplus::GraphicsPath base;
+            AddRoundRect(base, x, y, w - 1, h - 1, kCorner);
+            Gdiplus::SolidBrush veil(Argb(kWhite, 120));
+            g.FillPath(&veil, &base);
 
-        if (state & kDisabledState) {
-            PaintDisabledSlab(g, x, y, w, h);
-        } else {
-            Gdiplus::GraphicsPath shape;
-            AddRoundRect(shape, x, y, w - 1, h - 1, kCorner);
-            auto shade = Gradient(x, y, x, y + h - 1, Argb(kWhite, 0), Argb(kGrey, 60));
-            g.FillPath(&shade, &shape);
-            Gdiplus::GraphicsPath sheenShape;
-            AddTopRoundedOutline(sheenShape, x, y, w - 1, static_cast<float>(height / 2), kCorner);
-            auto sheen = Gradient(x, y, x, y + h / 2, Argb(kWhite, 50), Argb(kWhite, 10));
-            g.FillPath(&sheen, &sheenShape);
-            if (state & kHotState) {
-                auto glow = Gradient(x, y, x, y + h - 1, Argb(accent, 60), Argb(accent, 10));
-                g.FillPath(&glow, &shape);
-                Gdiplus::Pen frame(Argb(accent), 1);
-                g.DrawPath(&frame, &shape);
-            } else if (state & kFocusedState) {
-                DrawGlow(g, shape, 3, kGlowColour, 120);
-                Gdiplus::Pen frame(Argb(kBlack, 70), 1);
-                g.DrawPath(&frame, &shape);
+            if (state & kDisabledState) {
+                PaintDisabledSlab(g, x, y, w, h);
             } else {
-                Gdiplus::Pen frame(Argb(kBlack, 120), 1);
-                g.DrawPath(&frame, &shape);
+                Gdiplus::GraphicsPath shape;
+                AddRoundRect(shape, x, y, w - 1, h - 1, kCorner);
+                auto shade = Gradient(x, y, x, y + h - 1, Argb(kWhite, 0), Argb(kGrey, 60));
+                g.FillPath(&shade, &shape);
+                Gdiplus::GraphicsPath sheenShape;
+                AddTopRoundedOutline(sheenShape, x, y, w - 1, static_cast<float>(height / 2),
+                                     kCorner);
+                auto sheen = Gradient(x, y, x, y + h / 2, Argb(kWhite, 50), Argb(kWhite, 10));
+                g.FillPath(&sheen, &sheenShape);
+                if (state & kHotState) {
+                    auto glow = Gradient(x, y, x, y + h - 1, Argb(accent, 60), Argb(accent, 10));
+                    g.FillPath(&glow, &shape);
+                    Gdiplus::Pen frame(Argb(accent), 1);
+                    g.DrawPath(&frame, &shape);
+                } else if (state & kFocusedState) {
+                    DrawGlow(g, shape, 3, kGlowColour, 120);
+                    Gdiplus::Pen frame(Argb(kBlack, 70), 1);
+                    g.DrawPath(&frame, &shape);
+                } else {
+                    Gdiplus::Pen frame(Argb(kBlack, 120), 1);
+                    g.DrawPath(&frame, &shape);
+                }
+                if (state & kPressedState) {
+                    Gdiplus::GraphicsPath inset;
+                    AddRoundRect(inset, x + 2, y + 2, w - 3, h - 3, kCorner);
+                    auto pressed = Gradient(2, 2, 2, h - 2, Argb(accent, 60), Argb(kWhite, 100));
+                    g.FillPath(&pressed, &inset);
+                }
             }
-            if (state & kPressedState) {
-                Gdiplus::GraphicsPath inset;
-                AddRoundRect(inset, x + 2, y + 2, w - 3, h - 3, kCorner);
-                auto pressed = Gradient(2, 2, 2, h - 2, Argb(accent, 60), Argb(kWhite, 100));
-                g.FillPath(&pressed, &inset);
-            }
-        }
-        DrawCaption(g, *record, button, Gdiplus::RectF(0, 2, w, h), Gdiplus::StringAlignmentCenter,
-                    Gdiplus::StringAlignmentCenter, true);
-    }
-    BitBlt(dc, 0, 0, width, height, snapshot.Get(), 0, 0, SRCCOPY);
+            DrawCaption(g, record, button, Gdiplus::RectF(0, 2, w, h),
+                        Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, true);
+        });
 }
 
 void PaintImageButton(HWND button, HDC dc, UINT state, const RECT& rect) {
-    ControlOwner owner;
-    ButtonRecord* record = ButtonOf(button, owner);
-    if (!record) return;
-    const auto x = static_cast<float>(rect.left);
-    const auto y = static_cast<float>(rect.top);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    const auto w = static_cast<float>(width);
-    const auto h = static_cast<float>(height);
-    BackgroundSnapshot snapshot(button, rect);
-    if (!snapshot.Get()) return;
-    {
-        Gdiplus::Graphics g(snapshot.Get());
-        if (state & kDisabledState) {
-            Gdiplus::GraphicsPath shape;
-            AddRoundRect(shape, x + 2, y + 2, w - 6, h - 6, kCorner);
-            auto dim = Gradient(1, 1, 1, h, Argb(kGrey, 50), Argb(kWhite, 0));
-            g.FillPath(&dim, &shape);
-        } else {
-            if (state & kHotState) {
+    PaintOwnerDrawnButton(
+        button, dc, rect,
+        [&](Gdiplus::Graphics& g, const ButtonRecord& record, const SkinSettings&) {
+            const auto x = static_cast<float>(rect.left);
+            const auto y = static_cast<float>(rect.top);
+            const auto w = static_cast<float>(rect.right - rect.left);
+            const auto h = static_cast<float>(rect.bottom - rect.top);
+            if (state & kDisabledState) {
                 Gdiplus::GraphicsPath shape;
-                AddRoundRect(shape, x + 2, y + 1, w - 5, h - 4, 2);
-                auto light =
-                    Gradient(x + 1, y + 1, x + 1, y + h - 4, Argb(kWhite, 50), Argb(kWhite, 40));
-                g.FillPath(&light, &shape);
-                auto line = Gradient(x + 1, y + 1, w - 1, y + 1, Argb(kWhite, 10), Argb(kWhite));
-                line.SetBlendTriangularShape(0.5f, 0.8f);  // brightest in the middle
-                Gdiplus::Pen highlight(&line, 2);
-                g.DrawLine(&highlight, x + 1, h - 4, w - 1, h - 4);
-            }
-            if (state & (kFocusedState | kHotState)) {
-                Gdiplus::GraphicsPath shape;
-                AddRoundRect(shape, x + 2, y + 2, w - 5, h - 5, 2);
-                auto light = Gradient(2, 3, 2, h, Argb(kWhite, 60), Argb(kWhite, 50));
-                g.FillPath(&light, &shape);
-                Gdiplus::GraphicsPath outer;
-                AddRoundRect(outer, x, y, w - 2, h - 2, kCorner);
-                Gdiplus::Pen dark(Argb(kBlack, 60), 1);
-                g.DrawPath(&dark, &outer);
-                Gdiplus::GraphicsPath inner;
-                AddRoundRect(inner, x + 1, y + 1, w - 4, h - 4, kCorner);
-                Gdiplus::Pen light2(Argb(kWhite, 120), 1);
-                g.DrawPath(&light2, &inner);
-            }
-        }
-
-        const int fontSize = record->FontSize > 0 ? record->FontSize : kDefaultFontSize;
-        const bool hasImage = !record->Image.empty();
-        if (!hasImage) {
-            // Nothing to show but the caption: it goes in the middle.
-            DrawCaption(g, *record, button, Gdiplus::RectF(0, 0, w, h),
-                        Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, true);
-        } else if (record->IconBeside != 0) {
-            const int s = static_cast<int>(h * 0.8f);
-            const auto size = static_cast<float>(s);
-            if (record->Caption.empty()) {
-                DrawPicture(g, record->Image, (w - size) / 2, (h - size) / 2, size, size);
+                AddRoundRect(shape, x + 2, y + 2, w - 6, h - 6, kCorner);
+                auto dim = Gradient(1, 1, 1, h, Argb(kGrey, 50), Argb(kWhite, 0));
+                g.FillPath(&dim, &shape);
             } else {
-                DrawPicture(g, record->Image, 3, (h - size) / 2, size, size);
-                DrawCaption(g, *record, button, Gdiplus::RectF(size + 5, 2, w - size - 7, h),
-                            Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, true);
+                if (state & kHotState) {
+                    Gdiplus::GraphicsPath shape;
+                    AddRoundRect(shape, x + 2, y + 1, w - 5, h - 4, 2);
+                    auto light = Gradient(x + 1, y + 1, x + 1, y + h - 4, Argb(kWhite, 50),
+                                          Argb(kWhite, 40));
+                    g.FillPath(&light, &shape);
+                    auto line =
+                        Gradient(x + 1, y + 1, w - 1, y + 1, Argb(kWhite, 10), Argb(kWhite));
+                    line.SetBlendTriangularShape(0.5f, 0.8f);  // brightest in the middle
+                    Gdiplus::Pen highlight(&line, 2);
+                    g.DrawLine(&highlight, x + 1, h - 4, w - 1, h - 4);
+                }
+                if (state & (kFocusedState | kHotState)) {
+                    Gdiplus::GraphicsPath shape;
+                    AddRoundRect(shape, x + 2, y + 2, w - 5, h - 5, 2);
+                    auto light = Gradient(2, 3, 2, h, Argb(kWhite, 60), Argb(kWhite, 50));
+                    g.FillPath(&light, &shape);
+                    DrawTwoToneRim(g, {x, y, w - 2, h - 2}, {x + 1, y + 1, w - 4, h - 4}, kCorner,
+                                   Argb(kBlack, 60), Argb(kWhite, 120));
+                }
             }
-        } else {
-            const int s = static_cast<int>((h - static_cast<float>(fontSize) - 2) * 0.8f);
-            const auto size = static_cast<float>(s);
-            DrawPicture(g, record->Image, (w - size) / 2, h * 0.05f, size, size);
-            DrawCaption(g, *record, button, Gdiplus::RectF(0, size + h * 0.05f + 2, w, h - size),
-                        Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentNear, true,
-                        Gdiplus::StringFormatFlagsNoWrap);
-        }
-    }
-    BitBlt(dc, 0, 0, width, height, snapshot.Get(), 0, 0, SRCCOPY);
+
+            const int fontSize = record.FontSize > 0 ? record.FontSize : kDefaultFontSize;
+            const bool hasImage = !record.Image.empty();
+            if (!hasImage) {
+                // Nothing to show but the caption: it goes in the middle.
+                DrawCaption(g, record, button, Gdiplus::RectF(0, 0, w, h),
+                            Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, true);
+            } else if (record.IconBeside != 0) {
+                const int s = static_cast<int>(h * 0.8f);
+                const auto size = static_cast<float>(s);
+                if (record.Caption.empty()) {
+                    DrawPicture(g, record.Image, (w - size) / 2, (h - size) / 2, size, size);
+                } else {
+                    DrawPicture(g, record.Image, 3, (h - size) / 2, size, size);
+                    DrawCaption(g, record, button, Gdiplus::RectF(size + 5, 2, w - size - 7, h),
+                                Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, true);
+                }
+            } else {
+                const int s = static_cast<int>((h - static_cast<float>(fontSize) - 2) * 0.8f);
+                const auto size = static_cast<float>(s);
+                DrawPicture(g, record.Image, (w - size) / 2, h * 0.05f, size, size);
+                DrawCaption(g, record, button, Gdiplus::RectF(0, size + h * 0.05f + 2, w, h - size),
+                            Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentNear, true,
+                            Gdiplus::StringFormatFlagsNoWrap);
+            }
+        });
 }
 
 void PaintFourStateButton(HWND button, HDC dc, UINT state, const RECT& rect) {
-    ControlOwner owner;
-    ButtonRecord* record = ButtonOf(button, owner);
-    if (!record) return;
-    const COLORREF accent = owner.engine->Settings().AccentColour;
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    BackgroundSnapshot snapshot(button, rect);
-    if (!snapshot.Get()) return;
-    {
-        Gdiplus::Graphics g(snapshot.Get());
-        imaging::Image image(record->Image);
-        const auto wi = static_cast<float>(image.Width());
-        const auto hi = static_cast<float>(image.Height());
-        auto own = [&](const Bytes& picture) {
-            if (picture.empty()) return false;
-            imaging::Image special(picture);
-            DrawImageAtPixelSize(g, special.Native(), 2, 2);
-            return true;
-        };
-        auto framed = [&](float grow, int corner, Gdiplus::Color rim, Gdiplus::Color top,
-                          Gdiplus::Color bottom) {
-            Gdiplus::GraphicsPath frame;
-            AddRoundRect(frame, 0, 0, wi + grow, hi + grow, corner);
-            Gdiplus::Pen pen(rim, 1);
-            g.DrawPath(&pen, &frame);
-            auto fill = Gradient(0, 0, 0, hi + grow, top, bottom);
-            g.FillPath(&fill, &frame);
-            if (image) g.DrawImage(image.Native(), 2.0f, 2.0f, wi, hi);
-        };
-        if (state & kDisabledState) {
-            if (!own(record->DisabledImage)) {
-                framed(2, kCorner, Argb(kBlack, 80), Argb(kWhite, 60), Argb(kBlack, 100));
+    PaintOwnerDrawnButton(
+        button, dc, rect,
+        [&](Gdiplus::Graphics& g, const ButtonRecord& record, const SkinSettings& settings) {
+            const COLORREF accent = settings.AccentColour;
+            imaging::Image image(record.Image);
+            const auto wi = static_cast<float>(image.Width());
+            const auto hi = static_cast<float>(image.Height());
+            auto own = [&](const Bytes& picture) {
+                if (picture.empty()) return false;
+                imaging::Image special(picture);
+                DrawImageAtPixelSize(g, special.Native(), 2, 2);
+                return true;
+            };
+            auto framed = [&](float grow, int corner, Gdiplus::Color rim, Gdiplus::Color top,
+                              Gdiplus::Color bottom) {
+                Gdiplus::GraphicsPath frame;
+                AddRoundRect(frame, 0, 0, wi + grow, hi + grow, corner);
+                Gdiplus::Pen pen(rim, 1);
+                g.DrawPath(&pen, &frame);
+                auto fill = Gradient(0, 0, 0, hi + grow, top, bottom);
+                g.FillPath(&fill, &frame);
+                if (image) g.DrawImage(image.Native(), 2.0f, 2.0f, wi, hi);
+            };
+            if (state & kDisabledState) {
+                if (!own(record.DisabledImage)) {
+                    framed(2, kCorner, Argb(kBlack, 80), Argb(kWhite, 60), Argb(kBlack, 100));
+                }
+            } else if (state & kHotState) {
+                if (!own(record.HotImage)) {
+                    framed(3, 3, Argb(accent, 250), Argb(kWhite, 120), Argb(accent, 100));
+                }
+            } else if (state & kPressedState) {
+                if (!own(record.PressedImage)) {
+                    framed(3, 3, Argb(accent, 250), Argb(kBlack, 60), Argb(kWhite, 100));
+                }
+            } else if (image) {
+                g.DrawImage(image.Native(), 2.0f, 2.0f, wi, hi);
             }
-        } else if (state & kHotState) {
-            if (!own(record->HotImage)) {
-                framed(3, 3, Argb(accent, 250), Argb(kWhite, 120), Argb(accent, 100));
-            }
-        } else if (state & kPressedState) {
-            if (!own(record->PressedImage)) {
-                framed(3, 3, Argb(accent, 250), Argb(kBlack, 60), Argb(kWhite, 100));
-            }
-        } else if (image) {
-            g.DrawImage(image.Native(), 2.0f, 2.0f, wi, hi);
-        }
-    }
-    BitBlt(dc, 0, 0, width, height, snapshot.Get(), 0, 0, SRCCOPY);
+        });
 }
 
 void PaintCheckBox(HWND button, UINT state) {

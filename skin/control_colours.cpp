@@ -1,5 +1,9 @@
 // How skinned windows and panels answer WM_CTLCOLOR… for their children in transparent mode, and
-// which notifications leave a see-through control with stale pixels.
+// which notifications leave a see-through control with stale pixels and get it repainted.
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <array>
 
 #include "skin/control_painters.h"
@@ -36,6 +40,21 @@ bool RepaintsAfterNotification(HWND control, WORD code) {
         }
     }
     return false;
+}
+
+void RepaintAfterTreeNotice(LPARAM lParam) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && (header->code == TVN_ITEMEXPANDINGA || header->code == TVN_ITEMEXPANDEDA ||
+                   header->code == TVN_ITEMEXPANDINGW || header->code == TVN_ITEMEXPANDEDW)) {
+        InvalidateRect(header->hwndFrom, nullptr, TRUE);
+    }
+}
+
+void RepaintAfterCommandNotice(const SkinEngine& engine, WPARAM wParam, LPARAM lParam) {
+    if (TransparentMode(engine) && lParam &&
+        RepaintsAfterNotification(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) {
+        InvalidateRect(reinterpret_cast<HWND>(lParam), nullptr, TRUE);
+    }
 }
 
 LRESULT VeiledBrushFor(SkinEngine& engine, HWND control, HDC dc) {

@@ -35,6 +35,19 @@ void AddTopRightRoundedOutline(Gdiplus::GraphicsPath& path, float x, float y, fl
     path.AddLine(x + width, y + n / 2, x + width, y + height);
 }
 
+void DrawTwoToneRim(Gdiplus::Graphics& graphics, const Gdiplus::RectF& outer,
+                    const Gdiplus::RectF& inner, int corner, Gdiplus::Color dark,
+                    Gdiplus::Color light) {
+    Gdiplus::GraphicsPath outerPath;
+    AddRoundRect(outerPath, outer.X, outer.Y, outer.Width, outer.Height, corner);
+    Gdiplus::Pen darkPen(dark, 1);
+    graphics.DrawPath(&darkPen, &outerPath);
+    Gdiplus::GraphicsPath innerPath;
+    AddRoundRect(innerPath, inner.X, inner.Y, inner.Width, inner.Height, corner);
+    Gdiplus::Pen lightPen(light, 1);
+    graphics.DrawPath(&lightPen, &innerPath);
+}
+
 void DrawGlow(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, int rings,
               COLORREF colour, BYTE alpha) {
     Gdiplus::Pen pen(Gdiplus::Color(ToArgb(colour, alpha)), 1);

@@ -95,7 +95,6 @@ LRESULT CALLBACK GroupPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM 
     ControlOwner owner;
     GroupPanelRecord* record = PanelOf(panel, owner);
     if (!record) return CallPreviousProc(panel, message, wParam, lParam);
-    const SkinSettings& settings = owner.engine->Settings();
 
     switch (message) {
         case WM_MOVE:
@@ -126,20 +125,11 @@ LRESULT CALLBACK GroupPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM 
                 DrawOwnerButton(*owner.engine, owner.windowIndex, item);
             }
             break;
-        case WM_NOTIFY: {
-            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-            if (header &&
-                (header->code == TVN_ITEMEXPANDINGA || header->code == TVN_ITEMEXPANDEDA ||
-                 header->code == TVN_ITEMEXPANDINGW || header->code == TVN_ITEMEXPANDEDW)) {
-                InvalidateRect(header->hwndFrom, nullptr, TRUE);
-            }
+        case WM_NOTIFY:
+            RepaintAfterTreeNotice(lParam);
             break;
-        }
         case WM_COMMAND:
-            if (settings.SkinControls && settings.TransparentControls && lParam &&
-                RepaintsAfterNotification(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) {
-                InvalidateRect(reinterpret_cast<HWND>(lParam), nullptr, TRUE);
-            }
+            RepaintAfterCommandNotice(*owner.engine, wParam, lParam);
             break;
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORLISTBOX:

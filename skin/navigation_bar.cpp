@@ -6,6 +6,7 @@
 
 #include "imaging/fonts.h"
 #include "imaging/image.h"
+#include "skin/buffered_paint.h"
 #include "skin/control_pictures.h"
 #include "skin/control_support.h"
 #include "skin/drawing.h"
@@ -70,6 +71,9 @@ LRESULT CALLBACK NavigationBar::EntryPoint(HWND window, UINT message, WPARAM wPa
 }
 
 LRESULT NavigationBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto answer = AnswerBufferedPainting(*this, window, message, wParam, lParam)) {
+        return *answer;
+    }
     switch (message) {
         case WM_MOVE:
             Render();
@@ -79,20 +83,6 @@ LRESULT NavigationBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             barWidth_ = LOWORD(lParam);
             barHeight_ = HIWORD(lParam);
             break;
-        case WM_PAINT: {
-            {
-                PaintDc paint(window);
-                if (dirty_ || !backBuffer_) {
-                    Render(paint.Get());
-                } else {
-                    PaintFromBuffer(paint.Get());
-                }
-            }
-            return DefWindowProcW(window, message, wParam, lParam);
-        }
-        case WM_ERASEBKGND:
-            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            return 1;
         case WM_NCDESTROY: {
             const WNDPROC previous = prevProc_;
             Reset();
@@ -412,24 +402,12 @@ void NavigationBar::DrawItem(int item, Gdiplus::Graphics* graphics, bool intoBuf
             rising.SetSurroundColors(&surround, &surroundCount);
             g.FillPath(&rising, &glow);
         }
-        Gdiplus::GraphicsPath outer;
-        AddRoundRect(outer, x, y, w - 1, h - 1, kCorner);
-        Gdiplus::Pen dark(Argb(kBlack, a), 1);
-        g.DrawPath(&dark, &outer);
-        Gdiplus::GraphicsPath inner;
-        AddRoundRect(inner, x + 1, y + 1, w - 3, h - 3, kCorner);
-        Gdiplus::Pen light(Argb(kWhite, a), 1);
-        g.DrawPath(&light, &inner);
+        DrawTwoToneRim(g, {x, y, w - 1, h - 1}, {x + 1, y + 1, w - 3, h - 3}, kCorner,
+                       Argb(kBlack, a), Argb(kWhite, a));
     } else {
         // 3. Selected or pressed: a frame and a sheen.
-        Gdiplus::GraphicsPath outer;
-        AddRoundRect(outer, x, y, w - 1, h - 1, kCorner);
-        Gdiplus::Pen dark(Argb(kBlack, 120), 1);
-        g.DrawPath(&dark, &outer);
-        Gdiplus::GraphicsPath inner;
-        AddRoundRect(inner, x + 1, y + 1, w - 3, h - 3, kCorner);
-        Gdiplus::Pen light(Argb(kWhite, 150), 1);
-        g.DrawPath(&light, &inner);
+        DrawTwoToneRim(g, {x, y, w - 1, h - 1}, {x + 1, y + 1, w - 3, h - 3}, kCorner,
+                       Argb(kBlack, 120), Argb(kWhite, 150));
         Gdiplus::GraphicsPath sheen;
         if (isPressed) {
             AddTopRoundedOutline(sheen, x + 1, y + 1, w - 3, h - 2, kCorner);

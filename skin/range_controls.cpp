@@ -71,6 +71,33 @@ void CopyToWindow(HWND control, HDC snapshot, SIZE size, std::optional<HDC> targ
     BitBlt(dc.Get(), 0, 0, size.cx, size.cy, snapshot, 0, 0, SRCCOPY);
 }
 
+// Trackbars and progress bars draw their whole window from a snapshot of the skin, so a move, a
+// paint and a non-client paint all redraw it, and the background is never erased. Answers those
+// messages with `paint`; none for the others (a move also goes on to the previous procedure).
+template <typename Paint>
+std::optional<LRESULT> AnswerSnapshotPainting(HWND control, UINT message, WPARAM wParam,
+                                              LPARAM lParam, Paint paint) {
+    switch (message) {
+        case WM_MOVE:
+            paint();
+            break;
+        case WM_PAINT: {
+            {
+                PaintDc dc(control);
+                paint();
+            }
+            return DefWindowProcW(control, message, wParam, lParam);
+        }
+        case WM_ERASEBKGND:
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            return 1;
+        case WM_NCPAINT:
+            paint();
+            return 1;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 // --- Installers ---------------------------------------------------------------------------------
@@ -224,23 +251,11 @@ LRESULT CALLBACK TrackbarProc(HWND control, UINT message, WPARAM wParam, LPARAM 
     ControlOwner owner;
     TrackbarRecord* record = RecordOf(control, &SkinWindowRecord::Trackbars, owner);
     if (!record) return CallPreviousProc(control, message, wParam, lParam);
+    auto paint = [&] { PaintTrackbar(owner.windowIndex, owner.index); };
+    if (auto answer = AnswerSnapshotPainting(control, message, wParam, lParam, paint)) {
+        return *answer;
+    }
     switch (message) {
-        case WM_MOVE:
-            PaintTrackbar(owner.windowIndex, owner.index);
-            break;
-        case WM_PAINT: {
-            {
-                PaintDc paint(control);
-                PaintTrackbar(owner.windowIndex, owner.index);
-            }
-            return DefWindowProcW(control, message, wParam, lParam);
-        }
-        case WM_ERASEBKGND:
-            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            return 1;
-        case WM_NCPAINT:
-            PaintTrackbar(owner.windowIndex, owner.index);
-            return 1;
         case WM_MOUSEMOVE: {
             RequestMouseLeave(control);
             SkinWindowRecord& window = *owner.window;
@@ -340,23 +355,9 @@ LRESULT CALLBACK ProgressProc(HWND control, UINT message, WPARAM wParam, LPARAM 
     ControlOwner owner;
     ProgressRecord* record = RecordOf(control, &SkinWindowRecord::ProgressBars, owner);
     if (!record) return CallPreviousProc(control, message, wParam, lParam);
-    switch (message) {
-        case WM_MOVE:
-            PaintProgressBar(owner.windowIndex, owner.index);
-            break;
-        case WM_PAINT: {
-            {
-                PaintDc paint(control);
-                PaintProgressBar(owner.windowIndex, owner.index);
-            }
-            return DefWindowProcW(control, message, wParam, lParam);
-        }
-        case WM_ERASEBKGND:
-            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            return 1;
-        case WM_NCPAINT:
-            PaintProgressBar(owner.windowIndex, owner.index);
-            return 1;
+    auto paint = [&] { PaintProgressBar(owner.windowIndex, owner.index); };
+    if (auto answer = AnswerSnapshotPainting(control, message, wParam, lParam, paint)) {
+        return *answer;
     }
     return CallPreviousProc(control, message, wParam, lParam);
 }

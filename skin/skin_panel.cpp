@@ -9,6 +9,7 @@
 
 #include "imaging/fonts.h"
 #include "imaging/image.h"
+#include "skin/buffered_paint.h"
 #include "skin/control_support.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
@@ -191,6 +192,9 @@ LRESULT SkinPanel::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
                         : DefWindowProcW(window, message, wParam, lParam);
     };
+    if (auto answer = AnswerBufferedPainting(*this, window, message, wParam, lParam)) {
+        return *answer;
+    }
     switch (message) {
         case WM_MOVE: {
             const LRESULT result = passOn();
@@ -200,20 +204,6 @@ LRESULT SkinPanel::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_SIZE:
             dirty_ = true;
             break;
-        case WM_PAINT: {
-            {
-                PaintDc paint(window);
-                if (dirty_ || !backBuffer_) {
-                    Render(paint.Get());
-                } else {
-                    PaintFromBuffer(paint.Get());
-                }
-            }
-            return DefWindowProcW(window, message, wParam, lParam);
-        }
-        case WM_ERASEBKGND:
-            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            return 1;
         case WM_NCDESTROY:
             StopAnimation();
             Reset();

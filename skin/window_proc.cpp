@@ -117,24 +117,15 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
         case WM_WINDOWPOSCHANGED:
             OnWindowPosChanged(index);
             break;
-        case WM_NOTIFY: {
-            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-            if (header &&
-                (header->code == TVN_ITEMEXPANDINGA || header->code == TVN_ITEMEXPANDEDA ||
-                 header->code == TVN_ITEMEXPANDINGW || header->code == TVN_ITEMEXPANDEDW)) {
-                InvalidateRect(header->hwndFrom, nullptr, TRUE);
-            }
+        case WM_NOTIFY:
+            RepaintAfterTreeNotice(lParam);
             break;
-        }
         case WM_NCDESTROY:
             RemoveWindow(window);
             return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
                             : DefWindowProcW(window, message, wParam, lParam);
         case WM_COMMAND:
-            if (settings_.TransparentControls && settings_.SkinControls && lParam &&
-                RepaintsAfterNotification(reinterpret_cast<HWND>(lParam), HIWORD(wParam))) {
-                InvalidateRect(reinterpret_cast<HWND>(lParam), nullptr, TRUE);
-            }
+            RepaintAfterCommandNotice(*this, wParam, lParam);
             break;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
