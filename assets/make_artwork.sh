@@ -89,6 +89,7 @@ BEGIN {
 convert -size 540x490 gradient:'#f4fbef-#cfe8c2' \
     -draw "$(<"$work/login-bokeh.mvg")" -blur 0x6 \
     -draw "$(<"$work/login-flowers.mvg")" \
+    \( -size 540x52 gradient:'#3a8442d8-#3a844200' \) -geometry +0+0 -composite \
     -quality 88 -sampling-factor 4:2:0 -strip "$out/login.jpg"
 
 # ---- main.jpg: daisies and butterflies in light green ------------------------------------------
@@ -116,6 +117,7 @@ BEGIN {
 convert -size 780x560 gradient:'#f3fbec-#d3ecc6' \
     -draw "$(<"$work/main-bokeh.mvg")" -blur 0x8 \
     -draw "$(<"$work/main-meadow.mvg")" \
+    \( -size 780x52 gradient:'#3a8442d8-#3a844200' \) -geometry +0+0 -composite \
     -quality 88 -sampling-factor 4:2:0 -strip "$out/main.jpg"
 
 # ---- logo.png: 青禾 with a sprout --------------------------------------------------------------
