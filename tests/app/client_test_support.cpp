@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "skin/memory_canvas.h"
 #include "util/gbk.h"
+#include "util/win_handles.h"
 
 namespace qinghe::testing {
 
@@ -47,24 +49,19 @@ double DrawnShare(HWND box) {
     GetWindowRect(box, &bounds);
     const int width = bounds.right - bounds.left;
     const int height = bounds.bottom - bounds.top;
-    if (width <= 0 || height <= 0) return 0;
-    HDC screen = GetDC(nullptr);
-    HDC copy = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(copy, bitmap);
-    BitBlt(copy, 0, 0, width, height, screen, bounds.left, bounds.top, SRCCOPY);
+    skin::MemoryCanvas copy;
+    if (!copy.Resize(width, height)) return 0;
+    {
+        WindowDc screen(nullptr);
+        BitBlt(copy.Dc(), 0, 0, width, height, screen.Get(), bounds.left, bounds.top, SRCCOPY);
+    }
     GdiFlush();
-    const auto* pixels = static_cast<const DWORD*>(bits);
+    DIBSECTION section{};
+    if (!GetObjectW(copy.Bitmap(), sizeof section, &section)) return 0;
+    const auto* pixels = static_cast<const DWORD*>(section.dsBm.bmBits);
     int drawn = 0;
     for (int i = 0; i < width * height; ++i)
         drawn += (pixels[i] & 0xFFFFFF) != 0;
-    SelectObject(copy, old);
-    DeleteObject(bitmap);
-    DeleteDC(copy);
-    ReleaseDC(nullptr, screen);
     return static_cast<double>(drawn) / (width * height);
 }
 

@@ -18,6 +18,7 @@
 #include "app/resource_ids.h"
 #include "tests/app/gui_test_support.h"
 #include "util/resource_data.h"
+#include "util/win_handles.h"
 
 namespace qinghe::forms {
 namespace {
@@ -52,20 +53,14 @@ std::string SolidBitmapFile(int width, int height, COLORREF colour) {
 COLORREF PaintedPixel(HWND window, int x, int y, COLORREF background = RGB(1, 2, 3)) {
     RECT client;
     GetClientRect(window, &client);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    HBRUSH fill = CreateSolidBrush(background);
-    FillRect(memory, &client, fill);
-    DeleteObject(fill);
-    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
-    COLORREF pixel = GetPixel(memory, x, y);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixel;
+    WindowDc screen(nullptr);
+    UniqueMemoryDc memory(CreateCompatibleDC(screen.Get()));
+    UniqueBitmap bitmap(CreateCompatibleBitmap(screen.Get(), client.right, client.bottom));
+    SelectedObject selected(memory.Get(), bitmap.Get());
+    UniqueBrush fill(CreateSolidBrush(background));
+    FillRect(memory.Get(), &client, fill.Get());
+    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory.Get()), PRF_CLIENT);
+    return GetPixel(memory.Get(), x, y);
 }
 
 const ControlDefinition kPictureControls[] = {
