@@ -65,11 +65,13 @@ REG
 
 winepath_of() { printf 'Z:%s' "$(readlink -f "$1" | sed 's#/#\\#g')"; }
 
-# Uses $DISPLAY when there is one; otherwise one Xvfb display for this checkout (its number comes
-# from the checkout's path, so two checkouts on one machine do not share or stop each other's).
+# Uses $DISPLAY when there is one; otherwise one Xvfb display for this checkout (its number is
+# $QINGHE_XVFB_DISPLAY or comes from the checkout's path, so two checkouts on one machine do not
+# share or stop each other's).
 wine_ensure_display() {
     if [ -n "${DISPLAY:-}" ]; then return 0; fi
-    local num=${QINGHE_XVFB_DISPLAY:-$(wine_private_display_number)}
+    local num
+    num=$(wine_private_display_number)
     export DISPLAY=":$num"
     if ! xdpyinfo_ok; then
         (
@@ -81,7 +83,9 @@ wine_ensure_display() {
     fi
 }
 
-wine_private_display_number() { echo $((100 + $(printf '%s' "$QINGHE_ROOT" | cksum | cut -d' ' -f1) % 800)); }
+wine_private_display_number() {
+    echo "${QINGHE_XVFB_DISPLAY:-$((100 + $(printf '%s' "$QINGHE_ROOT" | cksum | cut -d' ' -f1) % 800))}"
+}
 
 # Stops the private Xvfb display of this checkout, if it runs.
 wine_stop_private_display() {
