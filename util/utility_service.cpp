@@ -2,10 +2,11 @@
 
 #include <commctrl.h>
 
-#include <fstream>
 #include <string>
 
 #include "util/stripe_tile.h"
+#include "util/whole_file.h"
+#include "util/win_handles.h"
 
 namespace qinghe {
 
@@ -23,13 +24,11 @@ int RowHeightWithoutRows(HWND listView) {
     if (fromLayout > 0) return fromLayout;
 
     int height = 0;
-    if (HDC dc = GetDC(listView)) {
+    if (WindowDc dc(listView); dc.Get()) {
         auto font = reinterpret_cast<HFONT>(SendMessageW(listView, WM_GETFONT, 0, 0));
-        HGDIOBJ previous = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+        SelectedObject selected(dc.Get(), font ? font : GetStockObject(DEFAULT_GUI_FONT));
         TEXTMETRICW metrics{};
-        if (GetTextMetricsW(dc, &metrics)) height = metrics.tmHeight;
-        SelectObject(dc, previous);
-        ReleaseDC(listView, dc);
+        if (GetTextMetricsW(dc.Get(), &metrics)) height = metrics.tmHeight;
     }
     auto icons =
         reinterpret_cast<HIMAGELIST>(SendMessageW(listView, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
@@ -45,13 +44,6 @@ std::wstring TileFilePath() {
     const DWORD length = GetEnvironmentVariableW(L"TEMP", folder, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return {};
     return std::wstring(folder) + L"\\" + kTileFileName;
-}
-
-bool WriteFileBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -76,7 +68,9 @@ void UtilityService::StripeListView(HWND window, HWND listView, std::optional<CO
                                        background.value_or(kDefaultStripeBackground));
     SendMessageW(listView, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(CLR_NONE));
     const std::wstring path = TileFilePath();
-    if (tile.empty() || path.empty() || !WriteFileBytes(path, tile)) return;
+    if (tile.empty() || path.empty() ||
+        !WriteWholeFile(path, {reinterpret_cast<const char*>(tile.data()), tile.size()}))
+        return;
     LVBKIMAGEW image{};
     image.ulFlags = LVBKIF_SOURCE_URL | LVBKIF_STYLE_TILE;
     image.pszImage = const_cast<wchar_t*>(path.c_str());
