@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <shlwapi.h>
 #include <windows.h>
+#include <wrl/client.h>
 #include <xmllite.h>
 
 #include <cctype>
@@ -12,28 +13,13 @@
 namespace qinghe {
 
 namespace {
+
+using Microsoft::WRL::ComPtr;
+
 // Positions inside the document: the item list is child 4 of the root; the item fields are
 // children of an item.
 constexpr int kItemListPosition = 4;
 enum Depth { kRootDepth = 0, kItemListDepth = 1, kItemDepth = 2, kFieldDepth = 3 };
-
-// Owns a COM interface pointer.
-template <typename T>
-class ComPtr {
-  public:
-    ComPtr() = default;
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    ~ComPtr() {
-        if (p_) p_->Release();
-    }
-    T** Out() { return &p_; }
-    T* operator->() const { return p_; }
-    T* Get() const { return p_; }
-
-  private:
-    T* p_ = nullptr;
-};
 
 // xmllite.dll has no import library in MinGW; the one entry point is looked up at run time.
 using CreateXmlReaderFunction = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
@@ -174,11 +160,11 @@ std::vector<PaipaiItemTexts> ReadPaipaiAnswer(std::string_view bytes) {
 
     std::string document = InUtf8(bytes);
     ComPtr<IStream> stream;
-    stream.Out()[0] = SHCreateMemStream(reinterpret_cast<const BYTE*>(document.data()),
-                                        static_cast<UINT>(document.size()));
+    stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(document.data()),
+                                    static_cast<UINT>(document.size())));
     ComPtr<IXmlReader> reader;
-    if (!stream.Get() ||
-        FAILED(createReader(__uuidof(IXmlReader), reinterpret_cast<void**>(reader.Out()), nullptr)))
+    if (!stream || FAILED(createReader(__uuidof(IXmlReader),
+                                       reinterpret_cast<void**>(reader.GetAddressOf()), nullptr)))
         return {};
     reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
     if (FAILED(reader->SetInput(stream.Get()))) return {};
