@@ -32,10 +32,6 @@ constexpr int kStatusProgress = 1;
 constexpr int kRandomValueMin = 100;
 constexpr int kRandomValueMax = 999999;
 
-store::DateTime ToDateTime(const ServerTime& time) {
-    return {time.year, time.month, time.day, time.hour, time.minute, time.second};
-}
-
 int32_t ToSalesCount(long long sales) {
     return static_cast<int32_t>(std::clamp<long long>(sales, std::numeric_limits<int32_t>::min(),
                                                       std::numeric_limits<int32_t>::max()));
@@ -86,9 +82,9 @@ void GoodsSearch::SearchPaipai(const std::wstring& searchText) {
     const std::string randomValue = std::to_string(
         std::uniform_int_distribution<int>(kRandomValueMin, kRandomValueMax)(random));
 
-    const ServerTime serverTime =
+    const store::DateTime serverTime =
         ParseServerTime(HttpGet(Utf8ToWide(Vendor().accountHost + std::string(kTimeRequest))));
-    const std::string timeStamp = std::to_string(serverTime.SecondsSinceMidnight());
+    const std::string timeStamp = std::to_string(SecondsSinceMidnight(serverTime));
 
     const std::string keyword = PercentEncode(WideToGbk(searchText));
     const std::string memberCode = MemberCode(WideToGbk(memberId_));
@@ -120,7 +116,7 @@ void GoodsSearch::SearchPaipai(const std::wstring& searchText) {
             recordset_.SetField("q2", values.rebate);
             recordset_.SetField("q3", values.discounted);
             recordset_.SetField("sc", ToSalesCount(values.sales));
-            recordset_.SetField("ttime", ToDateTime(serverTime));
+            recordset_.SetField("ttime", serverTime);
             recordset_.SetField("url", item.link);
             recordset_.SetField("username", owner);
             recordset_.Update();

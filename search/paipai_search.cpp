@@ -8,42 +8,34 @@
 
 namespace qinghe {
 
-namespace {
-bool ValidDate(int year, int month, int day) {
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
-}
-
-bool ValidTime(int hour, int minute, int second) {
-    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
-}
-
-}  // namespace
-
-ServerTime ParseServerTime(std::string_view text) {
-    std::string s(text);
-    ServerTime t;
+store::DateTime ParseServerTime(std::string_view text) {
+    constexpr store::DateTime kEarliest{100, 1, 1, 0, 0, 0};
+    const std::string s(text);
     int y, mo, d, h, mi, se, used = 0;
     char sep1, sep2;
+    const auto orEarliest = [&](store::DateTime t) {
+        return store::IsValidDateTime(t) ? t : kEarliest;
+    };
+    const auto dateSeparators = [&] { return sep1 == sep2 && (sep1 == '-' || sep1 == '/'); };
+    const auto whole = [&] { return used == static_cast<int>(s.size()); };
     if (std::sscanf(s.c_str(), " %d%c%d%c%d %d:%d:%d %n", &y, &sep1, &mo, &sep2, &d, &h, &mi, &se,
                     &used) == 8 &&
-        used == static_cast<int>(s.size()) && sep1 == sep2 && (sep1 == '-' || sep1 == '/') &&
-        ValidDate(y, mo, d) && ValidTime(h, mi, se))
-        return {y, mo, d, h, mi, se};
+        whole() && dateSeparators())
+        return orEarliest({y, mo, d, h, mi, se});
     used = 0;
     if (std::sscanf(s.c_str(), " %d%c%d%c%d %n", &y, &sep1, &mo, &sep2, &d, &used) == 5 &&
-        used == static_cast<int>(s.size()) && sep1 == sep2 && (sep1 == '-' || sep1 == '/') &&
-        ValidDate(y, mo, d))
-        return {y, mo, d, 0, 0, 0};
+        whole() && dateSeparators())
+        return orEarliest({y, mo, d, 0, 0, 0});
     used = 0;
-    if (std::sscanf(s.c_str(), " %d:%d:%d %n", &h, &mi, &se, &used) == 3 &&
-        used == static_cast<int>(s.size()) && ValidTime(h, mi, se)) {
+    if (std::sscanf(s.c_str(), " %d:%d:%d %n", &h, &mi, &se, &used) == 3 && whole()) {
         // A time alone is a time on the runtime's day zero, 1899-12-30.
-        return {1899, 12, 30, h, mi, se};
+        return orEarliest({1899, 12, 30, h, mi, se});
     }
-    return t;
+    return kEarliest;
+}
+
+int SecondsSinceMidnight(const store::DateTime& time) {
+    return time.hour * 3600 + time.minute * 60 + time.second;
 }
 
 std::string PaipaiSearchPath(std::string_view memberCode, std::string_view keyword,

@@ -7,20 +7,17 @@
 #include <string_view>
 
 #include "search/paipai_answer.h"
+#include "store/jet_date.h"
 
 namespace qinghe {
 
-// A calendar date and time as the account service's time endpoint gives it.
-struct ServerTime {
-    int year = 100, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+// Reads the account service's time: "YYYY-MM-DD HH:MM:SS" (also with "/" between the date's parts,
+// or a date or a time alone). A text that is no date-time gives 0100-01-01 00:00:00, the earliest
+// date, as the conversion does.
+store::DateTime ParseServerTime(std::string_view text);
 
-    // Seconds since midnight of the server's clock: PaiPai's time stamp.
-    int SecondsSinceMidnight() const { return hour * 3600 + minute * 60 + second; }
-};
-
-// Reads "YYYY-MM-DD HH:MM:SS" (also with "/" between the date's parts, or a date or a time alone).
-// A text that is no date-time gives 0100-01-01 00:00:00, the earliest date, as the conversion does.
-ServerTime ParseServerTime(std::string_view text);
+// Seconds since midnight of the server's clock: PaiPai's time stamp.
+int SecondsSinceMidnight(const store::DateTime& time);
 
 // The search request's path and query on PaiPai's CPS interface (without scheme and host).
 // `keyword` is already percent-encoded; `signature` is SignSearchRequest's result.

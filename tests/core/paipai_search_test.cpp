@@ -59,7 +59,7 @@ TEST(Progress, RisesInWholePercentsAndEndsComplete) {
     EXPECT_FALSE(ProgressAfter(0, 0).complete);
 }
 
-TEST(ServerTime, ReadsTheServiceTextAndFallsBackToTheEarliestDate) {
+TEST(ServerTimeTest, ReadsTheServiceTextAndFallsBackToTheEarliestDate) {
     struct Case {
         const char* text;
         int year, month, day, seconds;
@@ -75,11 +75,11 @@ TEST(ServerTime, ReadsTheServiceTextAndFallsBackToTheEarliestDate) {
         {"2026-12-13 12:34:56 trailing", 100, 1, 1, 0},
     };
     for (const auto& c : cases) {
-        ServerTime t = ParseServerTime(c.text);
+        const store::DateTime t = ParseServerTime(c.text);
         EXPECT_EQ(t.year, c.year) << c.text;
         EXPECT_EQ(t.month, c.month) << c.text;
         EXPECT_EQ(t.day, c.day) << c.text;
-        EXPECT_EQ(t.SecondsSinceMidnight(), c.seconds) << c.text;
+        EXPECT_EQ(SecondsSinceMidnight(t), c.seconds) << c.text;
     }
 }
 
