@@ -122,6 +122,7 @@ void GoodsList::FillGoodsList() {
     state_.LoadProgress = 0;
     const int count = recordset_.RecordCount();
     SetStatus(kStatusCount, GoodsCountText(count));
+    std::string shownProgress;
     for (int i = 1; i <= count; ++i) {
         GoodsRow row;
         row.id = recordset_.FieldInt32("id");
@@ -137,11 +138,13 @@ void GoodsList::FillGoodsList() {
         for (size_t column = 1; column < cells.size(); ++column)
             list.SetCell(item, static_cast<int>(column), Utf8ToWide(cells[column]));
 
-        const Progress progress = ProgressAfter(i, count);
-        state_.LoadProgress = progress.percent;
-        state_.ProgressSuffix = progress.complete ? std::string(kProgressCompleteSuffix) : "";
-        SetStatus(kStatusProgress,
-                  ProgressText(kFillProgressLead, state_.LoadProgress, state_.ProgressSuffix));
+        // The whole percentage changes at most a hundred times, however many rows there are;
+        // the status band is repainted only then.
+        std::string progress = AdvanceProgress(state_, kFillProgressLead, i, count);
+        if (progress != shownProgress) {
+            SetStatus(kStatusProgress, progress);
+            shownProgress = std::move(progress);
+        }
         recordset_.Next();
     }
 }

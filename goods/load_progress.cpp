@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "goods/goods_texts.h"
 #include "util/money.h"
 
 namespace qinghe {
@@ -19,6 +20,13 @@ Progress ProgressAfter(int done, int total) {
     double whole = std::floor(exact);
     if (exact - whole > 0.999999999999) whole += 1;
     return ProgressOf(whole);
+}
+
+std::string AdvanceProgress(GoodsListState& state, std::string_view lead, int done, int total) {
+    const Progress progress = ProgressAfter(done, total);
+    state.LoadProgress = progress.percent;
+    state.ProgressSuffix = progress.complete ? std::string(kProgressCompleteSuffix) : "";
+    return ProgressText(lead, state.LoadProgress, state.ProgressSuffix);
 }
 
 }  // namespace qinghe

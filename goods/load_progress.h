@@ -2,7 +2,10 @@
 // a marketplace search stores its items: a whole percentage and, once it reaches 100, the suffix.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "goods/goods_list_state.h"
 
 namespace qinghe {
 
@@ -17,5 +20,9 @@ struct Progress {
 Progress ProgressAfter(int done, int total);
 
 inline constexpr std::string_view kProgressCompleteSuffix = " [完成]";
+
+// Takes a run one row further: keeps the progress after `done` of `total` rows and its suffix in
+// `state` and gives the status text, `lead` followed by the percentage, "%" and the suffix.
+std::string AdvanceProgress(GoodsListState& state, std::string_view lead, int done, int total);
 
 }  // namespace qinghe

@@ -102,6 +102,7 @@ void GoodsSearch::SearchPaipai(const std::wstring& searchText) {
 
     const std::string owner = WideToUtf8(memberId_);
     const int count = static_cast<int>(items.size());
+    std::string shownProgress;
     for (int i = 1; i <= count; ++i) {
         const PaipaiItemTexts& item = items[i - 1];
         const PaipaiGoodsValues values = GoodsValuesOf(item);
@@ -122,13 +123,15 @@ void GoodsSearch::SearchPaipai(const std::wstring& searchText) {
             recordset_.Update();
             recordset_.Close();
         }
-        const Progress progress = ProgressAfter(i, count);
-        state_.LoadProgress = progress.percent;
-        state_.ProgressSuffix = progress.complete ? std::string(kProgressCompleteSuffix) : "";
-        SetProgressStatus(Utf8ToWide(
-            ProgressText(kSearchProgressLead, state_.LoadProgress, state_.ProgressSuffix)));
+        // Repainted only when the whole percentage moves on.
+        std::string progress = AdvanceProgress(state_, kSearchProgressLead, i, count);
+        if (progress != shownProgress) {
+            SetProgressStatus(Utf8ToWide(progress));
+            shownProgress = std::move(progress);
+        }
     }
-    SetProgressStatus(Utf8ToWide(ProgressText(kSearchProgressLead, 100, state_.ProgressSuffix)));
+    const std::string done = ProgressText(kSearchProgressLead, 100, state_.ProgressSuffix);
+    if (done != shownProgress) SetProgressStatus(Utf8ToWide(done));
     RemoveFile(answerFile_);
 }
 
