@@ -1,6 +1,5 @@
 #include "service/account_requests.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "account/account_protocol.h"
@@ -38,11 +37,6 @@ std::optional<TextField> ReadText(const QueryParams& params, const std::string& 
     auto utf8 = GbkTextToUtf8(gbk);
     if (!utf8) return std::nullopt;
     return TextField{.gbk = gbk, .utf8 = *utf8};
-}
-
-bool IsDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The member number and its `sign` under the given multiplier; the fault when either is wrong.

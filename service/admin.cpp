@@ -1,10 +1,11 @@
 #include "service/admin.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <map>
 #include <optional>
+
+#include "service/wire_text.h"
 
 namespace qinghe::service {
 
@@ -22,9 +23,8 @@ struct Command {
 };
 
 std::optional<std::int64_t> ReadCount(const std::string& text) {
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    auto value = ParseWhole<std::int64_t>(text);
+    if (value && *value < 0) return std::nullopt;
     return value;
 }
 

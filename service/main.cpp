@@ -9,7 +9,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -21,6 +20,7 @@
 #include "service/admin.h"
 #include "service/http_service.h"
 #include "service/sqlite_store.h"
+#include "service/wire_text.h"
 #include "util/vendor_config.h"
 
 namespace {
@@ -41,12 +41,9 @@ std::string DefaultDatabase() {
     return fromEnvironment && *fromEnvironment ? fromEnvironment : "qinghe-service.db";
 }
 
-std::optional<int> ReadNumber(const std::string& text, int lowest, int highest) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < lowest ||
-        value > highest)
-        return std::nullopt;
+std::optional<int> ReadNumberInRange(const std::string& text, int lowest, int highest) {
+    auto value = ParseWhole<int>(text);
+    if (value && (*value < lowest || *value > highest)) return std::nullopt;
     return value;
 }
 
@@ -84,8 +81,9 @@ int Serve(std::vector<std::string> arguments) {
         const std::string& value = arguments[++i];
         if (name == "--listen") {
             size_t colon = value.rfind(':');
-            auto port = colon == std::string::npos ? std::nullopt
-                                                   : ReadNumber(value.substr(colon + 1), 1, 65535);
+            auto port = colon == std::string::npos
+                            ? std::nullopt
+                            : ReadNumberInRange(value.substr(colon + 1), 1, 65535);
             if (!port || colon == 0) {
                 std::cerr << "--listen takes HOST:PORT, e.g. 127.0.0.1:17080\n";
                 return kUsageError;
@@ -93,7 +91,7 @@ int Serve(std::vector<std::string> arguments) {
             settings.host = value.substr(0, colon);
             settings.port = *port;
         } else if (name == "--threads") {
-            auto threads = ReadNumber(value, 1, 256);
+            auto threads = ReadNumberInRange(value, 1, 256);
             if (!threads) {
                 std::cerr << "--threads takes a number from 1 to 256\n";
                 return kUsageError;

@@ -52,4 +52,9 @@ size_t GbkLength(std::string_view utf8) {
     return IsAscii(utf8) ? utf8.size() : Utf8ToGbk(utf8).size();
 }
 
+bool IsDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace qinghe::service

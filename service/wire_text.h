@@ -2,6 +2,7 @@
 // UTF-8. A text is only taken in when it comes back out byte for byte the same.
 #pragma once
 
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,5 +26,17 @@ bool CanStandInAnswer(std::string_view utf8);
 
 // The number of GBK bytes of a UTF-8 text that converts (the unit the protocol's limits count).
 size_t GbkLength(std::string_view utf8);
+
+// A non-empty text of the ASCII digits only.
+bool IsDigits(std::string_view text);
+
+// The whole text read as a decimal number; nothing when it is not one or does not fit.
+template <typename Number>
+std::optional<Number> ParseWhole(std::string_view text) {
+    Number value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
 
 }  // namespace qinghe::service

@@ -1,10 +1,8 @@
 #include "service/sandbox/marketplace_sandbox.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
-#include "search/percent_encode.h"
 #include "service/sandbox/goods_picture.h"
 #include "service/sandbox/sandbox_pages.h"
 #include "service/wire_text.h"
@@ -30,10 +28,7 @@ WebReply Page(int status, std::string html, std::string result) {
 std::optional<int> ReadInt(const QueryParams& params, const std::string& key) {
     auto text = SingleValue(params, key);
     if (!text || text->empty() || text->size() > 9) return std::nullopt;
-    int value = 0;
-    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    return value;
+    return ParseWhole<int>(*text);
 }
 
 const Goods* GoodsOf(const QueryParams& params) {
@@ -120,12 +115,8 @@ WebReply MarketplaceSandbox::Buy(const QueryParams& params) {
 }
 
 WebReply MarketplaceSandbox::Picture(std::string_view goodsNumber) {
-    int id = 0;
-    auto [end, error] =
-        std::from_chars(goodsNumber.data(), goodsNumber.data() + goodsNumber.size(), id);
-    const Goods* goods = error == std::errc() && end == goodsNumber.data() + goodsNumber.size()
-                             ? FindGoods(id)
-                             : nullptr;
+    const auto id = ParseWhole<int>(goodsNumber);
+    const Goods* goods = id ? FindGoods(*id) : nullptr;
     if (!goods) return Page(404, MessagePageHtml("拍拍网", "图片不存在。"), "no such picture");
     return MakeReply(200, kPngType, GoodsPicturePng(*goods), "picture");
 }
@@ -146,8 +137,7 @@ WebReply MarketplaceSandbox::Transfer(const QueryParams& params) {
         if (key != std::string::npos) keywordGbk = back->substr(key + 4);
     }
     auto keyword = GbkTextToUtf8(keywordGbk).value_or("");
-    std::string searchPath = "/search.php?key=" + PercentEncode(Utf8ToGbk(keyword));
-    WebReply reply = Page(200, TransferPageHtml(searchPath, keyword, member), "transfer");
+    WebReply reply = Page(200, TransferPageHtml(SearchLink(keyword), keyword, member), "transfer");
     reply.member = member.value_or("");
     return reply;
 }

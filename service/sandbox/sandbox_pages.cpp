@@ -111,11 +111,11 @@ std::string PageStart(std::string_view title) {
 
 constexpr std::string_view kPageEnd = "</body></html>\n";
 
+}  // namespace
+
 std::string SearchLink(std::string_view keywordUtf8) {
     return "/search.php?key=" + PercentEncode(Utf8ToGbk(keywordUtf8));
 }
-
-}  // namespace
 
 std::string MarkupEscape(std::string_view utf8) {
     std::string escaped;
@@ -185,8 +185,8 @@ std::string SearchErrorXml(SearchFault fault) {
 std::string GoodsPageHtml(const Goods& goods, std::string_view memberCodeGbk) {
     std::string html = PageStart(goods.title + " - 拍拍网");
     html += "<div class=\"bar\">拍拍网</div><div class=\"box\">";
-    html += "<img src=\"/cps/pic/" + std::to_string(goods.id) +
-            ".png\" width=\"96\" height=\"96\" alt=\"\" style=\"float:left;margin-right:12px\">";
+    html += "<img src=\"" + MarkupEscape(PictureLink("", goods)) +
+            "\" width=\"96\" height=\"96\" alt=\"\" style=\"float:left;margin-right:12px\">";
     html += "<h2>" + MarkupEscape(goods.title) + "</h2>";
     html += "<p>价格：<span class=\"price\">" + Yuan(goods.price) + "</span>　最近售出 " +
             std::to_string(goods.recentSales) + " 件　库存 " + std::to_string(goods.stock) +

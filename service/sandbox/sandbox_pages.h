@@ -25,6 +25,8 @@ std::string MarkupEscape(std::string_view utf8);
 std::string GoodsLink(std::string_view baseUrl, const Goods& goods,
                       std::optional<std::string_view> memberCodeGbk);
 std::string PictureLink(std::string_view baseUrl, const Goods& goods);
+// Dangdang's search page for a keyword (a path on this sandbox).
+std::string SearchLink(std::string_view keywordUtf8);
 
 std::string SearchAnswerXml(const GoodsMatches& matches, std::string_view baseUrl,
                             std::string_view memberCodeGbk);

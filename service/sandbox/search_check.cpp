@@ -6,6 +6,7 @@
 
 #include "search/percent_encode.h"
 #include "search/request_signing.h"
+#include "service/wire_text.h"
 #include "util/gbk.h"
 #include "util/vendor_config.h"
 
@@ -29,9 +30,8 @@ constexpr int kPageSizeValue = 40;
 constexpr size_t kMaxTimeStampDigits = 5;
 constexpr std::string_view kOrderStyle = "89";
 
-bool IsDigits(std::string_view text) {
-    return !text.empty() && text.size() <= kMaxNumberDigits &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+bool IsNumberText(std::string_view text) {
+    return IsDigits(text) && text.size() <= kMaxNumberDigits;
 }
 
 // Compares without stopping at the first difference, so the time taken tells nothing about how
@@ -118,7 +118,8 @@ std::variant<SearchQuery, SearchFault> CheckSearchRequest(const QueryParams& par
 
     const std::string& timeStamp = value("timeStamp");
     const std::string& randomValue = value("randomValue");
-    if (!IsDigits(timeStamp) || timeStamp.size() > kMaxTimeStampDigits || !IsDigits(randomValue))
+    if (!IsNumberText(timeStamp) || timeStamp.size() > kMaxTimeStampDigits ||
+        !IsNumberText(randomValue))
         return SearchFault::Unsupported;
     if (ClockDistance(std::stoi(timeStamp), serverSecondsSinceMidnight) > kSearchTimeStampTolerance)
         return SearchFault::StaleTimeStamp;
