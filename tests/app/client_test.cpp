@@ -11,8 +11,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "app/data_directory.h"
@@ -678,10 +676,8 @@ TEST_F(ClientTest, GoodsAreSortedMarkedDeletedAndClearedAsTheStoreFileShows) {
     std::ostringstream export_;
     store::ExportCsv(goods, export_);
     const std::string csv = export_.str();
-    std::ofstream(
-        std::filesystem::path(testing::ServiceDirectory() + L"/goods.list_mocang.expected.csv"),
-        std::ios::binary)
-        << csv;
+    EXPECT_TRUE(
+        WriteWholeFile(testing::ServiceDirectory() + L"/goods.list_mocang.expected.csv", csv));
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);  // the header and the 2 favourites
 }
 

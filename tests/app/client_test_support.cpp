@@ -1,24 +1,17 @@
 #include "tests/app/client_test_support.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "skin/memory_canvas.h"
+#include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
+#include "util/whole_file.h"
 #include "util/win_handles.h"
 
 namespace qinghe::testing {
 
 namespace {
-
-std::string ReadText(const std::wstring& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Before any test runs, the configured hosts give way to the service CTest started.
 const bool hostsInPlace = [] {
@@ -31,16 +24,6 @@ const bool hostsInPlace = [] {
 }();
 
 MessageBoxHand* currentHand = nullptr;
-
-BOOL CALLBACK FindBox(HWND window, LPARAM found) {
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (std::wstring_view(name) == L"#32770" && IsWindowVisible(window)) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 // The share of the box's pixels that are not black, read back from the screen: a box whose skin
 // never reached the screen shows as a black rectangle.
@@ -65,12 +48,6 @@ double DrawnShare(HWND box) {
     return static_cast<double>(drawn) / (width * height);
 }
 
-std::wstring TextOfWindow(HWND window) {
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, 1024);
-    return text;
-}
-
 }  // namespace
 
 std::wstring ServiceDirectory() {
@@ -79,7 +56,7 @@ std::wstring ServiceDirectory() {
 }
 
 std::string ServiceAddress() {
-    std::string address = ReadText(ServiceDirectory() + L"/service.url");
+    std::string address = ReadWholeFile(ServiceDirectory() + L"/service.url").value_or("");
     while (!address.empty() && (address.back() == '\n' || address.back() == '\r'))
         address.pop_back();
     return address;
@@ -87,7 +64,7 @@ std::string ServiceAddress() {
 
 std::vector<std::string> ServiceLog() {
     std::vector<std::string> lines;
-    std::istringstream log(ReadText(ServiceDirectory() + L"/service.log"));
+    std::istringstream log(ReadWholeFile(ServiceDirectory() + L"/service.log").value_or(""));
     for (std::string line; std::getline(log, line);)
         lines.push_back(line);
     return lines;
@@ -129,19 +106,17 @@ MessageBoxHand::~MessageBoxHand() {
 void CALLBACK MessageBoxHand::Look(HWND, UINT, UINT_PTR, DWORD) {
     MessageBoxHand* hand = currentHand;
     if (!hand) return;
-    HWND box = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    const HWND box = VisibleThreadWindow(L"#32770");
     if (!box) return;
     Seen seen;
-    seen.caption = TextOfWindow(box);
+    seen.caption = TextOf(box);
     seen.canCancel = GetDlgItem(box, IDCANCEL) != nullptr;
     seen.drawnShare = DrawnShare(box);
     // The message is the box's longest static text (the icon is a static without text).
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[16] = {};
-        GetClassNameW(child, name, 16);
-        std::wstring text = TextOfWindow(child);
-        if (_wcsicmp(name, L"Static") == 0 && text.size() > seen.text.size()) seen.text = text;
+        std::wstring text = TextOf(child);
+        if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0 && text.size() > seen.text.size())
+            seen.text = text;
     }
     hand->seen.push_back(seen);
     int answer = IDOK;

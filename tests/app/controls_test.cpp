@@ -143,27 +143,6 @@ TEST(Pictures, EveryEmbeddedPictureHasItsSize) {
     EXPECT_TRUE(ResourceData(999).empty());
 }
 
-// A visible top-level window of this thread with the window class `name` (a menu, a dialog), or
-// null. Other test programs running at the same time have windows of their own.
-HWND VisibleThreadWindow(const wchar_t* name) {
-    struct Search {
-        const wchar_t* name;
-        HWND found;
-    } search{name, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM parameter) {
-            auto* search = reinterpret_cast<Search*>(parameter);
-            wchar_t found[32] = {};
-            GetClassNameW(window, found, 32);
-            if (std::wstring_view(found) == search->name && IsWindowVisible(window))
-                search->found = window;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 const MenuItem kGoodsMenu[] = {
     {L"购买", {}}, {L"计算实际返利", {}}, {L"加入收藏", {}}, {L"", {}}, {L"推广赚返利", {}},
     {L"", {}},     {L"删除", {}},
@@ -198,7 +177,7 @@ TEST(PopupMenus, RunTheChosenItemsActionAfterTheMenuCloses) {
         {L"加入收藏",
          [&] {
              ran.push_back(L"加入收藏");
-             menuGoneWhenRun = VisibleThreadWindow(L"#32768") == nullptr;
+             menuGoneWhenRun = testing::VisibleThreadWindow(L"#32768") == nullptr;
          }},
     };
     // Keys waiting in the queue drive the menu: down to the second item (past the separator).
@@ -235,7 +214,7 @@ DialogHand* currentHand = nullptr;
 
 void CALLBACK ActInDialog(HWND, UINT, UINT_PTR id, DWORD) {
     // Only this thread's dialog: other test programs may show dialogs of their own meanwhile.
-    HWND dialog = VisibleThreadWindow(L"#32770");
+    HWND dialog = testing::VisibleThreadWindow(L"#32770");
     if (!dialog) return;
     KillTimer(nullptr, id);
     currentHand->seenTitle = testing::TextOf(dialog);

@@ -26,6 +26,25 @@ inline std::wstring TextOf(HWND window) {
     return text;
 }
 
+// A visible top-level window of this thread with the window class `name` (a menu, a dialog), or
+// null. Other test programs running at the same time have windows of their own.
+inline HWND VisibleThreadWindow(std::wstring_view name) {
+    struct Search {
+        std::wstring_view name;
+        HWND found;
+    } search{name, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(parameter);
+            if (ClassOf(window) != search->name || !IsWindowVisible(window)) return TRUE;
+            search->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 inline LONG_PTR StyleOf(HWND window) {
     return GetWindowLongPtrW(window, GWL_STYLE);
 }
