@@ -10,6 +10,7 @@
 #include <regex>
 #include <utility>
 
+#include "search/paipai_search.h"
 #include "search/percent_encode.h"
 #include "search/request_signing.h"
 #include "service/local_time.h"
@@ -162,6 +163,12 @@ TEST(MarketplaceSearch, RefusesAChangedParameterWithAShortErrorDocument) {
     RunningService service(dir.Path() / "accounts.db");
     const int now = Now();
     const Parameters good = SearchParameters("女装", "123456789", now);
+    // The parameters below are the very request the client sends.
+    const std::string keyword = PercentEncode(Utf8ToGbk("女装"));
+    const std::string stamp = std::to_string(now);
+    ASSERT_EQ(SearchPath(good), PaipaiSearchPath("123456789", keyword, stamp, "482913",
+                                                 SignSearchRequest(BuildSearchBaseString(
+                                                     "123456789", keyword, "482913", stamp))));
     ASSERT_EQ(service.Get(SearchPath(good)).status, 200);
 
     using Change = std::function<void(Parameters&)>;
