@@ -36,14 +36,6 @@ WebReply Refused(Refusal refusal) {
     return Answer(status, RefusedAnswer(reason), "refused: " + reason);
 }
 
-// The member number as sent, for the log line; raw bytes that are not GBK text are escaped by
-// the log itself.
-std::string MemberOf(const QueryParams& params) {
-    auto member = SingleValue(params, "u");
-    if (!member) return {};
-    return GbkTextToUtf8(*member).value_or(*member);
-}
-
 // Parses the query, runs the rule and answers; `answer` writes an accepted outcome.
 template <typename Query, typename Accepted, typename Parse, typename Run, typename Write>
 WebReply Handle(const QueryParams& params, Parse parse, Run run, Write write) {
@@ -54,7 +46,7 @@ WebReply Handle(const QueryParams& params, Parse parse, Run run, Write write) {
         if (auto* refusal = std::get_if<Refusal>(&outcome)) return Refused(*refusal);
         return write(std::get<Accepted>(outcome));
     }();
-    reply.member = MemberOf(params);
+    reply.member = LogText(SingleValue(params, "u"));
     return reply;
 }
 

@@ -141,11 +141,10 @@ struct VendorService::Server {
                                   .path = req.path,
                                   .member = currentNote.member,
                                   .status = res.status,
-                                  .result = currentNote.result};
-            if (currentNote.start) {
+                                  .result = currentNote.result,
+                                  .elapsed = std::nullopt};
+            if (currentNote.start)
                 entry.elapsed = std::chrono::steady_clock::now() - *currentNote.start;
-                entry.elapsedKnown = true;
-            }
             options.log(RequestLogLine(entry));
             currentNote = RequestNote{};
         });

@@ -60,10 +60,10 @@ std::string RequestLogLine(const RequestLogEntry& entry) {
     line += std::to_string(entry.status);
     line += ' ';
     line += entry.result.empty() ? "-" : LogSafe(entry.result, kMaxResultBytes);
-    if (entry.elapsedKnown) {
+    if (entry.elapsed) {
         char elapsed[32];
         std::snprintf(elapsed, sizeof elapsed, " %.2f ms",
-                      std::chrono::duration<double, std::milli>(entry.elapsed).count());
+                      std::chrono::duration<double, std::milli>(*entry.elapsed).count());
         line += elapsed;
     }
     return line;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,7 @@ struct RequestLogEntry {
     std::string_view member;  // empty when the request names none
     int status = 0;
     std::string_view result;
-    std::chrono::steady_clock::duration elapsed{};
-    bool elapsedKnown = false;
+    std::optional<std::chrono::steady_clock::duration> elapsed;
 };
 
 std::string RequestLogLine(const RequestLogEntry& entry);

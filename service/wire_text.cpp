@@ -52,6 +52,10 @@ size_t GbkLength(std::string_view utf8) {
     return IsAscii(utf8) ? utf8.size() : Utf8ToGbk(utf8).size();
 }
 
+std::string LogText(const std::optional<std::string>& gbk) {
+    return gbk ? GbkTextToUtf8(*gbk).value_or(*gbk) : std::string();
+}
+
 bool IsDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -45,10 +45,6 @@ std::optional<std::string> MemberCodeOf(const QueryParams& params) {
     return code;
 }
 
-std::string ForLog(const std::optional<std::string>& gbk) {
-    return gbk ? GbkTextToUtf8(*gbk).value_or(*gbk) : std::string();
-}
-
 // The GBK text of a value as UTF-8; empty when missing or not GBK text.
 std::string TextOf(const QueryParams& params, const std::string& key) {
     auto value = SingleValue(params, key);
@@ -78,7 +74,7 @@ WebReply MarketplaceSandbox::Search(const QueryParams& params) {
     reply.body = SearchAnswerXml(matches, baseUrl_, query.memberCode);
     reply.result =
         std::to_string(matches.goods.size()) + " of " + std::to_string(matches.total) + " goods";
-    reply.member = ForLog(query.memberCode);
+    reply.member = LogText(query.memberCode);
     return reply;
 }
 
@@ -88,7 +84,7 @@ WebReply MarketplaceSandbox::GoodsPage(const QueryParams& params) {
         return Page(404, MessagePageHtml("拍拍网", "商品不存在或已下架。"), "no such goods");
     auto code = MemberCodeOf(params);
     WebReply reply = Page(200, GoodsPageHtml(*goods, code.value_or("")), "goods page");
-    reply.member = ForLog(code);
+    reply.member = LogText(code);
     return reply;
 }
 
@@ -110,7 +106,7 @@ WebReply MarketplaceSandbox::Buy(const QueryParams& params) {
         reply = Page(200, PurchasePageHtml(*goods, purchase),
                      "bought, order " + purchase.order.tradeId);
     }
-    reply.member = ForLog(code);
+    reply.member = LogText(code);
     return reply;
 }
 
