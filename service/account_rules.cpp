@@ -54,13 +54,17 @@ bool IsStorableText(std::string_view utf8, size_t maxBytes) {
     return gbk && !gbk->empty() && gbk->size() <= maxBytes && CanStandInAnswer(utf8);
 }
 
-// The member a marketplace or vendor names: by member number, else by member code; created when
-// unknown and the text can be a member number (links carry the code, which is the whole number
-// for numbers of up to 12 bytes).
+// The member a marketplace or vendor names: by member number, else by member code.
+std::optional<Member> FindNamedMember(AccountSession& session, std::string_view member) {
+    if (auto found = session.FindMember(member)) return found;
+    return session.FindMemberByCode(member);
+}
+
+// FindNamedMember, and created when unknown and the text can be a member number (links carry
+// the code, which is the whole number for numbers of up to 12 bytes).
 std::optional<Member> ResolveMember(AccountSession& session, std::string_view member,
                                     const std::string& now) {
-    if (auto found = session.FindMember(member)) return found;
-    if (auto found = session.FindMemberByCode(member)) return found;
+    if (auto found = FindNamedMember(session, member)) return found;
     if (!AccountRules::IsMemberId(member)) return std::nullopt;
     return session.AddMember(member, CodeOf(member), now);
 }
@@ -310,8 +314,7 @@ Outcome<SettledOrders> AccountRules::SettleOrder(std::string_view tradeId) {
 Outcome<SettledOrders> AccountRules::SettleMember(std::string_view member) {
     Outcome<SettledOrders> outcome = Refusal::UnknownMember;
     store_.Write([&](AccountSession& session) {
-        auto owner = session.FindMember(member);
-        if (!owner) owner = session.FindMemberByCode(member);
+        auto owner = FindNamedMember(session, member);
         if (!owner) return;
         SettledOrders settled;
         for (Order& order : session.Orders(owner->key)) {
