@@ -13,6 +13,7 @@
 #include "app/forms/web_box.h"
 #include "app/resource_ids.h"
 #include "util/open_address.h"
+#include "util/window_text.h"
 
 namespace qinghe::forms {
 
@@ -181,11 +182,7 @@ void Form::Destroy() {
 }
 
 std::wstring Form::Caption() const {
-    if (!handle_) return {};
-    int length = GetWindowTextLengthW(handle_);
-    std::wstring text(length, L'\0');
-    GetWindowTextW(handle_, text.data(), length + 1);
-    return text;
+    return handle_ ? WindowTextOf(handle_) : std::wstring();
 }
 
 void Form::SetCaption(std::wstring_view caption) {

@@ -5,6 +5,7 @@
 #include "app/forms/form.h"
 #include "app/forms/open_file_dialog.h"
 #include "app/forms/picture_window.h"
+#include "util/window_text.h"
 
 namespace qinghe::forms {
 
@@ -19,10 +20,7 @@ FormControl::FormControl(Form& form, const ControlDefinition& definition, HWND h
 
 std::wstring FormControl::Text() const {
     if (!handle_) return {};
-    int length = GetWindowTextLengthW(handle_);
-    std::wstring text(length, L'\0');
-    GetWindowTextW(handle_, text.data(), length + 1);
-    text.resize(wcslen(text.c_str()));
+    std::wstring text = WindowTextOf(handle_);
     if (definition_.kind == ControlKind::HyperLink) {
         // Some versions of the link control give back the markup it was set with.
         for (std::wstring_view tag : {L"<a>", L"</a>"})

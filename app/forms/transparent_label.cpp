@@ -4,6 +4,7 @@
 
 #include "app/forms/control_class.h"
 #include "app/forms/mouse_notify.h"
+#include "util/window_text.h"
 
 namespace qinghe::forms {
 
@@ -22,15 +23,14 @@ LabelState* StateOf(HWND label) {
 
 void Paint(HWND label, HDC dc) {
     LabelState* state = StateOf(label);
-    int length = GetWindowTextLengthW(label);
-    std::wstring text(length, L'\0');
-    GetWindowTextW(label, text.data(), length + 1);
+    const std::wstring text = WindowTextOf(label);
     RECT client;
     GetClientRect(label, &client);
     HGDIOBJ previousFont = state->font ? SelectObject(dc, state->font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, state->textColour);
-    DrawTextW(dc, text.c_str(), length, &client, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
+              DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     if (previousFont) SelectObject(dc, previousFont);
 }
 
