@@ -403,9 +403,9 @@ void Form::CreateControls() {
                 break;
             case ControlKind::HyperLink:
                 // Drawn over the window's picture like a transparent label.
-                handle = CreateChildWindow(
-                    WC_LINK, L"<a>" + std::wstring(definition.text) + L"</a>",
-                    WS_TABSTOP | LWS_TRANSPARENT, WS_EX_TRANSPARENT, b, container, id);
+                handle = CreateChildWindow(WC_LINK, LinkMarkup(definition.text),
+                                           WS_TABSTOP | LWS_TRANSPARENT, WS_EX_TRANSPARENT, b,
+                                           container, id);
                 break;
             case ControlKind::WebBox:
                 handle = CreateWebBox(container, id, b);

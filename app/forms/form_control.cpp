@@ -18,12 +18,24 @@ FormControl::FormControl(Form& form, const ControlDefinition& definition, HWND h
       timerId_(timerId),
       visible_(!(definition.options & kHidden)) {}
 
+namespace {
+constexpr std::wstring_view kLinkStart = L"<a>";
+constexpr std::wstring_view kLinkEnd = L"</a>";
+}  // namespace
+
+std::wstring LinkMarkup(std::wstring_view text) {
+    std::wstring markup(kLinkStart);
+    markup += text;
+    markup += kLinkEnd;
+    return markup;
+}
+
 std::wstring FormControl::Text() const {
     if (!handle_) return {};
     std::wstring text = WindowTextOf(handle_);
     if (definition_.kind == ControlKind::HyperLink) {
         // Some versions of the link control give back the markup it was set with.
-        for (std::wstring_view tag : {L"<a>", L"</a>"})
+        for (std::wstring_view tag : {kLinkStart, kLinkEnd})
             for (size_t at = text.find(tag); at != std::wstring::npos; at = text.find(tag))
                 text.erase(at, tag.size());
     }
@@ -32,9 +44,8 @@ std::wstring FormControl::Text() const {
 
 void FormControl::SetText(std::wstring_view text) {
     if (!handle_) return;
-    std::wstring value = definition_.kind == ControlKind::HyperLink
-                             ? L"<a>" + std::wstring(text) + L"</a>"
-                             : std::wstring(text);
+    std::wstring value =
+        definition_.kind == ControlKind::HyperLink ? LinkMarkup(text) : std::wstring(text);
     SetWindowTextW(handle_, value.c_str());
 }
 

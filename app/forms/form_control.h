@@ -17,6 +17,9 @@ namespace qinghe::forms {
 
 class Form;
 
+// What a hyperlink control is given to show `text` as its one link.
+std::wstring LinkMarkup(std::wstring_view text);
+
 class FormControl {
   public:
     FormControl(Form& form, const ControlDefinition& definition, HWND handle, HWND container,
