@@ -14,6 +14,7 @@
 #include "util/gbk.h"
 #include "util/resource_data.h"
 #include "util/vendor_config.h"
+#include "util/win_handles.h"
 
 namespace qinghe {
 
@@ -63,10 +64,8 @@ skin::Bytes BytesOf(std::string_view data) {
 }
 
 int PointsToPixels(int points) {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return MulDiv(points, dpi, 72);
+    WindowDc screen(nullptr);
+    return MulDiv(points, GetDeviceCaps(screen.Get(), LOGPIXELSY), 72);
 }
 
 std::vector<int> ColumnWidths(forms::ListViewControl list, int first, int last) {
@@ -93,6 +92,9 @@ void MainWindow::OnCreated() {
     ProgramState& program = Program();
     skin::SkinEngine& skin = *program.Skin;
     HWND window = form_.Handle();
+    // Before the skin sizes the window, whose size changes lay the lists out in these fonts.
+    listFontPixels_ = {.normal = PointsToPixels(kNormalListFontPoints),
+                       .wide = PointsToPixels(kWideListFontPoints)};
 
     form_.SetCaption(L"青禾——会员号：" + program.MemberId);
     skin.SetSkinImage({.picture = program.MainImage,
@@ -192,8 +194,7 @@ void MainWindow::LayOutColumns(const wchar_t* listName, const std::vector<std::s
     forms::FormControl& control = form_.Control(listName);
     forms::ListViewControl list = control.AsListView();
     const bool normal = IsNormalWidth(windowWidth);
-    control.SetFont(kListFontFace,
-                    PointsToPixels(normal ? kNormalListFontPoints : kWideListFontPoints));
+    control.SetFont(kListFontFace, normal ? listFontPixels_.normal : listFontPixels_.wide);
     for (int column = first; column <= last; ++column) {
         if (normal) {
             if (auto width = SavedWidth(saved, column - first + 1))

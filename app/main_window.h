@@ -66,6 +66,11 @@ class MainWindow {
     std::unique_ptr<GoodsList> goodsList_;
     std::unique_ptr<GoodsSearch> goodsSearch_;
     RowHeightImages rowHeightImages_;
+    // The lists' font height in pixels in a window of normal width and in a wider one.
+    struct ListFontPixels {
+        int normal = 0;
+        int wide = 0;
+    } listFontPixels_;
 };
 
 }  // namespace qinghe
