@@ -147,7 +147,7 @@ void MainWindow::OnCreated() {
 
     rowHeightImages_.Reset(ImageList_Create(1, kRowHeight, ILC_COLOR32, 0, 0));
     for (const wchar_t* list : {kGoodsList, kRebateList, kQueueList, kWithdrawalList})
-        form_.Control(list).AsListView().SetSmallImageList(rowHeightImages_.handle);
+        form_.Control(list).AsListView().SetSmallImageList(rowHeightImages_.Get());
 
     program.LogoPanel->Attach(form_.Control(L"画板2").Handle(),
                               {.shape = skin::PanelShape::RoundedRectangle,
