@@ -38,6 +38,18 @@ constexpr int kFirstSavedGoodsColumn = 2;
 constexpr int kLastSavedGoodsColumn = 6;
 constexpr int kGoodsPictureColumn = 7;
 
+// The account pages' lists keep the widths of their columns 0 to lastColumn.
+struct AccountList {
+    const wchar_t* name;
+    std::vector<std::string> ProgramState::*savedWidths;
+    int lastColumn;
+};
+constexpr AccountList kAccountLists[] = {
+    {kRebateList, &ProgramState::SavedColumnWidths2, 7},
+    {kQueueList, &ProgramState::SavedColumnWidths4, 4},
+    {kWithdrawalList, &ProgramState::SavedColumnWidths3, 6},
+};
+
 // List fonts by window size, in points.
 constexpr int kNormalListFontPoints = 9;
 constexpr int kWideListFontPoints = 12;
@@ -172,12 +184,9 @@ void MainWindow::OnCreated() {
 
 void MainWindow::SaveAccountColumnWidths() {
     ProgramState& program = Program();
-    program.SavedColumnWidths2 =
-        SaveColumnWidths(ColumnWidths(form_.Control(kRebateList).AsListView(), 0, 7));
-    program.SavedColumnWidths4 =
-        SaveColumnWidths(ColumnWidths(form_.Control(kQueueList).AsListView(), 0, 4));
-    program.SavedColumnWidths3 =
-        SaveColumnWidths(ColumnWidths(form_.Control(kWithdrawalList).AsListView(), 0, 6));
+    for (const AccountList& list : kAccountLists)
+        program.*list.savedWidths = SaveColumnWidths(
+            ColumnWidths(form_.Control(list.name).AsListView(), 0, list.lastColumn));
 }
 
 void MainWindow::StartAccountRefresh() {
@@ -223,16 +232,11 @@ void MainWindow::OnSizeChanged() {
     goods.AsListView().SetColumnWidth(kGoodsPictureColumn, 0);
 
     const int listHeight = goods.Place().height;
-    const std::tuple<const wchar_t*, const std::vector<std::string>&, int> accountLists[] = {
-        {kRebateList, program.SavedColumnWidths2, 7},
-        {kQueueList, program.SavedColumnWidths4, 4},
-        {kWithdrawalList, program.SavedColumnWidths3, 6},
-    };
-    for (const auto& [list, saved, lastColumn] : accountLists) {
-        forms::FormControl& control = form_.Control(list);
+    for (const AccountList& list : kAccountLists) {
+        forms::FormControl& control = form_.Control(list.name);
         control.SetWidth(width - 10);
         control.SetHeight(listHeight);
-        LayOutColumns(list, saved, 0, lastColumn, width);
+        LayOutColumns(list.name, program.*list.savedWidths, 0, list.lastColumn, width);
     }
 
     form_.Control(L"画板2").SetLeft(width - 205);
