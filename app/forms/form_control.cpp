@@ -99,14 +99,6 @@ void FormControl::SetHeight(int height) {
     SetPlace(b);
 }
 
-bool FormControl::Enabled() const {
-    return handle_ && IsWindowEnabled(handle_);
-}
-
-void FormControl::SetEnabled(bool enabled) {
-    if (handle_) EnableWindow(handle_, enabled);
-}
-
 bool FormControl::Checked() const {
     return handle_ && SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -119,10 +111,6 @@ void FormControl::AddItem(std::wstring_view text) {
     if (handle_)
         SendMessageW(handle_, CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(std::wstring(text).c_str()));
-}
-
-void FormControl::ClearItems() {
-    if (handle_) SendMessageW(handle_, CB_RESETCONTENT, 0, 0);
 }
 
 int FormControl::ItemCount() const {
