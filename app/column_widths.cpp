@@ -2,28 +2,15 @@
 
 #include <charconv>
 #include <cmath>
-#include <string_view>
 
 namespace qinghe {
 
-namespace {
-constexpr std::string_view kSeparator = "|||";
-}
-
 std::vector<std::string> SaveColumnWidths(std::span<const int> widths) {
-    std::string joined;
-    for (int width : widths) {
-        joined += kSeparator;
-        joined += std::to_string(width);
-    }
-    std::vector<std::string> saved;
-    size_t start = 0;
-    while (true) {
-        size_t next = joined.find(kSeparator, start);
-        saved.push_back(joined.substr(start, next - start));
-        if (next == std::string::npos) break;
-        start = next + kSeparator.size();
-    }
+    // A decimal width never holds the separator, so the split gives back each width's text
+    // after the empty piece in front of the first separator.
+    std::vector<std::string> saved{std::string()};
+    for (int width : widths)
+        saved.push_back(std::to_string(width));
     return saved;
 }
 

@@ -14,6 +14,7 @@
 #include "util/gbk.h"
 #include "util/resource_data.h"
 #include "util/vendor_config.h"
+#include "util/win_handles.h"
 
 namespace qinghe {
 
@@ -36,6 +37,18 @@ constexpr wchar_t kTabs[] = L"高级选择夹1";
 constexpr int kFirstSavedGoodsColumn = 2;
 constexpr int kLastSavedGoodsColumn = 6;
 constexpr int kGoodsPictureColumn = 7;
+
+// The account pages' lists keep the widths of their columns 0 to lastColumn.
+struct AccountList {
+    const wchar_t* name;
+    std::vector<std::string> ProgramState::*savedWidths;
+    int lastColumn;
+};
+constexpr AccountList kAccountLists[] = {
+    {kRebateList, &ProgramState::SavedColumnWidths2, 7},
+    {kQueueList, &ProgramState::SavedColumnWidths4, 4},
+    {kWithdrawalList, &ProgramState::SavedColumnWidths3, 6},
+};
 
 // List fonts by window size, in points.
 constexpr int kNormalListFontPoints = 9;
@@ -63,10 +76,8 @@ skin::Bytes BytesOf(std::string_view data) {
 }
 
 int PointsToPixels(int points) {
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return MulDiv(points, dpi, 72);
+    WindowDc screen(nullptr);
+    return MulDiv(points, GetDeviceCaps(screen.Get(), LOGPIXELSY), 72);
 }
 
 std::vector<int> ColumnWidths(forms::ListViewControl list, int first, int last) {
@@ -93,6 +104,9 @@ void MainWindow::OnCreated() {
     ProgramState& program = Program();
     skin::SkinEngine& skin = *program.Skin;
     HWND window = form_.Handle();
+    // Before the skin sizes the window, whose size changes lay the lists out in these fonts.
+    listFontPixels_ = {.normal = PointsToPixels(kNormalListFontPoints),
+                       .wide = PointsToPixels(kWideListFontPoints)};
 
     form_.SetCaption(L"青禾——会员号：" + program.MemberId);
     skin.SetSkinImage({.picture = program.MainImage,
@@ -145,7 +159,7 @@ void MainWindow::OnCreated() {
 
     rowHeightImages_.Reset(ImageList_Create(1, kRowHeight, ILC_COLOR32, 0, 0));
     for (const wchar_t* list : {kGoodsList, kRebateList, kQueueList, kWithdrawalList})
-        form_.Control(list).AsListView().SetSmallImageList(rowHeightImages_.handle);
+        form_.Control(list).AsListView().SetSmallImageList(rowHeightImages_.Get());
 
     program.LogoPanel->Attach(form_.Control(L"画板2").Handle(),
                               {.shape = skin::PanelShape::RoundedRectangle,
@@ -170,12 +184,9 @@ void MainWindow::OnCreated() {
 
 void MainWindow::SaveAccountColumnWidths() {
     ProgramState& program = Program();
-    program.SavedColumnWidths2 =
-        SaveColumnWidths(ColumnWidths(form_.Control(kRebateList).AsListView(), 0, 7));
-    program.SavedColumnWidths4 =
-        SaveColumnWidths(ColumnWidths(form_.Control(kQueueList).AsListView(), 0, 4));
-    program.SavedColumnWidths3 =
-        SaveColumnWidths(ColumnWidths(form_.Control(kWithdrawalList).AsListView(), 0, 6));
+    for (const AccountList& list : kAccountLists)
+        program.*list.savedWidths = SaveColumnWidths(
+            ColumnWidths(form_.Control(list.name).AsListView(), 0, list.lastColumn));
 }
 
 void MainWindow::StartAccountRefresh() {
@@ -192,8 +203,7 @@ void MainWindow::LayOutColumns(const wchar_t* listName, const std::vector<std::s
     forms::FormControl& control = form_.Control(listName);
     forms::ListViewControl list = control.AsListView();
     const bool normal = IsNormalWidth(windowWidth);
-    control.SetFont(kListFontFace,
-                    PointsToPixels(normal ? kNormalListFontPoints : kWideListFontPoints));
+    control.SetFont(kListFontFace, normal ? listFontPixels_.normal : listFontPixels_.wide);
     for (int column = first; column <= last; ++column) {
         if (normal) {
             if (auto width = SavedWidth(saved, column - first + 1))
@@ -222,16 +232,11 @@ void MainWindow::OnSizeChanged() {
     goods.AsListView().SetColumnWidth(kGoodsPictureColumn, 0);
 
     const int listHeight = goods.Place().height;
-    const std::tuple<const wchar_t*, const std::vector<std::string>&, int> accountLists[] = {
-        {kRebateList, program.SavedColumnWidths2, 7},
-        {kQueueList, program.SavedColumnWidths4, 4},
-        {kWithdrawalList, program.SavedColumnWidths3, 6},
-    };
-    for (const auto& [list, saved, lastColumn] : accountLists) {
-        forms::FormControl& control = form_.Control(list);
+    for (const AccountList& list : kAccountLists) {
+        forms::FormControl& control = form_.Control(list.name);
         control.SetWidth(width - 10);
         control.SetHeight(listHeight);
-        LayOutColumns(list, saved, 0, lastColumn, width);
+        LayOutColumns(list.name, program.*list.savedWidths, 0, list.lastColumn, width);
     }
 
     form_.Control(L"画板2").SetLeft(width - 205);

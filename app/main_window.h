@@ -6,30 +6,16 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include <memory>
 
 #include "app/forms/form.h"
 #include "store/connection.h"
+#include "util/win_handles.h"
 
 namespace qinghe {
 
 class GoodsList;
 class GoodsSearch;
-
-// The 1 × 32 image list that gives every row of the four lists its height.
-struct RowHeightImages {
-    RowHeightImages() = default;
-    ~RowHeightImages() { Reset(); }
-    RowHeightImages(const RowHeightImages&) = delete;
-    RowHeightImages& operator=(const RowHeightImages&) = delete;
-    void Reset(HIMAGELIST images = nullptr) {
-        if (handle) ImageList_Destroy(handle);
-        handle = images;
-    }
-    HIMAGELIST handle = nullptr;
-};
 
 class MainWindow {
   public:
@@ -65,7 +51,12 @@ class MainWindow {
     store::Recordset recordset_;    // "记录集1"
     std::unique_ptr<GoodsList> goodsList_;
     std::unique_ptr<GoodsSearch> goodsSearch_;
-    RowHeightImages rowHeightImages_;
+    UniqueImageList rowHeightImages_;  // 1 × 32: gives every row of the four lists its height
+    // The lists' font height in pixels in a window of normal width and in a wider one.
+    struct ListFontPixels {
+        int normal = 0;
+        int wide = 0;
+    } listFontPixels_;
 };
 
 }  // namespace qinghe

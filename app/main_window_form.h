@@ -8,14 +8,4 @@ namespace qinghe {
 
 extern const forms::FormDefinition kMainWindowForm;
 
-// The pages of "高级选择夹1", in the order of the navigation bar's items.
-enum MainPage : int {
-    kGoodsPage = 0,
-    kRebatesPage = 1,
-    kQueuePage = 2,
-    kWithdrawalsPage = 3,
-    kTaobaoPage = 4,
-    kJdPage = 5,
-};
-
 }  // namespace qinghe

@@ -1,6 +1,5 @@
 #include "app/program.h"
 
-#include <commctrl.h>
 #include <ole2.h>
 
 #include <cstdlib>
@@ -19,10 +18,9 @@ void ExitRoutine() {
 }  // namespace
 
 void StartProgram(HINSTANCE instance, const std::wstring& dataDirectory) {
-    // 1. The GUI runtime: common controls, and OLE for the web page boxes.
+    // 1. The GUI runtime: OLE for the web page boxes (the forms load the common controls with
+    // the first window).
     OleInitialize(nullptr);
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_LINK_CLASS};
-    InitCommonControlsEx(&controls);
     // 2. The program-wide objects.
     CreateProgramObjects();
     Program().DataDirectory = dataDirectory;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/connection.h"
+
 namespace qinghe {
 
 inline constexpr size_t kMemberNumberMinBytes = 5;
@@ -16,5 +18,11 @@ bool IsAcceptableMemberNumber(std::string_view gbk);
 // The recordset source of the users table row of `logonUserName` (UTF-8), the name quoted as one
 // literal.
 std::string UsersLookupSource(std::string_view logonUserName);
+
+// Opens the local store at `databasePath` (UTF-8) on `connection` with the database password,
+// then `users` on the row of `logonUserName` (no row for a user not yet registered). False when
+// the store does not open.
+bool OpenUserRow(store::Connection& connection, store::Recordset& users,
+                 const std::string& databasePath, std::string_view logonUserName);
 
 }  // namespace qinghe

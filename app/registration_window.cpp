@@ -103,12 +103,10 @@ void RegistrationWindow::Register() {
         return;
     }
     store::Connection connection;
-    if (!connection.Open(program.DataFileUtf8(kDatabaseFile), Vendor().databasePassword.Reveal()))
-        return;
     store::Recordset users;
-    users.ClearFilter();
-    users.Bind(connection);
-    users.Open(UsersLookupSource(WideToUtf8(program.LogonUserName)));
+    if (!OpenUserRow(connection, users, program.DataFileUtf8(kDatabaseFile),
+                     WideToUtf8(program.LogonUserName)))
+        return;
     if (users.RecordCount() == 0) {
         users.AddNew();
         users.SetField("username", WideToUtf8(program.LogonUserName));

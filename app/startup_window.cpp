@@ -57,11 +57,9 @@ void StartupWindow::OnCreated() {
     CreateDatabaseIfMissing(program.DataFile(kDatabaseFile));
 
     store::Connection connection;
-    if (connection.Open(program.DataFileUtf8(kDatabaseFile), Vendor().databasePassword.Reveal())) {
-        store::Recordset users;
-        users.ClearFilter();
-        users.Bind(connection);
-        users.Open(UsersLookupSource(WideToUtf8(program.LogonUserName)));
+    store::Recordset users;
+    if (OpenUserRow(connection, users, program.DataFileUtf8(kDatabaseFile),
+                    WideToUtf8(program.LogonUserName))) {
         if (users.RecordCount() > 0) {
             program.MemberId = Utf8ToWide(users.FieldText("qq"));
             users.Close();

@@ -42,13 +42,6 @@ std::wstring ClassNameOf(HWND window) {
     return std::wstring(name, length > 0 ? length : 0);
 }
 
-std::wstring WindowTextOf(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    text.resize(GetWindowTextW(window, text.data(), length + 1));
-    return text;
-}
-
 bool IsClass(HWND window, std::wstring_view className) {
     const std::wstring name = ClassNameOf(window);
     return CompareStringOrdinal(name.data(), static_cast<int>(name.size()), className.data(),

@@ -14,6 +14,7 @@
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
 #include "util/win_handles.h"
+#include "util/window_text.h"
 
 namespace qinghe::skin {
 
@@ -96,9 +97,8 @@ int OwningWindowIndex(SkinEngine& engine, HWND window);
 // Asks for one WM_MOUSELEAVE when the pointer leaves the control.
 void RequestMouseLeave(HWND control);
 
-// The window class and text of a window.
+// The window class of a window (its text: WindowTextOf in util/window_text.h).
 std::wstring ClassNameOf(HWND window);
-std::wstring WindowTextOf(HWND window);
 bool IsClass(HWND window, std::wstring_view className);
 
 struct ControlFont {

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <utility>
 
 namespace qinghe {
@@ -67,6 +69,10 @@ struct RegistryKey {
     static HKEY Invalid() { return nullptr; }
     static void Release(HKEY h) { RegCloseKey(h); }
 };
+struct ImageList {
+    static HIMAGELIST Invalid() { return nullptr; }
+    static void Release(HIMAGELIST h) { ImageList_Destroy(h); }
+};
 }  // namespace handle_traits
 
 using UniqueBitmap = UniqueHandle<HBITMAP, handle_traits::GdiObject<HBITMAP>>;
@@ -80,6 +86,7 @@ using UniqueKernelHandle = UniqueHandle<HANDLE, handle_traits::KernelHandle>;
 using UniqueIcon = UniqueHandle<HICON, handle_traits::Icon>;
 using UniqueMenu = UniqueHandle<HMENU, handle_traits::Menu>;
 using UniqueRegistryKey = UniqueHandle<HKEY, handle_traits::RegistryKey>;
+using UniqueImageList = UniqueHandle<HIMAGELIST, handle_traits::ImageList>;
 
 // A DC from GetDC/GetWindowDC, given back with ReleaseDC.
 class WindowDc {

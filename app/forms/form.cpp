@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/forms/control_class.h"
 #include "app/forms/input_filter.h"
 #include "app/forms/message_loop.h"
 #include "app/forms/mouse_notify.h"
@@ -12,6 +13,7 @@
 #include "app/forms/web_box.h"
 #include "app/resource_ids.h"
 #include "util/open_address.h"
+#include "util/window_text.h"
 
 namespace qinghe::forms {
 
@@ -27,36 +29,14 @@ constexpr UINT_PTR kListPressSubclassId = 0x51F3;
 
 int liveForms = 0;
 
-void RegisterFormClassOnce(WNDPROC procedure) {
-    static const bool registered = [procedure] {
+// The common controls the form tables use are loaded with the first form, whether the program
+// or a test makes it.
+void InitCommonControlsOnce() {
+    static const bool initialised = [] {
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_LINK_CLASS};
-        InitCommonControlsEx(&controls);
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.style = CS_DBLCLKS;
-        windowClass.lpfnWndProc = procedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hIcon =
-            LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PROGRAM_ICON));
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        windowClass.lpszClassName = kFormClass;
-        return RegisterClassExW(&windowClass) != 0;
+        return InitCommonControlsEx(&controls) != FALSE;
     }();
-    (void)registered;
-}
-
-RECT ToRect(const Bounds& b) {
-    return {b.x, b.y, b.x + b.width, b.y + b.height};
-}
-
-HWND CreateChild(const wchar_t* windowClass, std::wstring_view text, DWORD style, DWORD exStyle,
-                 const Bounds& b, HWND parent, int id) {
-    std::wstring caption(text);
-    return CreateWindowExW(exStyle, windowClass, caption.c_str(), WS_CHILD | style, b.x, b.y,
-                           b.width, b.height, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           GetModuleHandleW(nullptr), nullptr);
+    (void)initialised;
 }
 
 // Containers (the tab control, group boxes) hand what their children report on to the form, so
@@ -92,18 +72,8 @@ LRESULT CALLBACK TabPagesProc(HWND tab, UINT message, WPARAM wParam, LPARAM lPar
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-            if (wParam) {
-                PaintPageArea(tab, reinterpret_cast<HDC>(wParam));
-            } else {
-                PAINTSTRUCT paint;
-                HDC dc = BeginPaint(tab, &paint);
-                PaintPageArea(tab, dc);
-                EndPaint(tab, &paint);
-            }
-            return 0;
         case WM_PRINTCLIENT:
-            PaintPageArea(tab, reinterpret_cast<HDC>(wParam));
-            return 0;
+            return AnswerPaint(tab, message, wParam, PaintPageArea);
         case WM_NCDESTROY:
             RemoveWindowSubclass(tab, TabPagesProc, id);
             break;
@@ -171,7 +141,10 @@ void Form::OnMessage(UINT message, MessageHandler handler) {
 
 void Form::Load(HWND owner) {
     if (handle_) return;
-    RegisterFormClassOnce(WindowProc);
+    InitCommonControlsOnce();
+    RegisterWindowClassOnce<WindowProc>(
+        kFormClass, GetSysColorBrush(COLOR_BTNFACE), CS_DBLCLKS,
+        LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PROGRAM_ICON)));
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     int x = work.left + std::max<LONG>(0, (work.right - work.left - definition_.width) / 2);
@@ -209,11 +182,7 @@ void Form::Destroy() {
 }
 
 std::wstring Form::Caption() const {
-    if (!handle_) return {};
-    int length = GetWindowTextLengthW(handle_);
-    std::wstring text(length, L'\0');
-    GetWindowTextW(handle_, text.data(), length + 1);
-    return text;
+    return handle_ ? WindowTextOf(handle_) : std::wstring();
 }
 
 void Form::SetCaption(std::wstring_view caption) {
@@ -324,18 +293,16 @@ void Form::CreateControls() {
         HWND handle = nullptr;
         UINT_PTR ownTimer = 0;
         switch (definition.kind) {
-            case ControlKind::TransparentLabel: {
-                std::wstring text(definition.text);
-                handle = CreateTransparentLabel(container, id, ToRect(b), text.c_str());
+            case ControlKind::TransparentLabel:
+                handle = CreateTransparentLabel(container, id, b, definition.text);
                 break;
-            }
             case ControlKind::EditBox: {
                 DWORD style = WS_TABSTOP | (definition.options & kCentred ? ES_CENTER : ES_LEFT);
                 style |= definition.options & kMultiline
                              ? ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL
                              : ES_AUTOHSCROLL;
-                handle = CreateChild(WC_EDITW, definition.text, style, WS_EX_CLIENTEDGE, b,
-                                     container, id);
+                handle = CreateChildWindow(WC_EDITW, definition.text, style, WS_EX_CLIENTEDGE, b,
+                                           container, id);
                 if (definition.options & kIntegerInput)
                     FilterNumberInput(handle, NumberInput::Integer);
                 if (definition.options & kDecimalInput)
@@ -343,13 +310,13 @@ void Form::CreateControls() {
                 break;
             }
             case ControlKind::Button:
-                handle =
-                    CreateChild(WC_BUTTONW, definition.text,
-                                WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE, 0, b, container, id);
+                handle = CreateChildWindow(WC_BUTTONW, definition.text,
+                                           WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE, 0, b,
+                                           container, id);
                 break;
             case ControlKind::CheckBox:
-                handle = CreateChild(WC_BUTTONW, definition.text, WS_TABSTOP | BS_AUTOCHECKBOX, 0,
-                                     b, container, id);
+                handle = CreateChildWindow(WC_BUTTONW, definition.text,
+                                           WS_TABSTOP | BS_AUTOCHECKBOX, 0, b, container, id);
                 if (definition.options & kChecked)
                     SendMessageW(handle, BM_SETCHECK, BST_CHECKED, 0);
                 break;
@@ -361,7 +328,7 @@ void Form::CreateControls() {
                                                               : CBS_DROPDOWNLIST);
                 Bounds withList = b;
                 withList.height += kDropDownListHeight;
-                handle = CreateChild(WC_COMBOBOXW, L"", style, 0, withList, container, id);
+                handle = CreateChildWindow(WC_COMBOBOXW, L"", style, 0, withList, container, id);
                 for (std::wstring_view item : definition.items)
                     SendMessageW(handle, CB_ADDSTRING, 0,
                                  reinterpret_cast<LPARAM>(std::wstring(item).c_str()));
@@ -380,8 +347,9 @@ void Form::CreateControls() {
                 break;
             }
             case ControlKind::ListView: {
-                handle = CreateChild(WC_LISTVIEWW, L"", WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
-                                     WS_EX_CLIENTEDGE, b, container, id);
+                handle = CreateChildWindow(WC_LISTVIEWW, L"",
+                                           WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
+                                           WS_EX_CLIENTEDGE, b, container, id);
                 ListView_SetExtendedListViewStyle(handle, LVS_EX_FULLROWSELECT);
                 int column = 0;
                 for (const ColumnDefinition& c : definition.columns) {
@@ -403,8 +371,8 @@ void Form::CreateControls() {
                 break;
             }
             case ControlKind::TabControl: {
-                handle = CreateChild(WC_TABCONTROLW, L"", WS_CLIPSIBLINGS | TCS_FOCUSNEVER, 0, b,
-                                     container, id);
+                handle = CreateChildWindow(WC_TABCONTROLW, L"", WS_CLIPSIBLINGS | TCS_FOCUSNEVER, 0,
+                                           b, container, id);
                 int page = 0;
                 for (std::wstring_view item : definition.items) {
                     std::wstring text(item);
@@ -422,25 +390,25 @@ void Form::CreateControls() {
             case ControlKind::GroupBox:
                 // Captions read from the left, as on a plain group box; without an alignment
                 // bit the skin would put the caption at the right.
-                handle = CreateChild(WC_BUTTONW, definition.text, BS_GROUPBOX | BS_LEFT, 0, b,
-                                     container, id);
+                handle = CreateChildWindow(WC_BUTTONW, definition.text, BS_GROUPBOX | BS_LEFT, 0, b,
+                                           container, id);
                 SetWindowSubclass(handle, ContainerProc, kContainerSubclassId,
                                   reinterpret_cast<DWORD_PTR>(handle_));
                 break;
             case ControlKind::Canvas:
-                handle = CreatePictureWindow(container, id, ToRect(b), PictureFit::StretchOnWhite);
+                handle = CreatePictureWindow(container, id, b, PictureFit::StretchOnWhite);
                 break;
             case ControlKind::PictureBox:
-                handle = CreatePictureWindow(container, id, ToRect(b), PictureFit::NaturalOnParent);
+                handle = CreatePictureWindow(container, id, b, PictureFit::NaturalOnParent);
                 break;
             case ControlKind::HyperLink:
                 // Drawn over the window's picture like a transparent label.
-                handle =
-                    CreateChild(WC_LINK, L"<a>" + std::wstring(definition.text) + L"</a>",
-                                WS_TABSTOP | LWS_TRANSPARENT, WS_EX_TRANSPARENT, b, container, id);
+                handle = CreateChildWindow(WC_LINK, LinkMarkup(definition.text),
+                                           WS_TABSTOP | LWS_TRANSPARENT, WS_EX_TRANSPARENT, b,
+                                           container, id);
                 break;
             case ControlKind::WebBox:
-                handle = CreateWebBox(container, id, ToRect(b));
+                handle = CreateWebBox(container, id, b);
                 break;
             case ControlKind::Timer:
                 ownTimer = timerId++;

@@ -5,6 +5,7 @@
 #include "app/forms/form.h"
 #include "app/forms/open_file_dialog.h"
 #include "app/forms/picture_window.h"
+#include "util/window_text.h"
 
 namespace qinghe::forms {
 
@@ -17,15 +18,24 @@ FormControl::FormControl(Form& form, const ControlDefinition& definition, HWND h
       timerId_(timerId),
       visible_(!(definition.options & kHidden)) {}
 
+namespace {
+constexpr std::wstring_view kLinkStart = L"<a>";
+constexpr std::wstring_view kLinkEnd = L"</a>";
+}  // namespace
+
+std::wstring LinkMarkup(std::wstring_view text) {
+    std::wstring markup(kLinkStart);
+    markup += text;
+    markup += kLinkEnd;
+    return markup;
+}
+
 std::wstring FormControl::Text() const {
     if (!handle_) return {};
-    int length = GetWindowTextLengthW(handle_);
-    std::wstring text(length, L'\0');
-    GetWindowTextW(handle_, text.data(), length + 1);
-    text.resize(wcslen(text.c_str()));
+    std::wstring text = WindowTextOf(handle_);
     if (definition_.kind == ControlKind::HyperLink) {
         // Some versions of the link control give back the markup it was set with.
-        for (std::wstring_view tag : {L"<a>", L"</a>"})
+        for (std::wstring_view tag : {kLinkStart, kLinkEnd})
             for (size_t at = text.find(tag); at != std::wstring::npos; at = text.find(tag))
                 text.erase(at, tag.size());
     }
@@ -34,9 +44,8 @@ std::wstring FormControl::Text() const {
 
 void FormControl::SetText(std::wstring_view text) {
     if (!handle_) return;
-    std::wstring value = definition_.kind == ControlKind::HyperLink
-                             ? L"<a>" + std::wstring(text) + L"</a>"
-                             : std::wstring(text);
+    std::wstring value =
+        definition_.kind == ControlKind::HyperLink ? LinkMarkup(text) : std::wstring(text);
     SetWindowTextW(handle_, value.c_str());
 }
 
@@ -90,14 +99,6 @@ void FormControl::SetHeight(int height) {
     SetPlace(b);
 }
 
-bool FormControl::Enabled() const {
-    return handle_ && IsWindowEnabled(handle_);
-}
-
-void FormControl::SetEnabled(bool enabled) {
-    if (handle_) EnableWindow(handle_, enabled);
-}
-
 bool FormControl::Checked() const {
     return handle_ && SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -110,10 +111,6 @@ void FormControl::AddItem(std::wstring_view text) {
     if (handle_)
         SendMessageW(handle_, CB_ADDSTRING, 0,
                      reinterpret_cast<LPARAM>(std::wstring(text).c_str()));
-}
-
-void FormControl::ClearItems() {
-    if (handle_) SendMessageW(handle_, CB_RESETCONTENT, 0, 0);
 }
 
 int FormControl::ItemCount() const {

@@ -17,6 +17,9 @@ namespace qinghe::forms {
 
 class Form;
 
+// What a hyperlink control is given to show `text` as its one link.
+std::wstring LinkMarkup(std::wstring_view text);
+
 class FormControl {
   public:
     FormControl(Form& form, const ControlDefinition& definition, HWND handle, HWND container,
@@ -53,16 +56,12 @@ class FormControl {
     void SetWidth(int width);
     void SetHeight(int height);
 
-    bool Enabled() const;
-    void SetEnabled(bool enabled);
-
     // Check boxes.
     bool Checked() const;
     void SetChecked(bool checked);
 
     // Combo boxes and drop-down lists. Select does not raise the selection-changed event.
     void AddItem(std::wstring_view text);
-    void ClearItems();
     int ItemCount() const;
     std::wstring ItemText(int index) const;
     int Selection() const;

@@ -6,6 +6,7 @@
 
 #include "util/gbk.h"
 #include "util/money.h"
+#include "util/window_text.h"
 
 namespace qinghe::forms {
 
@@ -20,13 +21,6 @@ bool Accepts(NumberInput kind, wchar_t typed) {
     return kind == NumberInput::Decimal && typed == L'.';
 }
 
-std::wstring TextOf(HWND window) {
-    int length = GetWindowTextLengthW(window);
-    std::wstring text(length, L'\0');
-    GetWindowTextW(window, text.data(), length + 1);
-    return text;
-}
-
 LRESULT CALLBACK FilterProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                             DWORD_PTR data) {
     auto kind = static_cast<NumberInput>(data);
@@ -37,7 +31,7 @@ LRESULT CALLBACK FilterProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPara
         case WM_KILLFOCUS:
             if (kind == NumberInput::Decimal) {
                 LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
-                SetWindowTextW(edit, NormalisedDecimalText(TextOf(edit)).c_str());
+                SetWindowTextW(edit, NormalisedDecimalText(WindowTextOf(edit)).c_str());
                 return result;
             }
             break;

@@ -1,94 +1,49 @@
 #include "app/forms/picture.h"
 
-#include <objidl.h>
-#include <shlwapi.h>
+#include <climits>
+#include <cstdint>
+#include <span>
 
-#include <gdiplus.h>
+#include "imaging/gdiplus.h"
+#include "imaging/gdiplus_session.h"
+#include "imaging/image.h"
 
 namespace qinghe::forms {
-
-namespace gdip = Gdiplus::DllExports;
 
 namespace {
 
 // GDI+ stays started from the first picture to the end of the process.
-class GdiplusSession {
-  public:
-    GdiplusSession() {
-        Gdiplus::GdiplusStartupInput input;
-        started_ = Gdiplus::GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
-    }
-    ~GdiplusSession() {
-        if (started_) Gdiplus::GdiplusShutdown(token_);
-    }
-    bool Started() const { return started_; }
-
-  private:
-    ULONG_PTR token_ = 0;
-    bool started_ = false;
-};
-
 bool EnsureGdiplus() {
-    static GdiplusSession session;
+    static imaging::GdiplusSession session;
     return session.Started();
 }
 
-struct ImageDeleter {
-    void operator()(Gdiplus::GpImage* image) const { gdip::GdipDisposeImage(image); }
-};
-using UniqueImage = std::unique_ptr<Gdiplus::GpImage, ImageDeleter>;
-
-struct GraphicsDeleter {
-    void operator()(Gdiplus::GpGraphics* graphics) const { gdip::GdipDeleteGraphics(graphics); }
-};
-using UniqueGraphics = std::unique_ptr<Gdiplus::GpGraphics, GraphicsDeleter>;
-
-struct AttributesDeleter {
-    void operator()(Gdiplus::GpImageAttributes* attributes) const {
-        gdip::GdipDisposeImageAttributes(attributes);
-    }
-};
-
-struct StreamRelease {
-    void operator()(IStream* stream) const { stream->Release(); }
-};
-
 }  // namespace
+
+Picture::Picture(std::unique_ptr<Gdiplus::Bitmap> bitmap, int width, int height)
+    : bitmap_(std::move(bitmap)), width_(width), height_(height) {}
+
+Picture::~Picture() = default;
 
 std::unique_ptr<Picture> Picture::FromBytes(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > UINT_MAX || !EnsureGdiplus()) return nullptr;
-    std::unique_ptr<IStream, StreamRelease> stream(SHCreateMemStream(
-        reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
-    if (!stream) return nullptr;
-
-    Gdiplus::GpBitmap* decodedBitmap = nullptr;
-    if (gdip::GdipCreateBitmapFromStream(stream.get(), &decodedBitmap) != Gdiplus::Ok)
+    imaging::Image decoded;
+    if (!decoded.LoadFromBytes(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))
         return nullptr;
-    UniqueImage decoded(decodedBitmap);
-    UINT width = 0, height = 0;
-    gdip::GdipGetImageWidth(decoded.get(), &width);
-    gdip::GdipGetImageHeight(decoded.get(), &height);
+    const int width = decoded.Width();
+    const int height = decoded.Height();
     if (width == 0 || height == 0) return nullptr;
 
-    Gdiplus::GpBitmap* copyBitmap = nullptr;
-    if (gdip::GdipCreateBitmapFromScan0(static_cast<INT>(width), static_cast<INT>(height), 0,
-                                        PixelFormat32bppPARGB, nullptr, &copyBitmap) != Gdiplus::Ok)
-        return nullptr;
-    UniqueImage copy(copyBitmap);
-    Gdiplus::GpGraphics* graphicsPointer = nullptr;
-    if (gdip::GdipGetImageGraphicsContext(copy.get(), &graphicsPointer) != Gdiplus::Ok)
-        return nullptr;
-    UniqueGraphics graphics(graphicsPointer);
-    if (gdip::GdipDrawImageRectI(graphics.get(), decoded.get(), 0, 0, static_cast<INT>(width),
-                                 static_cast<INT>(height)) != Gdiplus::Ok)
-        return nullptr;
-    graphics.reset();
-    return std::unique_ptr<Picture>(
-        new Picture(copy.release(), static_cast<int>(width), static_cast<int>(height)));
-}
-
-Picture::~Picture() {
-    gdip::GdipDisposeImage(static_cast<Gdiplus::GpImage*>(bitmap_));
+    auto copy = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
+    if (copy->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    {
+        Gdiplus::Graphics graphics(copy.get());
+        if (graphics.GetLastStatus() != Gdiplus::Ok) return nullptr;
+        if (graphics.DrawImage(decoded.Native(), 0, 0, width, height) != Gdiplus::Ok)
+            return nullptr;
+    }
+    return std::unique_ptr<Picture>(new Picture(std::move(copy), width, height));
 }
 
 UniqueBitmap Picture::Render(int width, int height) const {
@@ -103,29 +58,22 @@ UniqueBitmap Picture::Render(int width, int height) const {
     void* bits = nullptr;
     UniqueBitmap target(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!target) return {};
-
-    Gdiplus::GpBitmap* surfacePointer = nullptr;
-    if (gdip::GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppPARGB,
-                                        static_cast<BYTE*>(bits), &surfacePointer) != Gdiplus::Ok)
-        return {};
-    UniqueImage surface(surfacePointer);
-    Gdiplus::GpGraphics* graphicsPointer = nullptr;
-    if (gdip::GdipGetImageGraphicsContext(surface.get(), &graphicsPointer) != Gdiplus::Ok)
-        return {};
-    UniqueGraphics graphics(graphicsPointer);
-    gdip::GdipSetInterpolationMode(graphics.get(), Gdiplus::InterpolationModeHighQualityBicubic);
-    gdip::GdipSetPixelOffsetMode(graphics.get(), Gdiplus::PixelOffsetModeHalf);
-    // Scaling samples beyond the picture's edge; mirrored pixels there keep the edge from fading
-    // into the background.
-    Gdiplus::GpImageAttributes* attributesPointer = nullptr;
-    if (gdip::GdipCreateImageAttributes(&attributesPointer) != Gdiplus::Ok) return {};
-    std::unique_ptr<Gdiplus::GpImageAttributes, AttributesDeleter> attributes(attributesPointer);
-    gdip::GdipSetImageAttributesWrapMode(attributes.get(), Gdiplus::WrapModeTileFlipXY, 0, FALSE);
-    gdip::GdipDrawImageRectRectI(graphics.get(), static_cast<Gdiplus::GpImage*>(bitmap_), 0, 0,
-                                 width, height, 0, 0, width_, height_, Gdiplus::UnitPixel,
-                                 attributes.get(), nullptr, nullptr);
-    graphics.reset();
-    surface.reset();
+    {
+        Gdiplus::Bitmap surface(width, height, width * 4, PixelFormat32bppPARGB,
+                                static_cast<BYTE*>(bits));
+        if (surface.GetLastStatus() != Gdiplus::Ok) return {};
+        Gdiplus::Graphics graphics(&surface);
+        if (graphics.GetLastStatus() != Gdiplus::Ok) return {};
+        graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        // Scaling samples beyond the picture's edge; mirrored pixels there keep the edge from
+        // fading into the background.
+        Gdiplus::ImageAttributes attributes;
+        if (attributes.GetLastStatus() != Gdiplus::Ok) return {};
+        attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY, Gdiplus::Color(0), FALSE);
+        graphics.DrawImage(bitmap_.get(), Gdiplus::Rect(0, 0, width, height), 0, 0, width_, height_,
+                           Gdiplus::UnitPixel, &attributes);
+    }
     GdiFlush();
     return target;
 }

@@ -1,5 +1,6 @@
-// Pictures from bytes (JPEG, PNG, GIF, BMP) for the canvases and picture boxes, decoded with GDI+
-// into a private copy so that nothing keeps pointing at the bytes or a stream over them. They reach
+// Pictures from bytes (JPEG, PNG, GIF, BMP) for the canvases and picture boxes, decoded by the
+// imaging layer and drawn into a private copy so that nothing keeps pointing at the bytes or a
+// stream over them. They reach
 // a window through GDI: a picture is scaled once into a bitmap of the size asked for and blended
 // from there, because GDI+ drawing straight into a window's DC under Wine fills the whole box
 // around the update region and would paint over the window's children.
@@ -11,6 +12,10 @@
 #include <string_view>
 
 #include "util/win_handles.h"
+
+namespace Gdiplus {
+class Bitmap;
+}
 
 namespace qinghe::forms {
 
@@ -31,9 +36,8 @@ class Picture {
     UniqueBitmap Render(int width, int height) const;
 
   private:
-    Picture(void* bitmap, int width, int height)
-        : bitmap_(bitmap), width_(width), height_(height) {}
-    void* bitmap_;  // GpBitmap*
+    Picture(std::unique_ptr<Gdiplus::Bitmap> bitmap, int width, int height);
+    std::unique_ptr<Gdiplus::Bitmap> bitmap_;  // 32-bit premultiplied ARGB
     int width_;
     int height_;
     // The last rendering, kept while the window asks for the same size.

@@ -51,18 +51,8 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_ERASEBKGND:
             return 1;  // the paint covers what it owns; the rest is the parent's
         case WM_PAINT:
-            if (wParam) {
-                Paint(window, reinterpret_cast<HDC>(wParam));
-            } else {
-                PAINTSTRUCT paint;
-                HDC dc = BeginPaint(window, &paint);
-                Paint(window, dc);
-                EndPaint(window, &paint);
-            }
-            return 0;
         case WM_PRINTCLIENT:
-            Paint(window, reinterpret_cast<HDC>(wParam));
-            return 0;
+            return AnswerPaint(window, message, wParam, Paint);
         case WM_LBUTTONDOWN:
             NotifyParent(window, kNotifyLeftPress);
             return 0;
@@ -75,13 +65,10 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-HWND CreatePictureWindow(HWND parent, int id, const RECT& bounds, PictureFit fit) {
-    RegisterControlClassOnce<PictureProc>(kClassName);
+HWND CreatePictureWindow(HWND parent, int id, const Bounds& bounds, PictureFit fit) {
+    RegisterWindowClassOnce<PictureProc>(kClassName);
     DWORD exStyle = fit == PictureFit::NaturalOnParent ? WS_EX_TRANSPARENT : 0;
-    return CreateWindowExW(exStyle, kClassName, L"", WS_CHILD | WS_VISIBLE, bounds.left, bounds.top,
-                           bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           GetModuleHandleW(nullptr), &fit);
+    return CreateChildWindow(kClassName, L"", WS_VISIBLE, exStyle, bounds, parent, id, &fit);
 }
 
 void SetPictureBytes(HWND window, std::string_view bytes) {

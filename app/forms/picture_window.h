@@ -7,13 +7,15 @@
 
 #include <windows.h>
 
+#include "app/forms/form_definition.h"
+
 #include <string_view>
 
 namespace qinghe::forms {
 
 enum class PictureFit { StretchOnWhite, NaturalOnParent };
 
-HWND CreatePictureWindow(HWND parent, int id, const RECT& bounds, PictureFit fit);
+HWND CreatePictureWindow(HWND parent, int id, const Bounds& bounds, PictureFit fit);
 
 // Shows the picture in `bytes`; bytes that are empty or no picture leave the window without one.
 void SetPictureBytes(HWND window, std::string_view bytes);

@@ -4,6 +4,7 @@
 
 #include "app/forms/control_class.h"
 #include "app/forms/mouse_notify.h"
+#include "util/window_text.h"
 
 namespace qinghe::forms {
 
@@ -22,15 +23,14 @@ LabelState* StateOf(HWND label) {
 
 void Paint(HWND label, HDC dc) {
     LabelState* state = StateOf(label);
-    int length = GetWindowTextLengthW(label);
-    std::wstring text(length, L'\0');
-    GetWindowTextW(label, text.data(), length + 1);
+    const std::wstring text = WindowTextOf(label);
     RECT client;
     GetClientRect(label, &client);
     HGDIOBJ previousFont = state->font ? SelectObject(dc, state->font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, state->textColour);
-    DrawTextW(dc, text.c_str(), length, &client, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
+              DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     if (previousFont) SelectObject(dc, previousFont);
 }
 
@@ -46,18 +46,8 @@ LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lPara
         case WM_ERASEBKGND:
             return 1;  // the parent's picture is the background
         case WM_PAINT:
-            if (wParam) {
-                Paint(label, reinterpret_cast<HDC>(wParam));
-            } else {
-                PAINTSTRUCT paint;
-                HDC dc = BeginPaint(label, &paint);
-                Paint(label, dc);
-                EndPaint(label, &paint);
-            }
-            return 0;
         case WM_PRINTCLIENT:
-            Paint(label, reinterpret_cast<HDC>(wParam));
-            return 0;
+            return AnswerPaint(label, message, wParam, Paint);
         case WM_SETFONT:
             StateOf(label)->font = reinterpret_cast<HFONT>(wParam);
             if (LOWORD(lParam)) RepaintFromBehind(label);
@@ -81,12 +71,9 @@ LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-HWND CreateTransparentLabel(HWND parent, int id, const RECT& bounds, const wchar_t* text) {
-    RegisterControlClassOnce<LabelProc>(kClassName);
-    return CreateWindowExW(WS_EX_TRANSPARENT, kClassName, text, WS_CHILD | WS_VISIBLE, bounds.left,
-                           bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
-                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           GetModuleHandleW(nullptr), nullptr);
+HWND CreateTransparentLabel(HWND parent, int id, const Bounds& bounds, std::wstring_view text) {
+    RegisterWindowClassOnce<LabelProc>(kClassName);
+    return CreateChildWindow(kClassName, text, WS_VISIBLE, WS_EX_TRANSPARENT, bounds, parent, id);
 }
 
 void SetLabelTextColour(HWND label, COLORREF colour) {

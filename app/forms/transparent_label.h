@@ -6,9 +6,13 @@
 
 #include <windows.h>
 
+#include <string_view>
+
+#include "app/forms/form_definition.h"
+
 namespace qinghe::forms {
 
-HWND CreateTransparentLabel(HWND parent, int id, const RECT& bounds, const wchar_t* text);
+HWND CreateTransparentLabel(HWND parent, int id, const Bounds& bounds, std::wstring_view text);
 
 // Text colour of the label (black until set).
 void SetLabelTextColour(HWND label, COLORREF colour);

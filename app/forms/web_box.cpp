@@ -270,12 +270,9 @@ LRESULT CALLBACK WebBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam
 
 }  // namespace
 
-HWND CreateWebBox(HWND parent, int id, const RECT& bounds) {
-    RegisterControlClassOnce<WebBoxProc>(kClassName, GetSysColorBrush(COLOR_WINDOW));
-    return CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, bounds.left,
-                           bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
-                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           GetModuleHandleW(nullptr), nullptr);
+HWND CreateWebBox(HWND parent, int id, const Bounds& bounds) {
+    RegisterWindowClassOnce<WebBoxProc>(kClassName, GetSysColorBrush(COLOR_WINDOW));
+    return CreateChildWindow(kClassName, L"", WS_VISIBLE | WS_CLIPCHILDREN, 0, bounds, parent, id);
 }
 
 void WebBox::Navigate(std::wstring_view address) {

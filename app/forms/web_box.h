@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "app/forms/form_definition.h"
+
 #include <string>
 #include <string_view>
 
@@ -15,7 +17,7 @@ namespace qinghe::forms {
 
 // The thread must have OLE initialised (OleInitialize) for the browser control to be hosted;
 // without it the box shows links.
-HWND CreateWebBox(HWND parent, int id, const RECT& bounds);
+HWND CreateWebBox(HWND parent, int id, const Bounds& bounds);
 
 // A view over a web box window.
 class WebBox {
