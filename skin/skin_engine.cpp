@@ -6,6 +6,7 @@
 
 #include "skin/caption_pictures.h"
 #include "skin/control_painters.h"
+#include "skin/control_support.h"
 #include "skin/engine_internal.h"
 #include "skin/group_panels.h"
 #include "skin/pictures.h"
@@ -300,9 +301,7 @@ bool SkinEngine::SetMenuCallback(HWND window, SkinCallback routine) {
 
 void SkinEngine::SetControlTextColour(HWND control, COLORREF colour) {
     if (!control) return;
-    wchar_t className[32]{};
-    GetClassNameW(control, className, 32);
-    if (lstrcmpiW(className, L"ComboBox") == 0) {
+    if (IsClass(control, L"ComboBox")) {
         control = FindWindowExW(control, nullptr, L"Edit", nullptr);
         if (!control) return;
     }
@@ -352,9 +351,7 @@ void SkinEngine::SkinGenericChild(HWND window, std::optional<COLORREF> keyColour
 LRESULT CALLBACK SkinEngine::WindowProcThunk(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
     if (theEngine) return theEngine->HandleWindowMessage(window, message, wParam, lParam);
-    auto previous = reinterpret_cast<WNDPROC>(GetIntProperty(window, kPreviousProcProperty));
-    return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
-                    : DefWindowProcW(window, message, wParam, lParam);
+    return CallPreviousProc(window, message, wParam, lParam);
 }
 
 void SkinEngine::ButtonActionThunk(int windowIndex, int buttonIndex) {

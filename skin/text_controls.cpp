@@ -31,6 +31,11 @@ ComboRecord* ComboOf(HWND combo, ControlOwner& owner) {
     return owner.window ? RecordAt(owner.window->ComboBoxes, owner.index, combo) : nullptr;
 }
 
+// The edit box of a drop-down combo box; null for a drop-down list.
+HWND ComboEdit(HWND combo) {
+    return FindWindowExW(combo, nullptr, L"Edit", nullptr);
+}
+
 void DeleteControlBrush(HWND control) {
     for (const wchar_t* name : {kControlBrushProperty, kControlBrushBitmapProperty}) {
         if (auto object = reinterpret_cast<HGDIOBJ>(RemovePropW(control, name))) {
@@ -76,7 +81,7 @@ void SkinEditsAndCombos(SkinEngine& engine, int windowIndex, HWND parent) {
         const int index = AppendControl(window.ComboBoxes, combo);
         SubclassControl(window.ComboBoxes[index - 1], index, windowIndex, ComboProc);
         if (TransparentMode(engine)) {
-            if (HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr)) {
+            if (HWND edit = ComboEdit(combo)) {
                 if (!FindControl(engine.Record(windowIndex)->Edits, edit)) {
                     RegisterEdit(engine, windowIndex, edit);
                 }
@@ -325,8 +330,10 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
     ControlOwner owner;
     ComboRecord* record = ComboOf(combo, owner);
     if (!record) return CallPreviousProc(combo, message, wParam, lParam);
-    const bool transparent = TransparentMode(*owner.engine);
-    const HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr);
+    // Looked up only by the messages that concern the edit, not on every message.
+    auto isOwnEdit = [combo](LPARAM handle) {
+        return handle && reinterpret_cast<HWND>(handle) == ComboEdit(combo);
+    };
 
     switch (message) {
         case WM_MOVE:
@@ -340,7 +347,7 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
             record->HasFocus = false;
             break;
         case WM_SETTEXT:
-            if (edit) InvalidateRect(combo, nullptr, TRUE);
+            if (ComboEdit(combo)) InvalidateRect(combo, nullptr, TRUE);
             break;
         case WM_PAINT: {
             {
@@ -356,20 +363,12 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
             PaintCombo(owner.windowIndex, owner.index);
             return 0;
         case WM_COMMAND:
-            if (transparent && edit && reinterpret_cast<HWND>(lParam) == edit) {
-                switch (HIWORD(wParam)) {
-                    case EN_HSCROLL:
-                    case EN_VSCROLL:
-                    case EN_CHANGE:
-                    case EN_UPDATE:
-                        InvalidateRect(edit, nullptr, TRUE);
-                        break;
-                }
-            }
+            if (isOwnEdit(lParam)) RepaintAfterCommandNotice(*owner.engine, wParam, lParam);
             break;
         case WM_CTLCOLOREDIT:
-            if (transparent && edit && reinterpret_cast<HWND>(lParam) == edit) {
-                return VeiledBrushFor(*owner.engine, edit, reinterpret_cast<HDC>(wParam));
+            if (TransparentMode(*owner.engine) && isOwnEdit(lParam)) {
+                return VeiledBrushFor(*owner.engine, reinterpret_cast<HWND>(lParam),
+                                      reinterpret_cast<HDC>(wParam));
             }
             break;
         case WM_MOUSEMOVE: {

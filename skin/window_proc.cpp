@@ -122,8 +122,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             break;
         case WM_NCDESTROY:
             RemoveWindow(window);
-            return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
-                            : DefWindowProcW(window, message, wParam, lParam);
+            return passOn();
         case WM_COMMAND:
             RepaintAfterCommandNotice(*this, wParam, lParam);
             break;
@@ -293,10 +292,7 @@ void SkinEngine::InvalidateSkinnedControls(SkinWindowRecord& record) {
     for (const auto& list : record.ListControls) {
         if (!list.Handle || GetParent(list.Handle) != record.Handle) continue;
         InvalidateRect(list.Handle, nullptr, TRUE);
-        for (HWND child = GetWindow(list.Handle, GW_CHILD); child;
-             child = GetWindow(child, GW_HWNDNEXT)) {
-            if (IsWindowVisible(child)) InvalidateRect(child, nullptr, TRUE);
-        }
+        InvalidateVisibleChildren(list.Handle);
     }
     invalidate(record.ComboBoxes, true);
     invalidate(record.Edits, true);
