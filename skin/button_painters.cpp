@@ -28,15 +28,6 @@ constexpr int kCheckBoxSize = 13;
 constexpr wchar_t kDefaultFace[] = L"宋体";
 constexpr int kDefaultFontSize = 12;
 
-Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(std::clamp(alpha, 0, 255))));
-}
-
-Gdiplus::LinearGradientBrush Gradient(float x1, float y1, float x2, float y2, Gdiplus::Color from,
-                                      Gdiplus::Color to) {
-    return Gdiplus::LinearGradientBrush(Gdiplus::PointF(x1, y1), Gdiplus::PointF(x2, y2), from, to);
-}
-
 ButtonRecord* ButtonOf(HWND button, ControlOwner& owner) {
     owner = OwnerOf(button);
     return owner.window ? RecordAt(owner.window->Buttons, owner.index, button) : nullptr;

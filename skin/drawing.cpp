@@ -57,6 +57,22 @@ void DrawGlow(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, in
     }
 }
 
+void DrawOutlinedText(Gdiplus::Graphics& graphics, std::wstring_view text,
+                      const Gdiplus::Font& font, const Gdiplus::RectF& box,
+                      const Gdiplus::StringFormat& format, COLORREF textColour,
+                      COLORREF outlineColour) {
+    const int length = static_cast<int>(text.size());
+    Gdiplus::SolidBrush outline(Argb(outlineColour, 150));
+    const Gdiplus::PointF offsets[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& offset : offsets) {
+        Gdiplus::RectF moved = box;
+        moved.Offset(offset);
+        graphics.DrawString(text.data(), length, &font, moved, &format, &outline);
+    }
+    Gdiplus::SolidBrush fill(Argb(textColour));
+    graphics.DrawString(text.data(), length, &font, box, &format, &fill);
+}
+
 void DrawImageAtPixelSize(Gdiplus::Graphics& graphics, Gdiplus::Image* image, float x, float y) {
     if (!image) return;
     graphics.DrawImage(image, x, y, static_cast<float>(image->GetWidth()),

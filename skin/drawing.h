@@ -19,6 +19,17 @@ constexpr Gdiplus::ARGB ToArgb(COLORREF colour, std::optional<BYTE> alpha = std:
     return (a << 24) | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
+// ToArgb as a GDI+ colour. An int alpha outside 0…255 keeps its low byte.
+inline Gdiplus::Color Argb(COLORREF colour, BYTE alpha = 255) {
+    return Gdiplus::Color(ToArgb(colour, alpha));
+}
+
+// A linear gradient from `from` at (x1, y1) to `to` at (x2, y2).
+inline Gdiplus::LinearGradientBrush Gradient(float x1, float y1, float x2, float y2,
+                                             Gdiplus::Color from, Gdiplus::Color to) {
+    return Gdiplus::LinearGradientBrush(Gdiplus::PointF(x1, y1), Gdiplus::PointF(x2, y2), from, to);
+}
+
 // The closed rounded rectangle used for window shapes and control frames. `corner` (clamped to
 // 1…100) is the size of each corner arc's bounding box, so the radius is corner / 2.
 void AddRoundRect(Gdiplus::GraphicsPath& path, float x, float y, float width, float height,
@@ -48,6 +59,13 @@ void DrawGlow(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, in
 // Draws `image` at its size in pixels (GDI+'s own "natural size" would scale by the picture's
 // resolution). Does nothing for a null image.
 void DrawImageAtPixelSize(Gdiplus::Graphics& graphics, Gdiplus::Image* image, float x, float y);
+
+// Text with a hard 1-pixel outline: drawn four times in `outlineColour` at alpha 150, moved one
+// pixel right, left, down and up, then once in `textColour` over them.
+void DrawOutlinedText(Gdiplus::Graphics& graphics, std::wstring_view text,
+                      const Gdiplus::Font& font, const Gdiplus::RectF& box,
+                      const Gdiplus::StringFormat& format, COLORREF textColour,
+                      COLORREF outlineColour);
 
 struct HaloTextStyle {
     COLORREF textColour = 0;

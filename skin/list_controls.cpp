@@ -22,10 +22,6 @@ constexpr int kHeaderDividerZone = 5;
 constexpr double kTolerance = 1e-7;
 constexpr int kHeaderTextLength = 260;
 
-Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(alpha)));
-}
-
 ListControlRecord* ListOf(HWND list, ControlOwner& owner) {
     owner = OwnerOf(list);
     return owner.window ? RecordAt(owner.window->ListControls, owner.index, list) : nullptr;

@@ -43,16 +43,6 @@ constexpr COLORREF kRed = 0x0000FF;
 HHOOK MessageBoxHook = nullptr;
 bool fadeStarted = false;
 
-Gdiplus::Color Argb(COLORREF colour, BYTE alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, alpha));
-}
-
-SIZE WindowSize(HWND window) {
-    RECT bounds{};
-    GetWindowRect(window, &bounds);
-    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
-}
-
 void ShapeDialog(HWND dialog) {
     const SIZE size = WindowSize(dialog);
     UniqueRegion shape(

@@ -21,25 +21,6 @@ constexpr COLORREF kBlack = 0x000000;
 constexpr int kHotThumb = 11;
 constexpr int kDotThumb = 4;
 
-Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(alpha)));
-}
-
-Gdiplus::LinearGradientBrush Gradient(float x1, float y1, float x2, float y2, Gdiplus::Color from,
-                                      Gdiplus::Color to) {
-    return Gdiplus::LinearGradientBrush(Gdiplus::PointF(x1, y1), Gdiplus::PointF(x2, y2), from, to);
-}
-
-SIZE WindowSize(HWND window) {
-    RECT bounds{};
-    GetWindowRect(window, &bounds);
-    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
-}
-
-bool IsSubclassedWith(HWND control, WNDPROC procedure) {
-    return GetWindowLongPtrW(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(procedure);
-}
-
 template <typename Record, typename Fill>
 void RegisterEach(SkinEngine& engine, int windowIndex, HWND parent, const wchar_t* className,
                   std::vector<Record> SkinWindowRecord::*list, WNDPROC procedure, Fill fill) {

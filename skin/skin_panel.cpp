@@ -31,18 +31,6 @@ std::map<HWND, SkinPanel*>& Panels() {
     return panels;
 }
 
-Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(alpha & 0xFF)));
-}
-
-// The nearest ancestor that hosts a skin panel, or null.
-HWND NearestPanelHost(HWND window) {
-    for (HWND w = GetParent(window); w; w = GetParent(w)) {
-        if (GetIntProperty(w, kPanelHostProperty) == 1) return w;
-    }
-    return nullptr;
-}
-
 std::unique_ptr<Gdiplus::Font> LabelFont(const PanelLabel& label) {
     return imaging::CreateFontByName(label.Face, static_cast<float>(label.Size), label.Style,
                                      Gdiplus::UnitPixel);
@@ -788,16 +776,8 @@ void SkinPanel::DrawLabel(int index, Gdiplus::Graphics* graphics, bool intoTarge
     format.SetLineAlignment(label.LineAlignment);
     if (label.Outlined) {
         if (auto font = LabelFont(label)) {
-            Gdiplus::SolidBrush outline(Argb(label.OutlineColour, 150));
-            const Gdiplus::PointF offsets[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-            for (const auto& offset : offsets) {
-                Gdiplus::RectF moved = box;
-                moved.Offset(offset);
-                graphics->DrawString(label.Text.c_str(), length, font.get(), moved, &format,
-                                     &outline);
-            }
-            Gdiplus::SolidBrush fill(Argb(label.Colour));
-            graphics->DrawString(label.Text.c_str(), length, font.get(), box, &format, &fill);
+            DrawOutlinedText(*graphics, label.Text, *font, box, format, label.Colour,
+                             label.OutlineColour);
         }
     } else if (label.Halo) {
         DrawHaloText(*graphics, label.Text, box,

@@ -17,10 +17,6 @@ namespace {
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 
-Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(alpha)));
-}
-
 EditRecord* EditOf(HWND edit, ControlOwner& owner) {
     owner = OwnerOf(edit);
     return owner.window ? RecordAt(owner.window->Edits, owner.index, edit) : nullptr;
