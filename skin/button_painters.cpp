@@ -168,9 +168,7 @@ void SkinCheckAndRadioButtons(SkinEngine& engine, int windowIndex, HWND parent) 
          child = FindWindowExW(parent, child, L"BUTTON", nullptr)) {
         const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
         if ((style | BS_OWNERDRAW) == style) continue;
-        if (GetWindowLongPtrW(child, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ButtonProc)) {
-            continue;
-        }
+        if (IsSubclassedWith(child, ButtonProc)) continue;
         const bool checkBox = (style & 0x2) && !(style & 0x4);
         const bool radio = (style & 0x1) && (style & 0x8) && !(style & 0x2) && !(style & 0x4);
         if (!checkBox && !radio) continue;

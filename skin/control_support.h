@@ -65,6 +65,20 @@ void SubclassControl(Record& record, int index, int windowIndex, WNDPROC procedu
                    reinterpret_cast<std::intptr_t>(record.PrevProc));
 }
 
+// Whether `control` runs `procedure` already (skinned once, not to be subclassed again).
+inline bool IsSubclassedWith(HWND control, WNDPROC procedure) {
+    return GetWindowLongPtrW(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(procedure);
+}
+
+// Calls `visit` with each child of `parent` of the window class `className`.
+template <typename Visit>
+void ForEachChild(HWND parent, const wchar_t* className, Visit visit) {
+    for (HWND child = FindWindowExW(parent, nullptr, className, nullptr); child;
+         child = FindWindowExW(parent, child, className, nullptr)) {
+        visit(child);
+    }
+}
+
 // Where a subclassed control belongs, read from its properties inside its window procedure.
 struct ControlOwner {
     SkinEngine* engine = nullptr;
@@ -92,6 +106,9 @@ LRESULT CallPreviousProc(HWND control, UINT message, WPARAM wParam, LPARAM lPara
 // The skinned window (or dialog) that owns `window`: the first window of the table going up
 // through the parents, `window` itself included. 0 when there is none.
 int OwningWindowIndex(SkinEngine& engine, HWND window);
+
+// The nearest window above `window` (not itself) marked as a panel host, or null.
+HWND NearestPanelHost(HWND window);
 
 // Asks for one WM_MOUSELEAVE when the pointer leaves the control.
 void RequestMouseLeave(HWND control);
@@ -155,6 +172,8 @@ std::optional<LRESULT> AnswerControlColour(SkinEngine& engine, UINT message, WPA
 // The pattern-brush answer for one child: text colour "Kj_Ztys", transparent background, the
 // child's previous brush and bitmap replaced by new ones kept in its properties.
 LRESULT VeiledBrushFor(SkinEngine& engine, HWND control, HDC dc);
+// Deletes the brush and bitmap VeiledBrushFor kept in the control's properties.
+void DeleteControlBrush(HWND control);
 
 // Whether a see-through control must be repainted with its background after this notification
 // (an edit scrolled or changed, a list box or combo box selection changed).

@@ -15,14 +15,6 @@ namespace {
 
 constexpr int kGroupBoxCaptionInset = 10;
 
-// The nearest ancestor that hosts a skin panel, or null.
-HWND NearestPanelHost(HWND window) {
-    for (HWND w = GetParent(window); w; w = GetParent(w)) {
-        if (GetIntProperty(w, kPanelHostProperty) == 1) return w;
-    }
-    return nullptr;
-}
-
 GroupPanelRecord* PanelOf(HWND panel, ControlOwner& owner) {
     owner = OwnerOf(panel);
     if (!owner.window) return nullptr;

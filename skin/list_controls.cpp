@@ -32,10 +32,6 @@ HeaderRecord* HeaderOf(HWND header, ControlOwner& owner) {
     return owner.window ? RecordAt(owner.window->Headers, owner.index, header) : nullptr;
 }
 
-bool IsSubclassedWith(HWND control, WNDPROC procedure) {
-    return GetWindowLongPtrW(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(procedure);
-}
-
 void RegisterList(SkinEngine& engine, int windowIndex, HWND list) {
     if (IsSubclassedWith(list, ListControlProc)) return;
     SkinWindowRecord& window = *engine.Record(windowIndex);
@@ -55,14 +51,6 @@ void RegisterHeader(SkinEngine& engine, int windowIndex, HWND header) {
     record.FontSize = font.size;
     record.FontStyle = font.style;
     SubclassControl(record, index, windowIndex, HeaderProc);
-}
-
-template <typename Visit>
-void ForEachChild(HWND parent, const wchar_t* className, Visit visit) {
-    for (HWND child = FindWindowExW(parent, nullptr, className, nullptr); child;
-         child = FindWindowExW(parent, child, className, nullptr)) {
-        visit(child);
-    }
 }
 
 bool HasFrame(HWND control) {

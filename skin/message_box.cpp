@@ -18,6 +18,7 @@
 #include "skin/control_pictures.h"
 #include "skin/control_support.h"
 #include "skin/drawing.h"
+#include "skin/engine_internal.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
 

@@ -25,15 +25,14 @@ template <typename Record, typename Fill>
 void RegisterEach(SkinEngine& engine, int windowIndex, HWND parent, const wchar_t* className,
                   std::vector<Record> SkinWindowRecord::*list, WNDPROC procedure, Fill fill) {
     if (!engine.Settings().SkinControls || !engine.Record(windowIndex)) return;
-    for (HWND control = FindWindowExW(parent, nullptr, className, nullptr); control;
-         control = FindWindowExW(parent, control, className, nullptr)) {
-        if (IsSubclassedWith(control, procedure)) continue;
+    ForEachChild(parent, className, [&](HWND control) {
+        if (IsSubclassedWith(control, procedure)) return;
         auto& records = engine.Record(windowIndex)->*list;
         const int index = AppendControl(records, control);
         Record& record = records[index - 1];
         fill(record, GetWindowLongPtrW(control, GWL_STYLE));
         SubclassControl(record, index, windowIndex, procedure);
-    }
+    });
 }
 
 template <typename Record>

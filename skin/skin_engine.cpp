@@ -40,13 +40,7 @@ CaptionButton MakeButton(CaptionButtonKind kind, int width, std::span<const std:
 
 // Frees the WM_CTLCOLOR… brush and its pattern bitmap that a control may still carry.
 BOOL CALLBACK FreeControlBrush(HWND control, LPARAM) {
-    if (auto bitmap =
-            reinterpret_cast<HGDIOBJ>(RemovePropW(control, kControlBrushBitmapProperty))) {
-        DeleteObject(bitmap);
-    }
-    if (auto brush = reinterpret_cast<HGDIOBJ>(RemovePropW(control, kControlBrushProperty))) {
-        DeleteObject(brush);
-    }
+    DeleteControlBrush(control);
     return TRUE;
 }
 

@@ -61,14 +61,6 @@ void PlaceImage(int imageAlign, SIZE size, SIZE area, Draw draw) {
     }
 }
 
-void DeleteControlBrush(HWND control) {
-    for (const wchar_t* name : {kControlBrushProperty, kControlBrushBitmapProperty}) {
-        if (auto object = reinterpret_cast<HGDIOBJ>(RemovePropW(control, name))) {
-            DeleteObject(object);
-        }
-    }
-}
-
 void CopyToClient(HWND control, HDC source, SIZE size) {
     WindowDc dc(control);
     ExcludeChildWindows(dc.Get(), control);
@@ -241,10 +233,9 @@ LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
 
 void SkinToolbars(SkinEngine& engine, int windowIndex, HWND parent) {
     if (!engine.Settings().SkinControls || !engine.Record(windowIndex)) return;
-    for (HWND toolbar = FindWindowExW(parent, nullptr, L"ToolbarWindow32", nullptr); toolbar;
-         toolbar = FindWindowExW(parent, toolbar, L"ToolbarWindow32", nullptr)) {
+    ForEachChild(parent, L"ToolbarWindow32", [&](HWND toolbar) {
         SkinGenericChild(engine, toolbar, std::nullopt, 0, std::nullopt);
-    }
+    });
 }
 
 void SkinGenericChild(SkinEngine& engine, HWND window, std::optional<COLORREF> keyColour,

@@ -32,14 +32,6 @@ HWND ComboEdit(HWND combo) {
     return FindWindowExW(combo, nullptr, L"Edit", nullptr);
 }
 
-void DeleteControlBrush(HWND control) {
-    for (const wchar_t* name : {kControlBrushProperty, kControlBrushBitmapProperty}) {
-        if (auto object = reinterpret_cast<HGDIOBJ>(RemovePropW(control, name))) {
-            DeleteObject(object);
-        }
-    }
-}
-
 void RegisterEdit(SkinEngine& engine, int windowIndex, HWND edit) {
     SkinWindowRecord& window = *engine.Record(windowIndex);
     const int index = AppendControl(window.Edits, edit);
@@ -47,19 +39,15 @@ void RegisterEdit(SkinEngine& engine, int windowIndex, HWND edit) {
     SubclassControl(window.Edits[index - 1], index, windowIndex, EditProc);
 }
 
-bool IsSubclassedWith(HWND control, WNDPROC procedure) {
-    return GetWindowLongPtrW(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(procedure);
-}
-
 }  // namespace
 
 void SkinEditsAndCombos(SkinEngine& engine, int windowIndex, HWND parent) {
     if (!engine.Settings().SkinControls || !engine.Record(windowIndex)) return;
-    for (HWND edit = FindWindowExW(parent, nullptr, L"Edit", nullptr); edit;
-         edit = FindWindowExW(parent, edit, L"Edit", nullptr)) {
-        if (FindControl(engine.Record(windowIndex)->Edits, edit)) continue;
-        RegisterEdit(engine, windowIndex, edit);
-    }
+    ForEachChild(parent, L"Edit", [&](HWND edit) {
+        if (!FindControl(engine.Record(windowIndex)->Edits, edit)) {
+            RegisterEdit(engine, windowIndex, edit);
+        }
+    });
     for (HWND combo = FindWindowExW(parent, nullptr, L"ComboBox", nullptr); combo;
          combo = FindWindowExW(parent, combo, L"ComboBox", nullptr)) {
         if (IsSubclassedWith(combo, ComboProc)) continue;

@@ -3,6 +3,7 @@
 // that painting around a control's own content needs.
 #include "skin/control_painters.h"
 #include "skin/control_support.h"
+#include "skin/engine_internal.h"
 #include "skin/memory_dc_table.h"
 
 namespace qinghe::skin {
@@ -10,12 +11,6 @@ namespace qinghe::skin {
 namespace {
 
 constexpr int kScrollBarSize = 17;
-
-SIZE WindowSize(HWND window) {
-    RECT bounds{};
-    GetWindowRect(window, &bounds);
-    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
-}
 
 std::optional<RECT> VisibleScrollBar(HWND control, LONG object) {
     SCROLLBARINFO info{};
