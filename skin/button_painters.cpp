@@ -29,8 +29,7 @@ constexpr wchar_t kDefaultFace[] = L"宋体";
 constexpr int kDefaultFontSize = 12;
 
 ButtonRecord* ButtonOf(HWND button, ControlOwner& owner) {
-    owner = OwnerOf(button);
-    return owner.window ? RecordAt(owner.window->Buttons, owner.index, button) : nullptr;
+    return RecordOf(button, &SkinWindowRecord::Buttons, owner);
 }
 
 COLORREF TextColourOf(HWND control) {

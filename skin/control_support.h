@@ -98,6 +98,14 @@ Record* RecordAt(std::vector<Record>& list, int index, HWND control) {
     return record.Handle == control ? &record : nullptr;
 }
 
+// The record of `control` in the owner's `list`, found through its properties from inside its
+// window procedure (`owner` is filled); null when they do not lead back to it.
+template <typename Record>
+Record* RecordOf(HWND control, std::vector<Record> SkinWindowRecord::*list, ControlOwner& owner) {
+    owner = OwnerOf(control);
+    return owner.window ? RecordAt(owner.window->*list, owner.index, control) : nullptr;
+}
+
 // Passes a message on to the procedure the skin replaced (read from the property, as a record
 // may have moved), or to DefWindowProc when there is none.
 LRESULT CallPreviousProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,

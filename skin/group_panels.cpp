@@ -16,9 +16,7 @@ namespace {
 constexpr int kGroupBoxCaptionInset = 10;
 
 GroupPanelRecord* PanelOf(HWND panel, ControlOwner& owner) {
-    owner = OwnerOf(panel);
-    if (!owner.window) return nullptr;
-    return RecordAt(owner.window->GroupPanels, owner.index, panel);
+    return RecordOf(panel, &SkinWindowRecord::GroupPanels, owner);
 }
 
 void OnPaint(HWND panel, const ControlOwner& owner, GroupPanelRecord& record) {

@@ -23,13 +23,11 @@ constexpr double kTolerance = 1e-7;
 constexpr int kHeaderTextLength = 260;
 
 ListControlRecord* ListOf(HWND list, ControlOwner& owner) {
-    owner = OwnerOf(list);
-    return owner.window ? RecordAt(owner.window->ListControls, owner.index, list) : nullptr;
+    return RecordOf(list, &SkinWindowRecord::ListControls, owner);
 }
 
 HeaderRecord* HeaderOf(HWND header, ControlOwner& owner) {
-    owner = OwnerOf(header);
-    return owner.window ? RecordAt(owner.window->Headers, owner.index, header) : nullptr;
+    return RecordOf(header, &SkinWindowRecord::Headers, owner);
 }
 
 void RegisterList(SkinEngine& engine, int windowIndex, HWND list) {

@@ -35,12 +35,6 @@ void RegisterEach(SkinEngine& engine, int windowIndex, HWND parent, const wchar_
     });
 }
 
-template <typename Record>
-Record* RecordOf(HWND control, std::vector<Record> SkinWindowRecord::*list, ControlOwner& owner) {
-    owner = OwnerOf(control);
-    return owner.window ? RecordAt(owner.window->*list, owner.index, control) : nullptr;
-}
-
 // Copies a finished snapshot of the control's whole window to its window DC.
 void CopyToWindow(HWND control, HDC snapshot, SIZE size, std::optional<HDC> target = {}) {
     if (target) {

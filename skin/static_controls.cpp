@@ -15,8 +15,7 @@ namespace {
 enum StaticKindCode : int { kTextStatic = 1, kBitmapStatic = 2, kIconStatic = 3 };
 
 StaticRecord* StaticOf(HWND control, ControlOwner& owner) {
-    owner = OwnerOf(control);
-    return owner.window ? RecordAt(owner.window->Statics, owner.index, control) : nullptr;
+    return RecordOf(control, &SkinWindowRecord::Statics, owner);
 }
 
 GenericChildRecord* GenericChildOf(HWND window, ControlOwner& owner) {

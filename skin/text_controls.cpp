@@ -18,13 +18,11 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 
 EditRecord* EditOf(HWND edit, ControlOwner& owner) {
-    owner = OwnerOf(edit);
-    return owner.window ? RecordAt(owner.window->Edits, owner.index, edit) : nullptr;
+    return RecordOf(edit, &SkinWindowRecord::Edits, owner);
 }
 
 ComboRecord* ComboOf(HWND combo, ControlOwner& owner) {
-    owner = OwnerOf(combo);
-    return owner.window ? RecordAt(owner.window->ComboBoxes, owner.index, combo) : nullptr;
+    return RecordOf(combo, &SkinWindowRecord::ComboBoxes, owner);
 }
 
 // The edit box of a drop-down combo box; null for a drop-down list.
