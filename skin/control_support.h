@@ -153,6 +153,9 @@ inline constexpr COLORREF kColourKey = RGB(255, 0, 255);
 // The control's client area in its window's coordinates: the frame is taken as equally thick on
 // both sides, after 17 pixels for each scroll bar the style asks for.
 RECT ClientRectInWindow(HWND control);
+// The control's client area together with its scroll bars (those not marked invisible) in its
+// window's coordinates, centred in the window: what a skinned frame drawn around it leaves alone.
+RECT InteriorInWindow(HWND control);
 // The screen rectangles of the control's visible scroll bars as one region (null when none); with
 // both bars the vertical one reaches down over the corner.
 UniqueRegion ScrollBarRegion(HWND control);

@@ -157,24 +157,14 @@ void PaintListFrame(int windowIndex, int listIndex, std::optional<bool> hot,
     const bool isHot = hot.value_or(record.IsHot);
     const bool isFocused = focused.value_or(record.HasFocus);
 
-    RECT bounds{};
-    GetWindowRect(list, &bounds);
-    const int w = bounds.right - bounds.left;
-    const int h = bounds.bottom - bounds.top;
-    RECT client{};
-    GetClientRect(list, &client);
-    int cw = client.right;
-    int ch = client.bottom;
-    SCROLLBARINFO bar{};
-    bar.cbSize = sizeof bar;
-    if (GetScrollBarInfo(list, OBJID_VSCROLL, &bar) && !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
-        cw += bar.rcScrollBar.right - bar.rcScrollBar.left;
-    }
-    if (GetScrollBarInfo(list, OBJID_HSCROLL, &bar) && !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
-        ch += bar.rcScrollBar.bottom - bar.rcScrollBar.top;
-    }
-    const int left = (w - cw) / 2;
-    const int top = (h - ch) / 2;
+    const SIZE size = WindowSize(list);
+    const int w = size.cx;
+    const int h = size.cy;
+    const RECT interior = InteriorInWindow(list);
+    const int left = interior.left;
+    const int top = interior.top;
+    const int cw = interior.right - interior.left;
+    const int ch = interior.bottom - interior.top;
 
     HDC snapshot = WindowSnapshot(list);
     if (!snapshot) return;

@@ -8,6 +8,7 @@
 #include "skin/control_pictures.h"
 #include "skin/control_support.h"
 #include "skin/drawing.h"
+#include "skin/engine_internal.h"
 #include "skin/memory_dc_table.h"
 
 namespace qinghe::skin {
@@ -82,24 +83,14 @@ void PaintEditFrame(HWND edit, std::optional<bool> focused, std::optional<bool> 
     const bool isFocused = focused.value_or(record->HasFocus);
     const bool isHot = hot.value_or(false);
 
-    RECT bounds{};
-    GetWindowRect(edit, &bounds);
-    const int w = bounds.right - bounds.left;
-    const int h = bounds.bottom - bounds.top;
-    RECT client{};
-    GetClientRect(edit, &client);
-    int cw = client.right;
-    int ch = client.bottom;
-    SCROLLBARINFO bar{};
-    bar.cbSize = sizeof bar;
-    if (GetScrollBarInfo(edit, OBJID_VSCROLL, &bar) && !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
-        cw += bar.rcScrollBar.right - bar.rcScrollBar.left;
-    }
-    if (GetScrollBarInfo(edit, OBJID_HSCROLL, &bar) && !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
-        ch += bar.rcScrollBar.bottom - bar.rcScrollBar.top;
-    }
-    const int left = (w - cw) / 2;
-    const int top = (h - ch) / 2;
+    const SIZE size = WindowSize(edit);
+    const int w = size.cx;
+    const int h = size.cy;
+    const RECT interior = InteriorInWindow(edit);
+    const int left = interior.left;
+    const int top = interior.top;
+    const int cw = interior.right - interior.left;
+    const int ch = interior.bottom - interior.top;
 
     HDC snapshot = WindowSnapshot(edit);
     if (!snapshot) return;

@@ -39,6 +39,27 @@ RECT ClientRectInWindow(HWND control) {
     return {left, top, left + client.right, top + client.bottom};
 }
 
+RECT InteriorInWindow(HWND control) {
+    const SIZE window = WindowSize(control);
+    RECT client{};
+    GetClientRect(control, &client);
+    int width = client.right;
+    int height = client.bottom;
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    if (GetScrollBarInfo(control, OBJID_VSCROLL, &bar) &&
+        !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
+        width += bar.rcScrollBar.right - bar.rcScrollBar.left;
+    }
+    if (GetScrollBarInfo(control, OBJID_HSCROLL, &bar) &&
+        !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
+        height += bar.rcScrollBar.bottom - bar.rcScrollBar.top;
+    }
+    const int left = (window.cx - width) / 2;
+    const int top = (window.cy - height) / 2;
+    return {left, top, left + width, top + height};
+}
+
 UniqueRegion ScrollBarRegion(HWND control) {
     std::optional<RECT> vertical = VisibleScrollBar(control, OBJID_VSCROLL);
     const std::optional<RECT> horizontal = VisibleScrollBar(control, OBJID_HSCROLL);
