@@ -43,6 +43,11 @@ void RequestMouseLeave(HWND control) {
     TrackMouseEvent(&track);
 }
 
+void RequestMouseHoverAndLeave(HWND window) {
+    TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, window, 1};
+    TrackMouseEvent(&track);
+}
+
 std::wstring ClassNameOf(HWND window) {
     wchar_t name[64]{};
     const int length = GetClassNameW(window, name, 64);

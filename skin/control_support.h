@@ -120,6 +120,9 @@ HWND NearestPanelHost(HWND window);
 
 // Asks for one WM_MOUSELEAVE when the pointer leaves the control.
 void RequestMouseLeave(HWND control);
+// Asks for one WM_MOUSEHOVER as soon as the pointer rests (a 1 ms hover time) and one
+// WM_MOUSELEAVE when it leaves the window.
+void RequestMouseHoverAndLeave(HWND window);
 
 // The window class and text of a window.
 std::wstring ClassNameOf(HWND window);

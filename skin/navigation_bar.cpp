@@ -81,10 +81,7 @@ LRESULT NavigationBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
                             : DefWindowProcW(window, message, wParam, lParam);
         }
         case WM_MOUSEMOVE:
-            if (!mouseInside_) {
-                TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, window, 1};
-                TrackMouseEvent(&track);
-            }
+            if (!mouseInside_) RequestMouseHoverAndLeave(window);
             TrackHot(lParam);
             break;
         case WM_MOUSEHOVER:

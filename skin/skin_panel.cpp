@@ -197,10 +197,7 @@ LRESULT SkinPanel::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             Reset();
             break;
         case WM_MOUSEMOVE:
-            if (!hovering_) {
-                TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, window, 1};
-                TrackMouseEvent(&track);
-            }
+            if (!hovering_) RequestMouseHoverAndLeave(window);
             break;
         case WM_LBUTTONDOWN:
             mouseDown_ = true;

@@ -314,10 +314,7 @@ void SkinEngine::PresentWindow(int windowIndex, HDC target) {
 
 void SkinEngine::OnMouseMove(int windowIndex, LPARAM lParam) {
     SkinWindowRecord& r = *Record(windowIndex);
-    if (!r.MouseInside) {
-        TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, r.Handle, 1};
-        TrackMouseEvent(&track);
-    }
+    if (!r.MouseInside) RequestMouseHoverAndLeave(r.Handle);
     if (!r.CaptionActive) return;
     const POINT p = PointerFrom(lParam);
     const bool overRow = p.x >= r.ButtonRowX - 2 && p.x <= r.ButtonRowX + r.ButtonRowWidth &&
