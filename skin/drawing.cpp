@@ -37,13 +37,14 @@ void AddTopRightRoundedOutline(Gdiplus::GraphicsPath& path, float x, float y, fl
 
 void DrawTwoToneRim(Gdiplus::Graphics& graphics, const Gdiplus::RectF& outer,
                     const Gdiplus::RectF& inner, int corner, Gdiplus::Color dark,
-                    Gdiplus::Color light) {
+                    Gdiplus::Color light, std::optional<int> innerCorner) {
     Gdiplus::GraphicsPath outerPath;
     AddRoundRect(outerPath, outer.X, outer.Y, outer.Width, outer.Height, corner);
     Gdiplus::Pen darkPen(dark, 1);
     graphics.DrawPath(&darkPen, &outerPath);
     Gdiplus::GraphicsPath innerPath;
-    AddRoundRect(innerPath, inner.X, inner.Y, inner.Width, inner.Height, corner);
+    AddRoundRect(innerPath, inner.X, inner.Y, inner.Width, inner.Height,
+                 innerCorner.value_or(corner));
     Gdiplus::Pen lightPen(light, 1);
     graphics.DrawPath(&lightPen, &innerPath);
 }

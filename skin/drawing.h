@@ -45,11 +45,12 @@ void AddTopRoundedOutline(Gdiplus::GraphicsPath& path, float x, float y, float w
 void AddTopRightRoundedOutline(Gdiplus::GraphicsPath& path, float x, float y, float width,
                                float height, int corner);
 
-// The two-tone rim of buttons and navigation items: a dark rounded outline, then a light one
-// inside it, both with the same corner and 1 pixel wide. The boxes are as AddRoundRect takes them.
+// The two-tone rim of buttons, navigation items, frames and panels: a dark rounded outline, then a
+// light one inside it, both 1 pixel wide. The boxes are as AddRoundRect takes them; the inner
+// outline has the outer one's corner unless `innerCorner` is given.
 void DrawTwoToneRim(Gdiplus::Graphics& graphics, const Gdiplus::RectF& outer,
                     const Gdiplus::RectF& inner, int corner, Gdiplus::Color dark,
-                    Gdiplus::Color light);
+                    Gdiplus::Color light, std::optional<int> innerCorner = std::nullopt);
 
 // Strokes `path` `rings` times with pens 1, 2, … rings wide in one translucent colour; the
 // overlaps make a halo that is darkest along the path.

@@ -119,14 +119,8 @@ void SkinEngine::PaintBorder(int windowIndex, Gdiplus::Graphics& graphics) {
     const SIZE client = ClientSize(r->Handle);
     const auto width = static_cast<float>(client.cx);
     const auto height = static_cast<float>(client.cy);
-    Gdiplus::GraphicsPath outer;
-    AddRoundRect(outer, 0, 0, width - 1, height - 1, 7);
-    Gdiplus::Pen dark(Argb(kBlack, 180), 1);
-    graphics.DrawPath(&dark, &outer);
-    Gdiplus::GraphicsPath inner;
-    AddRoundRect(inner, 1, 1, width - 3, height - 3, 6);
-    Gdiplus::Pen light(Argb(kWhite, 180), 1);
-    graphics.DrawPath(&light, &inner);
+    DrawTwoToneRim(graphics, {0, 0, width - 1, height - 1}, {1, 1, width - 3, height - 3}, 7,
+                   Argb(kBlack, 180), Argb(kWhite, 180), 6);
 }
 
 void SkinEngine::PaintButtonSeparators(int windowIndex, int buttonIndex,

@@ -349,16 +349,10 @@ void PaintDialog(HWND dialog) {
         FillCaptionBand(graphics, size.cx, 26);
 
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        Gdiplus::GraphicsPath outer;
-        AddRoundRect(outer, 0, 0, static_cast<float>(size.cx - 1), static_cast<float>(size.cy - 1),
-                     5);
-        Gdiplus::Pen dark(Argb(kBlack, 120), 1);
-        graphics.DrawPath(&dark, &outer);
-        Gdiplus::GraphicsPath inner;
-        AddRoundRect(inner, 1, 1, static_cast<float>(size.cx - 3), static_cast<float>(size.cy - 3),
-                     3);
-        Gdiplus::Pen light(Argb(kWhite, 180), 1);
-        graphics.DrawPath(&light, &inner);
+        DrawTwoToneRim(graphics,
+                       {0, 0, static_cast<float>(size.cx - 1), static_cast<float>(size.cy - 1)},
+                       {1, 1, static_cast<float>(size.cx - 3), static_cast<float>(size.cy - 3)}, 5,
+                       Argb(kBlack, 120), Argb(kWhite, 180), 3);
 
         graphics.Flush(Gdiplus::FlushIntentionSync);
         if (settings.AppIcon) {
