@@ -63,6 +63,20 @@ bool IsOwnerDrawnListBox(HWND list) {
            (GetWindowLongPtrW(list, GWL_STYLE) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE));
 }
 
+// How a list control paints over the veiled skin in transparent mode: a tree view with its own
+// painter; a list view or a list box that is not owner-drawn with the list painter; anything
+// else (owner-drawn list boxes, a combo box's drop-down list) not at all.
+enum class VeilPainter { Tree, List, None };
+
+VeilPainter VeilPainterOf(HWND list) {
+    if (IsClass(list, L"SysTreeView32")) return VeilPainter::Tree;
+    if (IsClass(list, L"SysListView32") ||
+        (IsClass(list, L"ListBox") && !IsOwnerDrawnListBox(list))) {
+        return VeilPainter::List;
+    }
+    return VeilPainter::None;
+}
+
 // The old procedure paints into `dc` the way it paints for WM_PRINTCLIENT.
 void PaintInto(HWND control, HDC dc) {
     CallPreviousProc(control, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
@@ -205,9 +219,6 @@ LRESULT CALLBACK ListControlProc(HWND list, UINT message, WPARAM wParam, LPARAM 
     ListControlRecord* record = ListOf(list, owner);
     if (!record) return CallPreviousProc(list, message, wParam, lParam);
     const bool transparent = TransparentMode(*owner.engine);
-    const bool tree = IsClass(list, L"SysTreeView32");
-    const bool listView = IsClass(list, L"SysListView32");
-    const bool plainListBox = IsClass(list, L"ListBox") && !IsOwnerDrawnListBox(list);
 
     switch (message) {
         case WM_MOVE:
@@ -220,18 +231,20 @@ LRESULT CALLBACK ListControlProc(HWND list, UINT message, WPARAM wParam, LPARAM 
             break;
         case WM_PAINT:
             if (!transparent) break;
-            if (tree) {
-                PaintTreeOverVeil(list);
-                return DefWindowProcW(list, message, wParam, lParam);
-            }
-            if (listView || plainListBox) {
-                PaintListOverVeil(list);
-                return DefWindowProcW(list, message, wParam, lParam);
+            switch (VeilPainterOf(list)) {
+                case VeilPainter::Tree:
+                    PaintTreeOverVeil(list);
+                    return DefWindowProcW(list, message, wParam, lParam);
+                case VeilPainter::List:
+                    PaintListOverVeil(list);
+                    return DefWindowProcW(list, message, wParam, lParam);
+                case VeilPainter::None:
+                    break;
             }
             break;
         case WM_ERASEBKGND:
             if (!transparent) break;
-            if (tree || listView || plainListBox) {
+            if (VeilPainterOf(list) != VeilPainter::None) {
                 SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
                 return 1;
             }
