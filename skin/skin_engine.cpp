@@ -203,8 +203,9 @@ bool SkinEngine::SkinWindow(HWND window, const SkinWindowArguments& arguments) {
         r.StatusHaloColour = 0xFFFFFF;
         r.StatusFont = L"宋体";
         r.StatusFontSize = 12;
+    } else {
+        LayoutStatusBand(index);
     }
-    LayoutStatusBand(index);
 
     RunControlInstallers(*this, index, window);
 
