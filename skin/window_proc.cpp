@@ -71,7 +71,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             if (!r.Minimized) {
                 if (r.NeedsRender) {
                     RenderWindow(index, true);
-                    r.NeedsRender = false;
+                    r.NeedsRender = false;  // also when the back buffer could not be made
                 } else {
                     PresentWindow(index, paint.Get());
                 }
@@ -266,6 +266,8 @@ void SkinEngine::RenderWindow(int windowIndex, bool present) {
         }
     }
 
+    r->NeedsRender = false;
+
     if (present) {
         {
             WindowDc screen(window);
@@ -274,10 +276,7 @@ void SkinEngine::RenderWindow(int windowIndex, bool present) {
                 BitBlt(screen.Get(), 0, 0, client.cx, client.cy, r->BackDC.Dc(), 0, 0, SRCCOPY);
             }
         }
-        r->NeedsRender = false;
         if (!settings_.FirstSizePending) InvalidateSkinnedControls(*r);
-    } else {
-        r->NeedsRender = false;
     }
 }
 
