@@ -134,6 +134,36 @@ UINT SelfDrawnState(HWND button) {
     return IsWindowEnabled(button) ? 0 : kDisabledState;
 }
 
+// Check boxes and radio buttons keep the system's button style and paint themselves on their own
+// DC; the other kinds are owner-drawn and paint into the DC they are given.
+bool IsSelfDrawn(ButtonKind kind) {
+    return kind == ButtonKind::CheckBox || kind == ButtonKind::RadioButton;
+}
+
+void PaintSelfDrawnButton(HWND button, ButtonKind kind, UINT state) {
+    if (kind == ButtonKind::CheckBox) {
+        PaintCheckBox(button, state);
+    } else {
+        PaintRadioButton(button, state);
+    }
+}
+
+void PaintOwnerDrawnButton(HWND button, ButtonKind kind, HDC dc, UINT state, const RECT& rect) {
+    switch (kind) {
+        case ButtonKind::PushButton:
+            PaintPushButton(button, dc, state, rect);
+            break;
+        case ButtonKind::ImageButton:
+            PaintImageButton(button, dc, state, rect);
+            break;
+        case ButtonKind::FourStateButton:
+            PaintFourStateButton(button, dc, state, rect);
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 // --- Installers ---------------------------------------------------------------------------------
@@ -193,14 +223,7 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lPa
     ButtonRecord* record = ButtonOf(button, owner);
     if (!record) return CallPreviousProc(button, message, wParam, lParam);
     const ButtonKind kind = record->Kind;
-    const bool selfDrawn = kind == ButtonKind::CheckBox || kind == ButtonKind::RadioButton;
-    auto paintSelf = [&](UINT state) {
-        if (kind == ButtonKind::CheckBox) {
-            PaintCheckBox(button, state);
-        } else {
-            PaintRadioButton(button, state);
-        }
-    };
+    const bool selfDrawn = IsSelfDrawn(kind);
 
     switch (message) {
         case WM_MOVE:
@@ -219,7 +242,7 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lPa
             if (!selfDrawn) break;
             {
                 PaintDc paint(button);
-                paintSelf(SelfDrawnState(button));
+                PaintSelfDrawnButton(button, kind, SelfDrawnState(button));
             }
             return DefWindowProcW(button, message, wParam, lParam);
         case WM_ERASEBKGND: {
@@ -281,32 +304,14 @@ void RepaintButton(HWND button, UINT state, bool hot) {
     ButtonRecord* record = ButtonOf(button, owner);
     if (!record) return;
     if (hot) state |= kHotState;
-    switch (record->Kind) {
-        case ButtonKind::CheckBox:
-            PaintCheckBox(button, state);
-            return;
-        case ButtonKind::RadioButton:
-            PaintRadioButton(button, state);
-            return;
-        default:
-            break;
+    if (IsSelfDrawn(record->Kind)) {
+        PaintSelfDrawnButton(button, record->Kind, state);
+        return;
     }
     WindowDc dc(button);
     RECT client{};
     GetClientRect(button, &client);
-    switch (record->Kind) {
-        case ButtonKind::PushButton:
-            PaintPushButton(button, dc.Get(), state, client);
-            break;
-        case ButtonKind::ImageButton:
-            PaintImageButton(button, dc.Get(), state, client);
-            break;
-        case ButtonKind::FourStateButton:
-            PaintFourStateButton(button, dc.Get(), state, client);
-            break;
-        default:
-            break;
-    }
+    PaintOwnerDrawnButton(button, record->Kind, dc.Get(), state, client);
 }
 
 void DrawOwnerButton(SkinEngine&, int, const DRAWITEMSTRUCT& item) {
@@ -314,19 +319,7 @@ void DrawOwnerButton(SkinEngine&, int, const DRAWITEMSTRUCT& item) {
     ControlOwner owner;
     ButtonRecord* record = ButtonOf(item.hwndItem, owner);
     if (!record) return;
-    switch (record->Kind) {
-        case ButtonKind::ImageButton:
-            PaintImageButton(item.hwndItem, item.hDC, item.itemState, item.rcItem);
-            break;
-        case ButtonKind::PushButton:
-            PaintPushButton(item.hwndItem, item.hDC, item.itemState, item.rcItem);
-            break;
-        case ButtonKind::FourStateButton:
-            PaintFourStateButton(item.hwndItem, item.hDC, item.itemState, item.rcItem);
-            break;
-        default:
-            break;
-    }
+    PaintOwnerDrawnButton(item.hwndItem, record->Kind, item.hDC, item.itemState, item.rcItem);
 }
 
 void PaintPushButton(HWND button, HDC dc, UINT state, const RECT& rect) {
