@@ -615,14 +615,14 @@ void SkinPanel::MoveAnimation(int x, int y, std::optional<int> width, std::optio
     const RECT place{x, y, x + width.value_or(old.right - old.left),
                      y + height.value_or(old.bottom - old.top)};
     animation_->Move(place, backBuffer_);
-    RestoreToScreen(old);
+    CopyToScreen(old);
 }
 
 void SkinPanel::StopAnimation() {
     if (!animation_) return;
     const RECT place = animation_->Place();
     animation_.reset();  // joins the thread, then releases the DC and the picture
-    RestoreToScreen(place);
+    CopyToScreen(place);
 }
 
 void SkinPanel::CopyToScreen(const RECT& rect) {
@@ -631,10 +631,6 @@ void SkinPanel::CopyToScreen(const RECT& rect) {
     ExcludeChildWindows(dc.Get(), handle_);
     BitBlt(dc.Get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
            backBuffer_, rect.left, rect.top, SRCCOPY);
-}
-
-void SkinPanel::RestoreToScreen(const RECT& rect) {
-    CopyToScreen(rect);
 }
 
 int SkinPanel::AddPicture(const Bytes& picture, std::optional<int> x, std::optional<int> y,
