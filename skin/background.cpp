@@ -6,6 +6,7 @@
 
 #include "imaging/encoders.h"
 #include "imaging/image.h"
+#include "skin/control_support.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
 #include "skin/pictures.h"
@@ -129,10 +130,7 @@ void SkinEngine::RerenderVisibleWindows() {
         if (!IsWindowVisible(r.Handle)) continue;
         RenderWindow(i, false);
         InvalidateRect(r.Handle, nullptr, FALSE);
-        for (HWND child = GetWindow(r.Handle, GW_CHILD); child;
-             child = GetWindow(child, GW_HWNDNEXT)) {
-            if (IsWindowVisible(child)) InvalidateRect(child, nullptr, TRUE);
-        }
+        InvalidateVisibleChildren(r.Handle);
         for (const auto& header : r.Headers) {
             if (header.Handle) InvalidateRect(header.Handle, nullptr, FALSE);
         }

@@ -28,18 +28,8 @@ constexpr int kCheckBoxSize = 13;
 constexpr wchar_t kDefaultFace[] = L"宋体";
 constexpr int kDefaultFontSize = 12;
 
-Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(std::clamp(alpha, 0, 255))));
-}
-
-Gdiplus::LinearGradientBrush Gradient(float x1, float y1, float x2, float y2, Gdiplus::Color from,
-                                      Gdiplus::Color to) {
-    return Gdiplus::LinearGradientBrush(Gdiplus::PointF(x1, y1), Gdiplus::PointF(x2, y2), from, to);
-}
-
 ButtonRecord* ButtonOf(HWND button, ControlOwner& owner) {
-    owner = OwnerOf(button);
-    return owner.window ? RecordAt(owner.window->Buttons, owner.index, button) : nullptr;
+    return RecordOf(button, &SkinWindowRecord::Buttons, owner);
 }
 
 COLORREF TextColourOf(HWND control) {
@@ -144,6 +134,36 @@ UINT SelfDrawnState(HWND button) {
     return IsWindowEnabled(button) ? 0 : kDisabledState;
 }
 
+// Check boxes and radio buttons keep the system's button style and paint themselves on their own
+// DC; the other kinds are owner-drawn and paint into the DC they are given.
+bool IsSelfDrawn(ButtonKind kind) {
+    return kind == ButtonKind::CheckBox || kind == ButtonKind::RadioButton;
+}
+
+void PaintSelfDrawnButton(HWND button, ButtonKind kind, UINT state) {
+    if (kind == ButtonKind::CheckBox) {
+        PaintCheckBox(button, state);
+    } else {
+        PaintRadioButton(button, state);
+    }
+}
+
+void PaintOwnerDrawnButton(HWND button, ButtonKind kind, HDC dc, UINT state, const RECT& rect) {
+    switch (kind) {
+        case ButtonKind::PushButton:
+            PaintPushButton(button, dc, state, rect);
+            break;
+        case ButtonKind::ImageButton:
+            PaintImageButton(button, dc, state, rect);
+            break;
+        case ButtonKind::FourStateButton:
+            PaintFourStateButton(button, dc, state, rect);
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 // --- Installers ---------------------------------------------------------------------------------
@@ -177,9 +197,7 @@ void SkinCheckAndRadioButtons(SkinEngine& engine, int windowIndex, HWND parent) 
          child = FindWindowExW(parent, child, L"BUTTON", nullptr)) {
         const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
         if ((style | BS_OWNERDRAW) == style) continue;
-        if (GetWindowLongPtrW(child, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&ButtonProc)) {
-            continue;
-        }
+        if (IsSubclassedWith(child, ButtonProc)) continue;
         const bool checkBox = (style & 0x2) && !(style & 0x4);
         const bool radio = (style & 0x1) && (style & 0x8) && !(style & 0x2) && !(style & 0x4);
         if (!checkBox && !radio) continue;
@@ -205,14 +223,7 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lPa
     ButtonRecord* record = ButtonOf(button, owner);
     if (!record) return CallPreviousProc(button, message, wParam, lParam);
     const ButtonKind kind = record->Kind;
-    const bool selfDrawn = kind == ButtonKind::CheckBox || kind == ButtonKind::RadioButton;
-    auto paintSelf = [&](UINT state) {
-        if (kind == ButtonKind::CheckBox) {
-            PaintCheckBox(button, state);
-        } else {
-            PaintRadioButton(button, state);
-        }
-    };
+    const bool selfDrawn = IsSelfDrawn(kind);
 
     switch (message) {
         case WM_MOVE:
@@ -231,7 +242,7 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lPa
             if (!selfDrawn) break;
             {
                 PaintDc paint(button);
-                paintSelf(SelfDrawnState(button));
+                PaintSelfDrawnButton(button, kind, SelfDrawnState(button));
             }
             return DefWindowProcW(button, message, wParam, lParam);
         case WM_ERASEBKGND: {
@@ -293,32 +304,14 @@ void RepaintButton(HWND button, UINT state, bool hot) {
     ButtonRecord* record = ButtonOf(button, owner);
     if (!record) return;
     if (hot) state |= kHotState;
-    switch (record->Kind) {
-        case ButtonKind::CheckBox:
-            PaintCheckBox(button, state);
-            return;
-        case ButtonKind::RadioButton:
-            PaintRadioButton(button, state);
-            return;
-        default:
-            break;
+    if (IsSelfDrawn(record->Kind)) {
+        PaintSelfDrawnButton(button, record->Kind, state);
+        return;
     }
     WindowDc dc(button);
     RECT client{};
     GetClientRect(button, &client);
-    switch (record->Kind) {
-        case ButtonKind::PushButton:
-            PaintPushButton(button, dc.Get(), state, client);
-            break;
-        case ButtonKind::ImageButton:
-            PaintImageButton(button, dc.Get(), state, client);
-            break;
-        case ButtonKind::FourStateButton:
-            PaintFourStateButton(button, dc.Get(), state, client);
-            break;
-        default:
-            break;
-    }
+    PaintOwnerDrawnButton(button, record->Kind, dc.Get(), state, client);
 }
 
 void DrawOwnerButton(SkinEngine&, int, const DRAWITEMSTRUCT& item) {
@@ -326,19 +319,7 @@ void DrawOwnerButton(SkinEngine&, int, const DRAWITEMSTRUCT& item) {
     ControlOwner owner;
     ButtonRecord* record = ButtonOf(item.hwndItem, owner);
     if (!record) return;
-    switch (record->Kind) {
-        case ButtonKind::ImageButton:
-            PaintImageButton(item.hwndItem, item.hDC, item.itemState, item.rcItem);
-            break;
-        case ButtonKind::PushButton:
-            PaintPushButton(item.hwndItem, item.hDC, item.itemState, item.rcItem);
-            break;
-        case ButtonKind::FourStateButton:
-            PaintFourStateButton(item.hwndItem, item.hDC, item.itemState, item.rcItem);
-            break;
-        default:
-            break;
-    }
+    PaintOwnerDrawnButton(item.hwndItem, record->Kind, item.hDC, item.itemState, item.rcItem);
 }
 
 void PaintPushButton(HWND button, HDC dc, UINT state, const RECT& rect) {

@@ -57,11 +57,15 @@ void RepaintAfterCommandNotice(const SkinEngine& engine, WPARAM wParam, LPARAM l
     }
 }
 
+void DeleteControlBrush(HWND control) {
+    DeleteProperty(control, kControlBrushProperty);
+    DeleteProperty(control, kControlBrushBitmapProperty);
+}
+
 LRESULT VeiledBrushFor(SkinEngine& engine, HWND control, HDC dc) {
     SetTextColor(dc, static_cast<COLORREF>(GetIntProperty(control, kTextColourProperty)));
     SetBkMode(dc, TRANSPARENT);
-    DeleteProperty(control, kControlBrushProperty);
-    DeleteProperty(control, kControlBrushBitmapProperty);
+    DeleteControlBrush(control);
     auto hollow = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
     UniqueBitmap pattern(VeiledPatternBitmap(engine, control));
     UniqueBrush brush(pattern ? CreatePatternBrush(pattern.Get()) : nullptr);

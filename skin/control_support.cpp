@@ -31,8 +31,20 @@ int OwningWindowIndex(SkinEngine& engine, HWND window) {
     return 0;
 }
 
+HWND NearestPanelHost(HWND window) {
+    for (HWND w = GetParent(window); w; w = GetParent(w)) {
+        if (GetIntProperty(w, kPanelHostProperty) == 1) return w;
+    }
+    return nullptr;
+}
+
 void RequestMouseLeave(HWND control) {
     TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, control, 0};
+    TrackMouseEvent(&track);
+}
+
+void RequestMouseHoverAndLeave(HWND window) {
+    TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, window, 1};
     TrackMouseEvent(&track);
 }
 

@@ -66,6 +66,20 @@ void SubclassControl(Record& record, int index, int windowIndex, WNDPROC procedu
                    reinterpret_cast<std::intptr_t>(record.PrevProc));
 }
 
+// Whether `control` runs `procedure` already (skinned once, not to be subclassed again).
+inline bool IsSubclassedWith(HWND control, WNDPROC procedure) {
+    return GetWindowLongPtrW(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(procedure);
+}
+
+// Calls `visit` with each child of `parent` of the window class `className`.
+template <typename Visit>
+void ForEachChild(HWND parent, const wchar_t* className, Visit visit) {
+    for (HWND child = FindWindowExW(parent, nullptr, className, nullptr); child;
+         child = FindWindowExW(parent, child, className, nullptr)) {
+        visit(child);
+    }
+}
+
 // Where a subclassed control belongs, read from its properties inside its window procedure.
 struct ControlOwner {
     SkinEngine* engine = nullptr;
@@ -85,6 +99,14 @@ Record* RecordAt(std::vector<Record>& list, int index, HWND control) {
     return record.Handle == control ? &record : nullptr;
 }
 
+// The record of `control` in the owner's `list`, found through its properties from inside its
+// window procedure (`owner` is filled); null when they do not lead back to it.
+template <typename Record>
+Record* RecordOf(HWND control, std::vector<Record> SkinWindowRecord::*list, ControlOwner& owner) {
+    owner = OwnerOf(control);
+    return owner.window ? RecordAt(owner.window->*list, owner.index, control) : nullptr;
+}
+
 // Passes a message on to the procedure the skin replaced (read from the property, as a record
 // may have moved), or to DefWindowProc when there is none.
 LRESULT CallPreviousProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
@@ -94,8 +116,14 @@ LRESULT CallPreviousProc(HWND control, UINT message, WPARAM wParam, LPARAM lPara
 // through the parents, `window` itself included. 0 when there is none.
 int OwningWindowIndex(SkinEngine& engine, HWND window);
 
+// The nearest window above `window` (not itself) marked as a panel host, or null.
+HWND NearestPanelHost(HWND window);
+
 // Asks for one WM_MOUSELEAVE when the pointer leaves the control.
 void RequestMouseLeave(HWND control);
+// Asks for one WM_MOUSEHOVER as soon as the pointer rests (a 1 ms hover time) and one
+// WM_MOUSELEAVE when it leaves the window.
+void RequestMouseHoverAndLeave(HWND window);
 
 // The window class of a window (its text: WindowTextOf in util/window_text.h).
 std::wstring ClassNameOf(HWND window);
@@ -128,6 +156,9 @@ inline constexpr COLORREF kColourKey = RGB(255, 0, 255);
 // The control's client area in its window's coordinates: the frame is taken as equally thick on
 // both sides, after 17 pixels for each scroll bar the style asks for.
 RECT ClientRectInWindow(HWND control);
+// The control's client area together with its scroll bars (those not marked invisible) in its
+// window's coordinates, centred in the window: what a skinned frame drawn around it leaves alone.
+RECT InteriorInWindow(HWND control);
 // The screen rectangles of the control's visible scroll bars as one region (null when none); with
 // both bars the vertical one reaches down over the corner.
 UniqueRegion ScrollBarRegion(HWND control);
@@ -155,6 +186,8 @@ std::optional<LRESULT> AnswerControlColour(SkinEngine& engine, UINT message, WPA
 // The pattern-brush answer for one child: text colour "Kj_Ztys", transparent background, the
 // child's previous brush and bitmap replaced by new ones kept in its properties.
 LRESULT VeiledBrushFor(SkinEngine& engine, HWND control, HDC dc);
+// Deletes the brush and bitmap VeiledBrushFor kept in the control's properties.
+void DeleteControlBrush(HWND control);
 
 // Whether a see-through control must be repainted with its background after this notification
 // (an edit scrolled or changed, a list box or combo box selection changed).

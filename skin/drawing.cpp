@@ -37,13 +37,14 @@ void AddTopRightRoundedOutline(Gdiplus::GraphicsPath& path, float x, float y, fl
 
 void DrawTwoToneRim(Gdiplus::Graphics& graphics, const Gdiplus::RectF& outer,
                     const Gdiplus::RectF& inner, int corner, Gdiplus::Color dark,
-                    Gdiplus::Color light) {
+                    Gdiplus::Color light, std::optional<int> innerCorner) {
     Gdiplus::GraphicsPath outerPath;
     AddRoundRect(outerPath, outer.X, outer.Y, outer.Width, outer.Height, corner);
     Gdiplus::Pen darkPen(dark, 1);
     graphics.DrawPath(&darkPen, &outerPath);
     Gdiplus::GraphicsPath innerPath;
-    AddRoundRect(innerPath, inner.X, inner.Y, inner.Width, inner.Height, corner);
+    AddRoundRect(innerPath, inner.X, inner.Y, inner.Width, inner.Height,
+                 innerCorner.value_or(corner));
     Gdiplus::Pen lightPen(light, 1);
     graphics.DrawPath(&lightPen, &innerPath);
 }
@@ -55,6 +56,22 @@ void DrawGlow(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, in
         pen.SetWidth(static_cast<float>(ring));
         graphics.DrawPath(&pen, &path);
     }
+}
+
+void DrawOutlinedText(Gdiplus::Graphics& graphics, std::wstring_view text,
+                      const Gdiplus::Font& font, const Gdiplus::RectF& box,
+                      const Gdiplus::StringFormat& format, COLORREF textColour,
+                      COLORREF outlineColour) {
+    const int length = static_cast<int>(text.size());
+    Gdiplus::SolidBrush outline(Argb(outlineColour, 150));
+    const Gdiplus::PointF offsets[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& offset : offsets) {
+        Gdiplus::RectF moved = box;
+        moved.Offset(offset);
+        graphics.DrawString(text.data(), length, &font, moved, &format, &outline);
+    }
+    Gdiplus::SolidBrush fill(Argb(textColour));
+    graphics.DrawString(text.data(), length, &font, box, &format, &fill);
 }
 
 void DrawImageAtPixelSize(Gdiplus::Graphics& graphics, Gdiplus::Image* image, float x, float y) {

@@ -19,6 +19,17 @@ constexpr Gdiplus::ARGB ToArgb(COLORREF colour, std::optional<BYTE> alpha = std:
     return (a << 24) | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
+// ToArgb as a GDI+ colour. An int alpha outside 0…255 keeps its low byte.
+inline Gdiplus::Color Argb(COLORREF colour, BYTE alpha = 255) {
+    return Gdiplus::Color(ToArgb(colour, alpha));
+}
+
+// A linear gradient from `from` at (x1, y1) to `to` at (x2, y2).
+inline Gdiplus::LinearGradientBrush Gradient(float x1, float y1, float x2, float y2,
+                                             Gdiplus::Color from, Gdiplus::Color to) {
+    return Gdiplus::LinearGradientBrush(Gdiplus::PointF(x1, y1), Gdiplus::PointF(x2, y2), from, to);
+}
+
 // The closed rounded rectangle used for window shapes and control frames. `corner` (clamped to
 // 1…100) is the size of each corner arc's bounding box, so the radius is corner / 2.
 void AddRoundRect(Gdiplus::GraphicsPath& path, float x, float y, float width, float height,
@@ -34,11 +45,12 @@ void AddTopRoundedOutline(Gdiplus::GraphicsPath& path, float x, float y, float w
 void AddTopRightRoundedOutline(Gdiplus::GraphicsPath& path, float x, float y, float width,
                                float height, int corner);
 
-// The two-tone rim of buttons and navigation items: a dark rounded outline, then a light one
-// inside it, both with the same corner and 1 pixel wide. The boxes are as AddRoundRect takes them.
+// The two-tone rim of buttons, navigation items, frames and panels: a dark rounded outline, then a
+// light one inside it, both 1 pixel wide. The boxes are as AddRoundRect takes them; the inner
+// outline has the outer one's corner unless `innerCorner` is given.
 void DrawTwoToneRim(Gdiplus::Graphics& graphics, const Gdiplus::RectF& outer,
                     const Gdiplus::RectF& inner, int corner, Gdiplus::Color dark,
-                    Gdiplus::Color light);
+                    Gdiplus::Color light, std::optional<int> innerCorner = std::nullopt);
 
 // Strokes `path` `rings` times with pens 1, 2, … rings wide in one translucent colour; the
 // overlaps make a halo that is darkest along the path.
@@ -48,6 +60,13 @@ void DrawGlow(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, in
 // Draws `image` at its size in pixels (GDI+'s own "natural size" would scale by the picture's
 // resolution). Does nothing for a null image.
 void DrawImageAtPixelSize(Gdiplus::Graphics& graphics, Gdiplus::Image* image, float x, float y);
+
+// Text with a hard 1-pixel outline: drawn four times in `outlineColour` at alpha 150, moved one
+// pixel right, left, down and up, then once in `textColour` over them.
+void DrawOutlinedText(Gdiplus::Graphics& graphics, std::wstring_view text,
+                      const Gdiplus::Font& font, const Gdiplus::RectF& box,
+                      const Gdiplus::StringFormat& format, COLORREF textColour,
+                      COLORREF outlineColour);
 
 struct HaloTextStyle {
     COLORREF textColour = 0;

@@ -25,6 +25,12 @@ inline SIZE ClientSize(HWND window) {
     return {client.right - client.left, client.bottom - client.top};
 }
 
+inline SIZE WindowSize(HWND window) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
+}
+
 inline RECT ToRect(const Gdiplus::RectF& r) {
     return {static_cast<LONG>(r.X), static_cast<LONG>(r.Y), static_cast<LONG>(r.X + r.Width),
             static_cast<LONG>(r.Y + r.Height)};

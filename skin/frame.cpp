@@ -70,17 +70,6 @@ LPARAM ScreenPoint(HWND window, POINT p) {
     return MAKELPARAM(static_cast<short>(p.x), static_cast<short>(p.y));
 }
 
-Gdiplus::Color Argb(COLORREF colour, BYTE alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, alpha));
-}
-
-// A vertical gradient from `top` at y1 to `bottom` at y2.
-Gdiplus::LinearGradientBrush VerticalGradient(float x, float y1, float y2, Gdiplus::Color top,
-                                              Gdiplus::Color bottom) {
-    return Gdiplus::LinearGradientBrush(Gdiplus::PointF(x, y1), Gdiplus::PointF(x, y2), top,
-                                        bottom);
-}
-
 void DrawPicture(Gdiplus::Graphics& graphics, const Bytes& picture, float x, float y, float width,
                  float height) {
     if (picture.empty()) return;
@@ -130,14 +119,8 @@ void SkinEngine::PaintBorder(int windowIndex, Gdiplus::Graphics& graphics) {
     const SIZE client = ClientSize(r->Handle);
     const auto width = static_cast<float>(client.cx);
     const auto height = static_cast<float>(client.cy);
-    Gdiplus::GraphicsPath outer;
-    AddRoundRect(outer, 0, 0, width - 1, height - 1, 7);
-    Gdiplus::Pen dark(Argb(kBlack, 180), 1);
-    graphics.DrawPath(&dark, &outer);
-    Gdiplus::GraphicsPath inner;
-    AddRoundRect(inner, 1, 1, width - 3, height - 3, 6);
-    Gdiplus::Pen light(Argb(kWhite, 180), 1);
-    graphics.DrawPath(&light, &inner);
+    DrawTwoToneRim(graphics, {0, 0, width - 1, height - 1}, {1, 1, width - 3, height - 3}, 7,
+                   Argb(kBlack, 180), Argb(kWhite, 180), 6);
 }
 
 void SkinEngine::PaintButtonSeparators(int windowIndex, int buttonIndex,
@@ -149,8 +132,8 @@ void SkinEngine::PaintButtonSeparators(int windowIndex, int buttonIndex,
     const auto top = static_cast<float>(r->ButtonRowY);
     auto line = [&](const CaptionButton& button, BYTE alpha) {
         const auto x = static_cast<float>(static_cast<int>(button.bounds.X - 2));
-        auto brush = VerticalGradient(x, top, top + r->ButtonRowHeight - 3, Argb(kBlack, alpha),
-                                      Argb(kBlack, 0));
+        auto brush =
+            Gradient(x, top, x, top + r->ButtonRowHeight - 3, Argb(kBlack, alpha), Argb(kBlack, 0));
         Gdiplus::Pen pen(&brush, 1);
         graphics.DrawLine(&pen, x, top + 1, x, top + r->ButtonRowHeight - 4);
     };
@@ -176,18 +159,16 @@ void SkinEngine::PaintButtonGlow(Gdiplus::Graphics& graphics, int windowIndex, i
 
     Gdiplus::GraphicsPath shape;
     AddTopRoundedOutline(shape, x, y, w, h, 1);
-    auto under =
-        VerticalGradient(x, y, y + h, Argb(kBlack, static_cast<BYTE>(a / 5)), Argb(kWhite, 0));
+    auto under = Gradient(x, y, x, y + h, Argb(kBlack, static_cast<BYTE>(a / 5)), Argb(kWhite, 0));
     graphics.FillPath(&under, &shape);
 
     if (close) {
         Gdiplus::GraphicsPath closeShape;
         AddTopRightRoundedOutline(closeShape, x, y, w, h, kCloseCorner);
-        auto colour = VerticalGradient(x, y, y + h, Argb(kRed, a), Argb(kWhite, 0));
+        auto colour = Gradient(x, y, x, y + h, Argb(kRed, a), Argb(kWhite, 0));
         graphics.FillPath(&colour, &closeShape);
     } else {
-        auto colour =
-            VerticalGradient(x, y, y + h, Argb(settings_.AccentColour, a), Argb(kWhite, 0));
+        auto colour = Gradient(x, y, x, y + h, Argb(settings_.AccentColour, a), Argb(kWhite, 0));
         graphics.FillPath(&colour, &shape);
     }
 
@@ -198,8 +179,7 @@ void SkinEngine::PaintButtonGlow(Gdiplus::Graphics& graphics, int windowIndex, i
     } else {
         AddTopRoundedOutline(highlight, x, y, w - 1, highlightHeight, 1);
     }
-    auto line =
-        VerticalGradient(x, y, y + h, Argb(kWhite, static_cast<BYTE>(a * 0.8)), Argb(kWhite, 0));
+    auto line = Gradient(x, y, x, y + h, Argb(kWhite, static_cast<BYTE>(a * 0.8)), Argb(kWhite, 0));
     Gdiplus::Pen pen(&line, 1);
     graphics.DrawPath(&pen, &highlight);
 }
@@ -230,8 +210,8 @@ void SkinEngine::PaintCaptionButton(int windowIndex, int buttonIndex, Gdiplus::G
             } else {
                 shape.AddRectangle(Gdiplus::RectF(x, y, w, h));
             }
-            auto fill = close ? VerticalGradient(x, y, y + h, Argb(kRed), Argb(kWhite, 30))
-                              : VerticalGradient(x, y, y + h, Argb(kBlack, 80), Argb(kWhite, 5));
+            auto fill = close ? Gradient(x, y, x, y + h, Argb(kRed), Argb(kWhite, 30))
+                              : Gradient(x, y, x, y + h, Argb(kBlack, 80), Argb(kWhite, 5));
             own.FillPath(&fill, &shape);
             DrawPicture(own, picture, x, y, w - 1, h);
         }
@@ -248,7 +228,7 @@ void SkinEngine::PaintCaptionButton(int windowIndex, int buttonIndex, Gdiplus::G
         graphics = &*own;
     }
     PaintButtonGlow(*graphics, windowIndex, buttonIndex, glowAlpha);
-    auto sheen = VerticalGradient(x, y, y + h, Argb(kWhite, 50), Argb(kBlack, 0));
+    auto sheen = Gradient(x, y, x, y + h, Argb(kWhite, 50), Argb(kBlack, 0));
     graphics->FillRectangle(&sheen, x - 1, y, w + 1, h - 1);
     DrawPicture(*graphics, picture, x, y, w, h);
     PaintButtonSeparators(windowIndex, buttonIndex, *graphics);
@@ -450,16 +430,8 @@ void SkinEngine::PaintTitle(int windowIndex, Gdiplus::Graphics* graphics,
             format.SetLineAlignment(Gdiplus::StringAlignmentNear);
             const Gdiplus::RectF box(static_cast<float>(x + 20), static_cast<float>(y),
                                      static_cast<float>(titleWidth), kTitleHeight);
-            const int length = static_cast<int>(text->size());
-            Gdiplus::SolidBrush outline(Argb(r->TitleOutlineColour, 150));
-            const Gdiplus::PointF offsets[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-            for (const auto& offset : offsets) {
-                Gdiplus::RectF moved = box;
-                moved.Offset(offset);
-                graphics->DrawString(text->c_str(), length, font.get(), moved, &format, &outline);
-            }
-            Gdiplus::SolidBrush fill(Argb(r->TitleColour));
-            graphics->DrawString(text->c_str(), length, font.get(), box, &format, &fill);
+            DrawOutlinedText(*graphics, *text, *font, box, format, r->TitleColour,
+                             r->TitleOutlineColour);
         }
     }
     if (ownGraphics) {

@@ -15,18 +15,8 @@ namespace {
 
 constexpr int kGroupBoxCaptionInset = 10;
 
-// The nearest ancestor that hosts a skin panel, or null.
-HWND NearestPanelHost(HWND window) {
-    for (HWND w = GetParent(window); w; w = GetParent(w)) {
-        if (GetIntProperty(w, kPanelHostProperty) == 1) return w;
-    }
-    return nullptr;
-}
-
 GroupPanelRecord* PanelOf(HWND panel, ControlOwner& owner) {
-    owner = OwnerOf(panel);
-    if (!owner.window) return nullptr;
-    return RecordAt(owner.window->GroupPanels, owner.index, panel);
+    return RecordOf(panel, &SkinWindowRecord::GroupPanels, owner);
 }
 
 void OnPaint(HWND panel, const ControlOwner& owner, GroupPanelRecord& record) {
@@ -159,16 +149,10 @@ void PaintGroupPanel(int windowIndex, int panelIndex, std::optional<HDC> target)
     } else if (record.Border) {
         Gdiplus::Graphics graphics(snapshot.Get());
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        Gdiplus::GraphicsPath outer;
-        AddRoundRect(outer, 0, 0, static_cast<float>(size.cx - 1), static_cast<float>(size.cy - 1),
-                     5);
-        Gdiplus::Pen dark(Gdiplus::Color(ToArgb(0, 40)), 1);
-        graphics.DrawPath(&dark, &outer);
-        Gdiplus::GraphicsPath inner;
-        AddRoundRect(inner, 1, 1, static_cast<float>(size.cx - 3), static_cast<float>(size.cy - 3),
-                     3);
-        Gdiplus::Pen light(Gdiplus::Color(ToArgb(0xFFFFFF, 100)), 1);
-        graphics.DrawPath(&light, &inner);
+        DrawTwoToneRim(graphics,
+                       {0, 0, static_cast<float>(size.cx - 1), static_cast<float>(size.cy - 1)},
+                       {1, 1, static_cast<float>(size.cx - 3), static_cast<float>(size.cy - 3)}, 5,
+                       Argb(0, 40), Argb(0xFFFFFF, 100), 3);
     }
     if (target) {
         BitBlt(*target, 0, 0, size.cx, size.cy, snapshot.Get(), 0, 0, SRCCOPY);
@@ -194,14 +178,8 @@ void PaintGroupBox(int windowIndex, int panelIndex, HDC dc) {
     {
         Gdiplus::Graphics graphics(dc);
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        Gdiplus::GraphicsPath outer;
-        AddRoundRect(outer, 0, 5, w - 1, h - 6, 5);
-        Gdiplus::Pen dark(Gdiplus::Color(ToArgb(0, 40)), 1);
-        graphics.DrawPath(&dark, &outer);
-        Gdiplus::GraphicsPath inner;
-        AddRoundRect(inner, 1, 6, w - 3, h - 8, 3);
-        Gdiplus::Pen light(Gdiplus::Color(ToArgb(0xFFFFFF, 90)), 1);
-        graphics.DrawPath(&light, &inner);
+        DrawTwoToneRim(graphics, {0, 5, w - 1, h - 6}, {1, 6, w - 3, h - 8}, 5, Argb(0, 40),
+                       Argb(0xFFFFFF, 90), 3);
     }
     const std::wstring caption = WindowTextOf(box);
     if (caption.empty()) return;

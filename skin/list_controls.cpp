@@ -22,22 +22,12 @@ constexpr int kHeaderDividerZone = 5;
 constexpr double kTolerance = 1e-7;
 constexpr int kHeaderTextLength = 260;
 
-Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(alpha)));
-}
-
 ListControlRecord* ListOf(HWND list, ControlOwner& owner) {
-    owner = OwnerOf(list);
-    return owner.window ? RecordAt(owner.window->ListControls, owner.index, list) : nullptr;
+    return RecordOf(list, &SkinWindowRecord::ListControls, owner);
 }
 
 HeaderRecord* HeaderOf(HWND header, ControlOwner& owner) {
-    owner = OwnerOf(header);
-    return owner.window ? RecordAt(owner.window->Headers, owner.index, header) : nullptr;
-}
-
-bool IsSubclassedWith(HWND control, WNDPROC procedure) {
-    return GetWindowLongPtrW(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(procedure);
+    return RecordOf(header, &SkinWindowRecord::Headers, owner);
 }
 
 void RegisterList(SkinEngine& engine, int windowIndex, HWND list) {
@@ -61,14 +51,6 @@ void RegisterHeader(SkinEngine& engine, int windowIndex, HWND header) {
     SubclassControl(record, index, windowIndex, HeaderProc);
 }
 
-template <typename Visit>
-void ForEachChild(HWND parent, const wchar_t* className, Visit visit) {
-    for (HWND child = FindWindowExW(parent, nullptr, className, nullptr); child;
-         child = FindWindowExW(parent, child, className, nullptr)) {
-        visit(child);
-    }
-}
-
 bool HasFrame(HWND control) {
     const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
     const LONG_PTR extended = GetWindowLongPtrW(control, GWL_EXSTYLE);
@@ -79,6 +61,20 @@ bool HasFrame(HWND control) {
 bool IsOwnerDrawnListBox(HWND list) {
     return IsClass(list, L"ListBox") &&
            (GetWindowLongPtrW(list, GWL_STYLE) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE));
+}
+
+// How a list control paints over the veiled skin in transparent mode: a tree view with its own
+// painter; a list view or a list box that is not owner-drawn with the list painter; anything
+// else (owner-drawn list boxes, a combo box's drop-down list) not at all.
+enum class VeilPainter { Tree, List, None };
+
+VeilPainter VeilPainterOf(HWND list) {
+    if (IsClass(list, L"SysTreeView32")) return VeilPainter::Tree;
+    if (IsClass(list, L"SysListView32") ||
+        (IsClass(list, L"ListBox") && !IsOwnerDrawnListBox(list))) {
+        return VeilPainter::List;
+    }
+    return VeilPainter::None;
 }
 
 // The old procedure paints into `dc` the way it paints for WM_PRINTCLIENT.
@@ -175,24 +171,14 @@ void PaintListFrame(int windowIndex, int listIndex, std::optional<bool> hot,
     const bool isHot = hot.value_or(record.IsHot);
     const bool isFocused = focused.value_or(record.HasFocus);
 
-    RECT bounds{};
-    GetWindowRect(list, &bounds);
-    const int w = bounds.right - bounds.left;
-    const int h = bounds.bottom - bounds.top;
-    RECT client{};
-    GetClientRect(list, &client);
-    int cw = client.right;
-    int ch = client.bottom;
-    SCROLLBARINFO bar{};
-    bar.cbSize = sizeof bar;
-    if (GetScrollBarInfo(list, OBJID_VSCROLL, &bar) && !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
-        cw += bar.rcScrollBar.right - bar.rcScrollBar.left;
-    }
-    if (GetScrollBarInfo(list, OBJID_HSCROLL, &bar) && !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
-        ch += bar.rcScrollBar.bottom - bar.rcScrollBar.top;
-    }
-    const int left = (w - cw) / 2;
-    const int top = (h - ch) / 2;
+    const SIZE size = WindowSize(list);
+    const int w = size.cx;
+    const int h = size.cy;
+    const RECT interior = InteriorInWindow(list);
+    const int left = interior.left;
+    const int top = interior.top;
+    const int cw = interior.right - interior.left;
+    const int ch = interior.bottom - interior.top;
 
     HDC snapshot = WindowSnapshot(list);
     if (!snapshot) return;
@@ -233,9 +219,6 @@ LRESULT CALLBACK ListControlProc(HWND list, UINT message, WPARAM wParam, LPARAM 
     ListControlRecord* record = ListOf(list, owner);
     if (!record) return CallPreviousProc(list, message, wParam, lParam);
     const bool transparent = TransparentMode(*owner.engine);
-    const bool tree = IsClass(list, L"SysTreeView32");
-    const bool listView = IsClass(list, L"SysListView32");
-    const bool plainListBox = IsClass(list, L"ListBox") && !IsOwnerDrawnListBox(list);
 
     switch (message) {
         case WM_MOVE:
@@ -248,18 +231,20 @@ LRESULT CALLBACK ListControlProc(HWND list, UINT message, WPARAM wParam, LPARAM 
             break;
         case WM_PAINT:
             if (!transparent) break;
-            if (tree) {
-                PaintTreeOverVeil(list);
-                return DefWindowProcW(list, message, wParam, lParam);
-            }
-            if (listView || plainListBox) {
-                PaintListOverVeil(list);
-                return DefWindowProcW(list, message, wParam, lParam);
+            switch (VeilPainterOf(list)) {
+                case VeilPainter::Tree:
+                    PaintTreeOverVeil(list);
+                    return DefWindowProcW(list, message, wParam, lParam);
+                case VeilPainter::List:
+                    PaintListOverVeil(list);
+                    return DefWindowProcW(list, message, wParam, lParam);
+                case VeilPainter::None:
+                    break;
             }
             break;
         case WM_ERASEBKGND:
             if (!transparent) break;
-            if (tree || listView || plainListBox) {
+            if (VeilPainterOf(list) != VeilPainter::None) {
                 SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
                 return 1;
             }

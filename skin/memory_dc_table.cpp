@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "imaging/gdiplus.h"
+#include "skin/control_support.h"
 #include "skin/drawing.h"
+#include "skin/group_panels.h"
 #include "skin/memory_canvas.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
@@ -70,24 +72,14 @@ struct GroupPanelHit {
 };
 
 GroupPanelHit FindGroupPanel(SkinEngine& engine, HWND window) {
-    for (int i = 1; i <= engine.WindowCount(); ++i) {
-        for (const auto& panel : engine.Record(i)->GroupPanels) {
-            if (panel.Handle == window) return {i, &panel};
-        }
-    }
-    return {};
+    const GroupPanelPlace place = FindGroupPanelOf(engine, window);
+    if (!place.panelIndex) return {};
+    return {place.windowIndex,
+            &engine.Record(place.windowIndex)->GroupPanels[place.panelIndex - 1]};
 }
 
 HDC PanelSurface(HWND host) {
     return reinterpret_cast<HDC>(GetIntProperty(host, kPanelSurfaceProperty));
-}
-
-// The nearest skinned window at or above `window`.
-SkinWindowRecord* NearestSkinnedWindow(SkinEngine& engine, HWND window) {
-    for (HWND w = window; w; w = GetParent(w)) {
-        if (int index = engine.FindByHandle(w)) return engine.Record(index);
-    }
-    return nullptr;
 }
 
 // Host case: the control lies on a panel host, whose rendered surface is the background.
@@ -97,7 +89,8 @@ void CopyFromHost(SkinEngine& engine, HWND control, HWND host, const RECT& rect,
     if (host == control) {
         if (HWND outer = reinterpret_cast<HWND>(GetIntProperty(control, kPanelMemberProperty))) {
             CopyFrom(dc, rect, PanelSurface(outer), OffsetBetween(control, outer));
-        } else if (const SkinWindowRecord* window = NearestSkinnedWindow(engine, control)) {
+        } else if (const SkinWindowRecord* window =
+                       engine.Record(OwningWindowIndex(engine, control))) {
             CopyFrom(dc, rect, window->BackDC.Dc(), OffsetInBackBuffer(control, *window));
         }
         return;

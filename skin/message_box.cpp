@@ -16,7 +16,9 @@
 #include "imaging/image.h"
 #include "skin/control_painters.h"
 #include "skin/control_pictures.h"
+#include "skin/control_support.h"
 #include "skin/drawing.h"
+#include "skin/engine_internal.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
 
@@ -25,7 +27,6 @@ namespace qinghe::skin {
 namespace {
 
 constexpr wchar_t kDialogClass[] = L"#32770";
-constexpr int kClassNameBuffer = 255;
 constexpr int kDialogCaptionHeight = 25;
 constexpr int kDialogCorner = 5;
 constexpr int kCloseBoxWidth = 36;
@@ -42,16 +43,6 @@ constexpr COLORREF kRed = 0x0000FF;
 
 HHOOK MessageBoxHook = nullptr;
 bool fadeStarted = false;
-
-Gdiplus::Color Argb(COLORREF colour, BYTE alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, alpha));
-}
-
-SIZE WindowSize(HWND window) {
-    RECT bounds{};
-    GetWindowRect(window, &bounds);
-    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
-}
 
 void ShapeDialog(HWND dialog) {
     const SIZE size = WindowSize(dialog);
@@ -172,12 +163,6 @@ void FadeOnFocus(HWND dialog) {
     if (fadeStarted) StartFade(dialog);
 }
 
-LRESULT PassOn(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto previous = reinterpret_cast<WNDPROC>(GetIntProperty(dialog, kPreviousProcProperty));
-    return previous ? CallWindowProcW(previous, dialog, message, wParam, lParam)
-                    : DefWindowProcW(dialog, message, wParam, lParam);
-}
-
 LRESULT HitTest(const SkinWindowRecord& record, LPARAM lParam) {
     RECT bounds{};
     GetWindowRect(record.Handle, &bounds);
@@ -226,9 +211,7 @@ int SkinnedMessageBox(HWND owner, std::wstring_view text, UINT type,
 LRESULT CALLBACK DialogHookProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
         const auto window = reinterpret_cast<HWND>(wParam);
-        wchar_t className[kClassNameBuffer]{};
-        GetClassNameW(window, className, kClassNameBuffer);
-        if (lstrcmpW(className, kDialogClass) == 0 && !GetPropW(window, kPreviousProcProperty)) {
+        if (IsClass(window, kDialogClass) && !GetPropW(window, kPreviousProcProperty)) {
             SkinDialog(window);
         }
     }
@@ -281,7 +264,7 @@ bool SkinDialog(HWND dialog) {
 LRESULT CALLBACK HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     SkinEngine* engine = SkinEngine::Instance();
     const int index = engine ? engine->IndexOf(dialog) : 0;
-    if (!index) return PassOn(dialog, message, wParam, lParam);
+    if (!index) return CallPreviousProc(dialog, message, wParam, lParam);
     SkinWindowRecord& r = *engine->Record(index);
 
     switch (message) {
@@ -316,7 +299,7 @@ LRESULT CALLBACK HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, L
             }
             break;
         case WM_NCDESTROY: {
-            const LRESULT result = PassOn(dialog, message, wParam, lParam);
+            const LRESULT result = CallPreviousProc(dialog, message, wParam, lParam);
             fadeStarted = false;
             StopFade(dialog);
             engine->RemoveWindow(dialog);
@@ -345,7 +328,7 @@ LRESULT CALLBACK HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, L
             if (LOWORD(wParam) == UIS_INITIALIZE) return 0;
             break;
     }
-    return PassOn(dialog, message, wParam, lParam);
+    return CallPreviousProc(dialog, message, wParam, lParam);
 }
 
 void PaintDialog(HWND dialog) {
@@ -366,16 +349,10 @@ void PaintDialog(HWND dialog) {
         FillCaptionBand(graphics, size.cx, 26);
 
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        Gdiplus::GraphicsPath outer;
-        AddRoundRect(outer, 0, 0, static_cast<float>(size.cx - 1), static_cast<float>(size.cy - 1),
-                     5);
-        Gdiplus::Pen dark(Argb(kBlack, 120), 1);
-        graphics.DrawPath(&dark, &outer);
-        Gdiplus::GraphicsPath inner;
-        AddRoundRect(inner, 1, 1, static_cast<float>(size.cx - 3), static_cast<float>(size.cy - 3),
-                     3);
-        Gdiplus::Pen light(Argb(kWhite, 180), 1);
-        graphics.DrawPath(&light, &inner);
+        DrawTwoToneRim(graphics,
+                       {0, 0, static_cast<float>(size.cx - 1), static_cast<float>(size.cy - 1)},
+                       {1, 1, static_cast<float>(size.cx - 3), static_cast<float>(size.cy - 3)}, 5,
+                       Argb(kBlack, 120), Argb(kWhite, 180), 3);
 
         graphics.Flush(Gdiplus::FlushIntentionSync);
         if (settings.AppIcon) {

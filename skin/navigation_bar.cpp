@@ -34,19 +34,10 @@ std::map<HWND, NavigationBar*>& Bars() {
     return bars;
 }
 
-Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(std::clamp(alpha, 0, 255))));
-}
-
 RECT ToWholeRect(const Gdiplus::RectF& r) {
     return {static_cast<LONG>(std::floor(r.X)), static_cast<LONG>(std::floor(r.Y)),
             static_cast<LONG>(std::ceil(r.X + r.Width)),
             static_cast<LONG>(std::ceil(r.Y + r.Height))};
-}
-
-Gdiplus::LinearGradientBrush Gradient(float x1, float y1, float x2, float y2, Gdiplus::Color from,
-                                      Gdiplus::Color to) {
-    return Gdiplus::LinearGradientBrush(Gdiplus::PointF(x1, y1), Gdiplus::PointF(x2, y2), from, to);
 }
 
 void DrawPicture(Gdiplus::Graphics& graphics, const Bytes& picture, const Gdiplus::RectF& box) {
@@ -90,10 +81,7 @@ LRESULT NavigationBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
                             : DefWindowProcW(window, message, wParam, lParam);
         }
         case WM_MOUSEMOVE:
-            if (!mouseInside_) {
-                TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, window, 1};
-                TrackMouseEvent(&track);
-            }
+            if (!mouseInside_) RequestMouseHoverAndLeave(window);
             TrackHot(lParam);
             break;
         case WM_MOUSEHOVER:
@@ -308,15 +296,8 @@ void NavigationBar::DrawCaption(Gdiplus::Graphics& graphics, const NavigationIte
         Gdiplus::StringFormat format;
         format.SetAlignment(Gdiplus::StringAlignmentCenter);
         format.SetLineAlignment(Gdiplus::StringAlignmentNear);
-        Gdiplus::SolidBrush outline(Argb(outlineColour_, 150));
-        const Gdiplus::PointF offsets[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-        for (const auto& offset : offsets) {
-            Gdiplus::RectF moved = box;
-            moved.Offset(offset);
-            graphics.DrawString(item.Caption.c_str(), length, font.get(), moved, &format, &outline);
-        }
-        Gdiplus::SolidBrush fill(Argb(captionColour_));
-        graphics.DrawString(item.Caption.c_str(), length, font.get(), box, &format, &fill);
+        DrawOutlinedText(graphics, item.Caption, *font, box, format, captionColour_,
+                         outlineColour_);
     } else if (fontSet_) {
         DrawHaloText(graphics, item.Caption, box,
                      {.textColour = captionColour_,

@@ -21,44 +21,18 @@ constexpr COLORREF kBlack = 0x000000;
 constexpr int kHotThumb = 11;
 constexpr int kDotThumb = 4;
 
-Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(alpha)));
-}
-
-Gdiplus::LinearGradientBrush Gradient(float x1, float y1, float x2, float y2, Gdiplus::Color from,
-                                      Gdiplus::Color to) {
-    return Gdiplus::LinearGradientBrush(Gdiplus::PointF(x1, y1), Gdiplus::PointF(x2, y2), from, to);
-}
-
-SIZE WindowSize(HWND window) {
-    RECT bounds{};
-    GetWindowRect(window, &bounds);
-    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
-}
-
-bool IsSubclassedWith(HWND control, WNDPROC procedure) {
-    return GetWindowLongPtrW(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(procedure);
-}
-
 template <typename Record, typename Fill>
 void RegisterEach(SkinEngine& engine, int windowIndex, HWND parent, const wchar_t* className,
                   std::vector<Record> SkinWindowRecord::*list, WNDPROC procedure, Fill fill) {
     if (!engine.Settings().SkinControls || !engine.Record(windowIndex)) return;
-    for (HWND control = FindWindowExW(parent, nullptr, className, nullptr); control;
-         control = FindWindowExW(parent, control, className, nullptr)) {
-        if (IsSubclassedWith(control, procedure)) continue;
+    ForEachChild(parent, className, [&](HWND control) {
+        if (IsSubclassedWith(control, procedure)) return;
         auto& records = engine.Record(windowIndex)->*list;
         const int index = AppendControl(records, control);
         Record& record = records[index - 1];
         fill(record, GetWindowLongPtrW(control, GWL_STYLE));
         SubclassControl(record, index, windowIndex, procedure);
-    }
-}
-
-template <typename Record>
-Record* RecordOf(HWND control, std::vector<Record> SkinWindowRecord::*list, ControlOwner& owner) {
-    owner = OwnerOf(control);
-    return owner.window ? RecordAt(owner.window->*list, owner.index, control) : nullptr;
+    });
 }
 
 // Copies a finished snapshot of the control's whole window to its window DC.

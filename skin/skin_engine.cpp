@@ -6,6 +6,7 @@
 
 #include "skin/caption_pictures.h"
 #include "skin/control_painters.h"
+#include "skin/control_support.h"
 #include "skin/engine_internal.h"
 #include "skin/group_panels.h"
 #include "skin/pictures.h"
@@ -39,13 +40,7 @@ CaptionButton MakeButton(CaptionButtonKind kind, int width, std::span<const std:
 
 // Frees the WM_CTLCOLOR… brush and its pattern bitmap that a control may still carry.
 BOOL CALLBACK FreeControlBrush(HWND control, LPARAM) {
-    if (auto bitmap =
-            reinterpret_cast<HGDIOBJ>(RemovePropW(control, kControlBrushBitmapProperty))) {
-        DeleteObject(bitmap);
-    }
-    if (auto brush = reinterpret_cast<HGDIOBJ>(RemovePropW(control, kControlBrushProperty))) {
-        DeleteObject(brush);
-    }
+    DeleteControlBrush(control);
     return TRUE;
 }
 
@@ -208,8 +203,9 @@ bool SkinEngine::SkinWindow(HWND window, const SkinWindowArguments& arguments) {
         r.StatusHaloColour = 0xFFFFFF;
         r.StatusFont = L"宋体";
         r.StatusFontSize = 12;
+    } else {
+        LayoutStatusBand(index);
     }
-    LayoutStatusBand(index);
 
     RunControlInstallers(*this, index, window);
 
@@ -300,9 +296,7 @@ bool SkinEngine::SetMenuCallback(HWND window, SkinCallback routine) {
 
 void SkinEngine::SetControlTextColour(HWND control, COLORREF colour) {
     if (!control) return;
-    wchar_t className[32]{};
-    GetClassNameW(control, className, 32);
-    if (lstrcmpiW(className, L"ComboBox") == 0) {
+    if (IsClass(control, L"ComboBox")) {
         control = FindWindowExW(control, nullptr, L"Edit", nullptr);
         if (!control) return;
     }
@@ -352,9 +346,7 @@ void SkinEngine::SkinGenericChild(HWND window, std::optional<COLORREF> keyColour
 LRESULT CALLBACK SkinEngine::WindowProcThunk(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
     if (theEngine) return theEngine->HandleWindowMessage(window, message, wParam, lParam);
-    auto previous = reinterpret_cast<WNDPROC>(GetIntProperty(window, kPreviousProcProperty));
-    return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
-                    : DefWindowProcW(window, message, wParam, lParam);
+    return CallPreviousProc(window, message, wParam, lParam);
 }
 
 void SkinEngine::ButtonActionThunk(int windowIndex, int buttonIndex) {

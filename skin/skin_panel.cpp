@@ -31,18 +31,6 @@ std::map<HWND, SkinPanel*>& Panels() {
     return panels;
 }
 
-Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(alpha & 0xFF)));
-}
-
-// The nearest ancestor that hosts a skin panel, or null.
-HWND NearestPanelHost(HWND window) {
-    for (HWND w = GetParent(window); w; w = GetParent(w)) {
-        if (GetIntProperty(w, kPanelHostProperty) == 1) return w;
-    }
-    return nullptr;
-}
-
 std::unique_ptr<Gdiplus::Font> LabelFont(const PanelLabel& label) {
     return imaging::CreateFontByName(label.Face, static_cast<float>(label.Size), label.Style,
                                      Gdiplus::UnitPixel);
@@ -209,10 +197,7 @@ LRESULT SkinPanel::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             Reset();
             break;
         case WM_MOUSEMOVE:
-            if (!hovering_) {
-                TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, window, 1};
-                TrackMouseEvent(&track);
-            }
+            if (!hovering_) RequestMouseHoverAndLeave(window);
             break;
         case WM_LBUTTONDOWN:
             mouseDown_ = true;
@@ -630,14 +615,14 @@ void SkinPanel::MoveAnimation(int x, int y, std::optional<int> width, std::optio
     const RECT place{x, y, x + width.value_or(old.right - old.left),
                      y + height.value_or(old.bottom - old.top)};
     animation_->Move(place, backBuffer_);
-    RestoreToScreen(old);
+    CopyToScreen(old);
 }
 
 void SkinPanel::StopAnimation() {
     if (!animation_) return;
     const RECT place = animation_->Place();
     animation_.reset();  // joins the thread, then releases the DC and the picture
-    RestoreToScreen(place);
+    CopyToScreen(place);
 }
 
 void SkinPanel::CopyToScreen(const RECT& rect) {
@@ -646,10 +631,6 @@ void SkinPanel::CopyToScreen(const RECT& rect) {
     ExcludeChildWindows(dc.Get(), handle_);
     BitBlt(dc.Get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
            backBuffer_, rect.left, rect.top, SRCCOPY);
-}
-
-void SkinPanel::RestoreToScreen(const RECT& rect) {
-    CopyToScreen(rect);
 }
 
 int SkinPanel::AddPicture(const Bytes& picture, std::optional<int> x, std::optional<int> y,
@@ -788,16 +769,8 @@ void SkinPanel::DrawLabel(int index, Gdiplus::Graphics* graphics, bool intoTarge
     format.SetLineAlignment(label.LineAlignment);
     if (label.Outlined) {
         if (auto font = LabelFont(label)) {
-            Gdiplus::SolidBrush outline(Argb(label.OutlineColour, 150));
-            const Gdiplus::PointF offsets[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-            for (const auto& offset : offsets) {
-                Gdiplus::RectF moved = box;
-                moved.Offset(offset);
-                graphics->DrawString(label.Text.c_str(), length, font.get(), moved, &format,
-                                     &outline);
-            }
-            Gdiplus::SolidBrush fill(Argb(label.Colour));
-            graphics->DrawString(label.Text.c_str(), length, font.get(), box, &format, &fill);
+            DrawOutlinedText(*graphics, label.Text, *font, box, format, label.Colour,
+                             label.OutlineColour);
         }
     } else if (label.Halo) {
         DrawHaloText(*graphics, label.Text, box,

@@ -177,7 +177,6 @@ class SkinPanel {
     void DrawPanelPicture(Gdiplus::Graphics& graphics, const Gdiplus::RectF& area);
     void ReleaseBackBuffer();
     void CopyToScreen(const RECT& rect);
-    void RestoreToScreen(const RECT& rect);
     void RefreshAnimationBackground();
 
     WNDPROC prevProc_ = nullptr;

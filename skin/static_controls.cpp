@@ -15,8 +15,7 @@ namespace {
 enum StaticKindCode : int { kTextStatic = 1, kBitmapStatic = 2, kIconStatic = 3 };
 
 StaticRecord* StaticOf(HWND control, ControlOwner& owner) {
-    owner = OwnerOf(control);
-    return owner.window ? RecordAt(owner.window->Statics, owner.index, control) : nullptr;
+    return RecordOf(control, &SkinWindowRecord::Statics, owner);
 }
 
 GenericChildRecord* GenericChildOf(HWND window, ControlOwner& owner) {
@@ -58,14 +57,6 @@ void PlaceImage(int imageAlign, SIZE size, SIZE area, Draw draw) {
         default:
             draw(0, 0, size.cx, size.cy);
             break;
-    }
-}
-
-void DeleteControlBrush(HWND control) {
-    for (const wchar_t* name : {kControlBrushProperty, kControlBrushBitmapProperty}) {
-        if (auto object = reinterpret_cast<HGDIOBJ>(RemovePropW(control, name))) {
-            DeleteObject(object);
-        }
     }
 }
 
@@ -241,10 +232,9 @@ LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
 
 void SkinToolbars(SkinEngine& engine, int windowIndex, HWND parent) {
     if (!engine.Settings().SkinControls || !engine.Record(windowIndex)) return;
-    for (HWND toolbar = FindWindowExW(parent, nullptr, L"ToolbarWindow32", nullptr); toolbar;
-         toolbar = FindWindowExW(parent, toolbar, L"ToolbarWindow32", nullptr)) {
+    ForEachChild(parent, L"ToolbarWindow32", [&](HWND toolbar) {
         SkinGenericChild(engine, toolbar, std::nullopt, 0, std::nullopt);
-    }
+    });
 }
 
 void SkinGenericChild(SkinEngine& engine, HWND window, std::optional<COLORREF> keyColour,

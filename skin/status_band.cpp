@@ -16,25 +16,16 @@ void SkinEngine::SetupStatusBand(int windowIndex, int height,
                                  std::optional<std::vector<StatusItem>> items) {
     SkinWindowRecord* r = Record(windowIndex);
     if (!r) return;
-    const SIZE client = ClientSize(r->Handle);
-    const int inset = frameInset_;
     r->StatusHeight = height;
-    const int top = client.cy - inset - height - 1;
-    r->StatusRect = {inset, top, client.cx - 2 * inset, height};
-    r->StatusItems.clear();
+    r->StatusRect.height = height;
+    // Without items the band is one item that takes all of it.
+    r->StatusItems = items ? std::move(*items) : std::vector<StatusItem>{StatusItem{}};
     r->StatusItemRects.clear();
-    if (items) {
-        int x = inset;
-        for (const StatusItem& item : *items) {
-            const int width = item.width == -1 ? client.cx - inset - x : item.width;
-            r->StatusItemRects.push_back({x, top, width, height});
-            r->StatusItems.push_back(item);
-            x += width;
-        }
-    } else {
-        r->StatusItemRects.push_back(r->StatusRect);
-        r->StatusItems.push_back(StatusItem{});
+    for (const StatusItem& item : r->StatusItems) {
+        r->StatusItemRects.push_back({.width = item.width, .height = height});
     }
+    // The places, and the width of an item that takes the rest, are the layout's.
+    LayoutStatusBand(windowIndex);
 }
 
 void SkinEngine::LayoutStatusBand(int windowIndex) {

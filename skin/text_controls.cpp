@@ -8,6 +8,7 @@
 #include "skin/control_pictures.h"
 #include "skin/control_support.h"
 #include "skin/drawing.h"
+#include "skin/engine_internal.h"
 #include "skin/memory_dc_table.h"
 
 namespace qinghe::skin {
@@ -17,26 +18,17 @@ namespace {
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 
-Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(alpha)));
-}
-
 EditRecord* EditOf(HWND edit, ControlOwner& owner) {
-    owner = OwnerOf(edit);
-    return owner.window ? RecordAt(owner.window->Edits, owner.index, edit) : nullptr;
+    return RecordOf(edit, &SkinWindowRecord::Edits, owner);
 }
 
 ComboRecord* ComboOf(HWND combo, ControlOwner& owner) {
-    owner = OwnerOf(combo);
-    return owner.window ? RecordAt(owner.window->ComboBoxes, owner.index, combo) : nullptr;
+    return RecordOf(combo, &SkinWindowRecord::ComboBoxes, owner);
 }
 
-void DeleteControlBrush(HWND control) {
-    for (const wchar_t* name : {kControlBrushProperty, kControlBrushBitmapProperty}) {
-        if (auto object = reinterpret_cast<HGDIOBJ>(RemovePropW(control, name))) {
-            DeleteObject(object);
-        }
-    }
+// The edit box of a drop-down combo box; null for a drop-down list.
+HWND ComboEdit(HWND combo) {
+    return FindWindowExW(combo, nullptr, L"Edit", nullptr);
 }
 
 void RegisterEdit(SkinEngine& engine, int windowIndex, HWND edit) {
@@ -46,19 +38,15 @@ void RegisterEdit(SkinEngine& engine, int windowIndex, HWND edit) {
     SubclassControl(window.Edits[index - 1], index, windowIndex, EditProc);
 }
 
-bool IsSubclassedWith(HWND control, WNDPROC procedure) {
-    return GetWindowLongPtrW(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(procedure);
-}
-
 }  // namespace
 
 void SkinEditsAndCombos(SkinEngine& engine, int windowIndex, HWND parent) {
     if (!engine.Settings().SkinControls || !engine.Record(windowIndex)) return;
-    for (HWND edit = FindWindowExW(parent, nullptr, L"Edit", nullptr); edit;
-         edit = FindWindowExW(parent, edit, L"Edit", nullptr)) {
-        if (FindControl(engine.Record(windowIndex)->Edits, edit)) continue;
-        RegisterEdit(engine, windowIndex, edit);
-    }
+    ForEachChild(parent, L"Edit", [&](HWND edit) {
+        if (!FindControl(engine.Record(windowIndex)->Edits, edit)) {
+            RegisterEdit(engine, windowIndex, edit);
+        }
+    });
     for (HWND combo = FindWindowExW(parent, nullptr, L"ComboBox", nullptr); combo;
          combo = FindWindowExW(parent, combo, L"ComboBox", nullptr)) {
         if (IsSubclassedWith(combo, ComboProc)) continue;
@@ -76,7 +64,7 @@ void SkinEditsAndCombos(SkinEngine& engine, int windowIndex, HWND parent) {
         const int index = AppendControl(window.ComboBoxes, combo);
         SubclassControl(window.ComboBoxes[index - 1], index, windowIndex, ComboProc);
         if (TransparentMode(engine)) {
-            if (HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr)) {
+            if (HWND edit = ComboEdit(combo)) {
                 if (!FindControl(engine.Record(windowIndex)->Edits, edit)) {
                     RegisterEdit(engine, windowIndex, edit);
                 }
@@ -95,24 +83,14 @@ void PaintEditFrame(HWND edit, std::optional<bool> focused, std::optional<bool> 
     const bool isFocused = focused.value_or(record->HasFocus);
     const bool isHot = hot.value_or(false);
 
-    RECT bounds{};
-    GetWindowRect(edit, &bounds);
-    const int w = bounds.right - bounds.left;
-    const int h = bounds.bottom - bounds.top;
-    RECT client{};
-    GetClientRect(edit, &client);
-    int cw = client.right;
-    int ch = client.bottom;
-    SCROLLBARINFO bar{};
-    bar.cbSize = sizeof bar;
-    if (GetScrollBarInfo(edit, OBJID_VSCROLL, &bar) && !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
-        cw += bar.rcScrollBar.right - bar.rcScrollBar.left;
-    }
-    if (GetScrollBarInfo(edit, OBJID_HSCROLL, &bar) && !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
-        ch += bar.rcScrollBar.bottom - bar.rcScrollBar.top;
-    }
-    const int left = (w - cw) / 2;
-    const int top = (h - ch) / 2;
+    const SIZE size = WindowSize(edit);
+    const int w = size.cx;
+    const int h = size.cy;
+    const RECT interior = InteriorInWindow(edit);
+    const int left = interior.left;
+    const int top = interior.top;
+    const int cw = interior.right - interior.left;
+    const int ch = interior.bottom - interior.top;
 
     HDC snapshot = WindowSnapshot(edit);
     if (!snapshot) return;
@@ -325,8 +303,10 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
     ControlOwner owner;
     ComboRecord* record = ComboOf(combo, owner);
     if (!record) return CallPreviousProc(combo, message, wParam, lParam);
-    const bool transparent = TransparentMode(*owner.engine);
-    const HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr);
+    // Looked up only by the messages that concern the edit, not on every message.
+    auto isOwnEdit = [combo](LPARAM handle) {
+        return handle && reinterpret_cast<HWND>(handle) == ComboEdit(combo);
+    };
 
     switch (message) {
         case WM_MOVE:
@@ -340,7 +320,7 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
             record->HasFocus = false;
             break;
         case WM_SETTEXT:
-            if (edit) InvalidateRect(combo, nullptr, TRUE);
+            if (ComboEdit(combo)) InvalidateRect(combo, nullptr, TRUE);
             break;
         case WM_PAINT: {
             {
@@ -356,20 +336,12 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
             PaintCombo(owner.windowIndex, owner.index);
             return 0;
         case WM_COMMAND:
-            if (transparent && edit && reinterpret_cast<HWND>(lParam) == edit) {
-                switch (HIWORD(wParam)) {
-                    case EN_HSCROLL:
-                    case EN_VSCROLL:
-                    case EN_CHANGE:
-                    case EN_UPDATE:
-                        InvalidateRect(edit, nullptr, TRUE);
-                        break;
-                }
-            }
+            if (isOwnEdit(lParam)) RepaintAfterCommandNotice(*owner.engine, wParam, lParam);
             break;
         case WM_CTLCOLOREDIT:
-            if (transparent && edit && reinterpret_cast<HWND>(lParam) == edit) {
-                return VeiledBrushFor(*owner.engine, edit, reinterpret_cast<HDC>(wParam));
+            if (TransparentMode(*owner.engine) && isOwnEdit(lParam)) {
+                return VeiledBrushFor(*owner.engine, reinterpret_cast<HWND>(lParam),
+                                      reinterpret_cast<HDC>(wParam));
             }
             break;
         case WM_MOUSEMOVE: {

@@ -3,6 +3,7 @@
 // that painting around a control's own content needs.
 #include "skin/control_painters.h"
 #include "skin/control_support.h"
+#include "skin/engine_internal.h"
 #include "skin/memory_dc_table.h"
 
 namespace qinghe::skin {
@@ -10,12 +11,6 @@ namespace qinghe::skin {
 namespace {
 
 constexpr int kScrollBarSize = 17;
-
-SIZE WindowSize(HWND window) {
-    RECT bounds{};
-    GetWindowRect(window, &bounds);
-    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
-}
 
 std::optional<RECT> VisibleScrollBar(HWND control, LONG object) {
     SCROLLBARINFO info{};
@@ -42,6 +37,27 @@ RECT ClientRectInWindow(HWND control) {
     const int left = (window.cx - client.right - barWidth) / 2;
     const int top = (window.cy - client.bottom - barHeight) / 2;
     return {left, top, left + client.right, top + client.bottom};
+}
+
+RECT InteriorInWindow(HWND control) {
+    const SIZE window = WindowSize(control);
+    RECT client{};
+    GetClientRect(control, &client);
+    int width = client.right;
+    int height = client.bottom;
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    if (GetScrollBarInfo(control, OBJID_VSCROLL, &bar) &&
+        !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
+        width += bar.rcScrollBar.right - bar.rcScrollBar.left;
+    }
+    if (GetScrollBarInfo(control, OBJID_HSCROLL, &bar) &&
+        !(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE)) {
+        height += bar.rcScrollBar.bottom - bar.rcScrollBar.top;
+    }
+    const int left = (window.cx - width) / 2;
+    const int top = (window.cy - height) / 2;
+    return {left, top, left + width, top + height};
 }
 
 UniqueRegion ScrollBarRegion(HWND control) {

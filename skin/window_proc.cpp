@@ -71,7 +71,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             if (!r.Minimized) {
                 if (r.NeedsRender) {
                     RenderWindow(index, true);
-                    r.NeedsRender = false;
+                    r.NeedsRender = false;  // also when the back buffer could not be made
                 } else {
                     PresentWindow(index, paint.Get());
                 }
@@ -122,8 +122,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             break;
         case WM_NCDESTROY:
             RemoveWindow(window);
-            return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
-                            : DefWindowProcW(window, message, wParam, lParam);
+            return passOn();
         case WM_COMMAND:
             RepaintAfterCommandNotice(*this, wParam, lParam);
             break;
@@ -267,6 +266,8 @@ void SkinEngine::RenderWindow(int windowIndex, bool present) {
         }
     }
 
+    r->NeedsRender = false;
+
     if (present) {
         {
             WindowDc screen(window);
@@ -275,10 +276,7 @@ void SkinEngine::RenderWindow(int windowIndex, bool present) {
                 BitBlt(screen.Get(), 0, 0, client.cx, client.cy, r->BackDC.Dc(), 0, 0, SRCCOPY);
             }
         }
-        r->NeedsRender = false;
         if (!settings_.FirstSizePending) InvalidateSkinnedControls(*r);
-    } else {
-        r->NeedsRender = false;
     }
 }
 
@@ -293,10 +291,7 @@ void SkinEngine::InvalidateSkinnedControls(SkinWindowRecord& record) {
     for (const auto& list : record.ListControls) {
         if (!list.Handle || GetParent(list.Handle) != record.Handle) continue;
         InvalidateRect(list.Handle, nullptr, TRUE);
-        for (HWND child = GetWindow(list.Handle, GW_CHILD); child;
-             child = GetWindow(child, GW_HWNDNEXT)) {
-            if (IsWindowVisible(child)) InvalidateRect(child, nullptr, TRUE);
-        }
+        InvalidateVisibleChildren(list.Handle);
     }
     invalidate(record.ComboBoxes, true);
     invalidate(record.Edits, true);
@@ -318,10 +313,7 @@ void SkinEngine::PresentWindow(int windowIndex, HDC target) {
 
 void SkinEngine::OnMouseMove(int windowIndex, LPARAM lParam) {
     SkinWindowRecord& r = *Record(windowIndex);
-    if (!r.MouseInside) {
-        TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, r.Handle, 1};
-        TrackMouseEvent(&track);
-    }
+    if (!r.MouseInside) RequestMouseHoverAndLeave(r.Handle);
     if (!r.CaptionActive) return;
     const POINT p = PointerFrom(lParam);
     const bool overRow = p.x >= r.ButtonRowX - 2 && p.x <= r.ButtonRowX + r.ButtonRowWidth &&
