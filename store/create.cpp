@@ -6,6 +6,7 @@
 
 #include "store/data_page.h"
 #include "store/header.h"
+#include "store/journal.h"
 #include "store/table.h"
 #include "store/text.h"
 #include "store/usage_map.h"
@@ -403,10 +404,17 @@ void WriteFirstPages(const std::string& path, const NewDatabase& database) {
     third[0] = jet::kTableDefinitionPage;  // the catalogue's definition, written later
 
     OsFile file = OsFile::Open(path, OsFile::Mode::kCreateNew);
-    file.WriteAt(0, first);
-    file.WriteAt(jet::kPageSize, second);
-    file.WriteAt(2 * jet::kPageSize, third);
-    file.Sync();
+    try {
+        file.WriteAt(0, first);
+        file.WriteAt(jet::kPageSize, second);
+        file.WriteAt(2 * jet::kPageSize, third);
+        file.Sync();
+    } catch (...) {
+        // The file is ours from the moment it was created; a half-written one must not stay.
+        file.Close();
+        RemoveFile(path);
+        throw;
+    }
 }
 
 void Build(Pager& pager, const NewDatabase& database) {
@@ -520,6 +528,9 @@ void CreateDatabase(const std::string& path, const NewDatabase& database) {
         Build(pager, database);
         pager.Commit();
     } catch (...) {
+        // A commit that failed half-way leaves its journal; with the file gone it would be
+        // played back into the next file made under this name.
+        RemoveFile(JournalPathFor(path));
         RemoveFile(path);
         throw;
     }
