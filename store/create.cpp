@@ -65,12 +65,12 @@ class PropertyBlob {
         Bytes out{'M', 'R', '2', 0};
         Bytes names;
         for (const std::string& name : names_)
-            AppendText(names, name);
+            AppendJetName(names, name);
         AppendChunk(out, 0x0080, names);
         for (const auto& [owner, values] : values_) {
             Bytes block;
             Bytes ownerName;
-            AppendText(ownerName, owner);
+            AppendJetName(ownerName, owner);
             Append32(block, static_cast<uint32_t>(4 + ownerName.size()));
             block.insert(block.end(), ownerName.begin(), ownerName.end());
             block.insert(block.end(), values.begin(), values.end());
@@ -80,11 +80,6 @@ class PropertyBlob {
     }
 
   private:
-    static void AppendText(Bytes& out, const std::string& text) {
-        Bytes encoded = EncodeJetText(Utf8ToUtf16(text), false);
-        Append16(out, static_cast<uint16_t>(encoded.size()));
-        out.insert(out.end(), encoded.begin(), encoded.end());
-    }
     static void AppendChunk(Bytes& out, uint16_t type, const Bytes& body) {
         Append32(out, static_cast<uint32_t>(6 + body.size()));
         Append16(out, type);
