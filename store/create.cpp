@@ -1,7 +1,6 @@
 #include "store/create.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 #include "store/data_page.h"
@@ -158,12 +157,8 @@ void AppendTextKey(Bytes& key, const std::u16string& text) {
 
 // One leaf page holding all entries of an index (the system tables of a new file are small).
 Page IndexLeafPage(uint32_t tablePage, std::vector<Bytes> entries) {
-    // Entries sort by their bytes, as Jet compares them.
-    std::sort(entries.begin(), entries.end(), [](const Bytes& a, const Bytes& b) {
-        size_t common = std::min(a.size(), b.size());
-        int order = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
-        return order < 0 || (order == 0 && a.size() < b.size());
-    });
+    // Entries sort by their unsigned bytes, a prefix first, as Jet compares them.
+    std::sort(entries.begin(), entries.end());
     Page page{};
     page[0] = jet::kIndexLeafPage;
     page[1] = 0x01;
@@ -493,10 +488,8 @@ void Build(Pager& pager, const NewDatabase& database) {
         ace(id, kAdminsSid, systemRights[i][1], false);
         if (systemRights[i][2] != 0) ace(id, kUsersSid, systemRights[i][2], false);
     }
-    for (auto* table : {&accessObjects}) {
-        for (const Bytes* sid : {&kAdminUserSid, &kAdminsSid, &kUsersSid})
-            ace(static_cast<int32_t>(table->page), *sid, kAllRights, false);
-    }
+    for (const Bytes* sid : {&kAdminUserSid, &kAdminsSid, &kUsersSid})
+        ace(static_cast<int32_t>(accessObjects.page), *sid, kAllRights, false);
 
     for (size_t i = 0; i < user.size(); ++i) {
         auto id = static_cast<int32_t>(user[i].page);
