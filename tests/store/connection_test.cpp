@@ -228,6 +228,23 @@ TEST_F(ConnectionTest, OpenFailsCleanlyAndReopenCloses) {
     EXPECT_FALSE(unbound.Open("list_mocang where title=1"));
 }
 
+TEST_F(ConnectionTest, AFileWeMayOnlyReadStillOpensForReading) {
+    StoreGoods("u1", "a", 1);
+    connection_.Close();
+    namespace fs = std::filesystem;
+    fs::permissions(path_,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Connection reader;
+    bool opened = reader.Open(path_, kPassword);
+    fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(opened) << reader.LastError();
+    Recordset goods;
+    goods.Bind(reader);
+    ASSERT_TRUE(goods.Open("list_mocang")) << goods.LastError();
+    EXPECT_EQ(goods.RecordCount(), 1);
+}
+
 TEST_F(ConnectionTest, UpdateFailsWhenAnotherUserChangedTheRow) {
     StoreGoods("u1", "a", 1);
     Connection second;
