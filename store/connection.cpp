@@ -46,17 +46,19 @@ bool Connection::Open(const std::string& path, const std::string& password) {
     try {
         database_ = std::make_unique<Database>(path, password, true);
         return true;
+    } catch (const OpenError& error) {
+        lastError_ = error.what();
+        // A file the user may only read still serves the reading windows.
+        if (!error.AccessDenied() || error.Path() != path) return false;
     } catch (const StoreError& error) {
         lastError_ = error.what();
+        return false;
     }
-    // A file the user may only read still serves the reading windows.
-    if (lastError_.find("cannot open") != std::string::npos) {
-        try {
-            database_ = std::make_unique<Database>(path, password, false);
-            return true;
-        } catch (const StoreError& error) {
-            lastError_ = error.what();
-        }
+    try {
+        database_ = std::make_unique<Database>(path, password, false);
+        return true;
+    } catch (const StoreError& error) {
+        lastError_ = error.what();
     }
     return false;
 }

@@ -1,11 +1,11 @@
 #include "store/create.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 #include "store/data_page.h"
 #include "store/header.h"
+#include "store/journal.h"
 #include "store/table.h"
 #include "store/text.h"
 #include "store/usage_map.h"
@@ -64,12 +64,12 @@ class PropertyBlob {
         Bytes out{'M', 'R', '2', 0};
         Bytes names;
         for (const std::string& name : names_)
-            AppendText(names, name);
+            AppendJetName(names, name);
         AppendChunk(out, 0x0080, names);
         for (const auto& [owner, values] : values_) {
             Bytes block;
             Bytes ownerName;
-            AppendText(ownerName, owner);
+            AppendJetName(ownerName, owner);
             Append32(block, static_cast<uint32_t>(4 + ownerName.size()));
             block.insert(block.end(), ownerName.begin(), ownerName.end());
             block.insert(block.end(), values.begin(), values.end());
@@ -79,11 +79,6 @@ class PropertyBlob {
     }
 
   private:
-    static void AppendText(Bytes& out, const std::string& text) {
-        Bytes encoded = EncodeJetText(Utf8ToUtf16(text), false);
-        Append16(out, static_cast<uint16_t>(encoded.size()));
-        out.insert(out.end(), encoded.begin(), encoded.end());
-    }
     static void AppendChunk(Bytes& out, uint16_t type, const Bytes& body) {
         Append32(out, static_cast<uint32_t>(6 + body.size()));
         Append16(out, type);
@@ -162,12 +157,8 @@ void AppendTextKey(Bytes& key, const std::u16string& text) {
 
 // One leaf page holding all entries of an index (the system tables of a new file are small).
 Page IndexLeafPage(uint32_t tablePage, std::vector<Bytes> entries) {
-    // Entries sort by their bytes, as Jet compares them.
-    std::sort(entries.begin(), entries.end(), [](const Bytes& a, const Bytes& b) {
-        size_t common = std::min(a.size(), b.size());
-        int order = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
-        return order < 0 || (order == 0 && a.size() < b.size());
-    });
+    // Entries sort by their unsigned bytes, a prefix first, as Jet compares them.
+    std::sort(entries.begin(), entries.end());
     Page page{};
     page[0] = jet::kIndexLeafPage;
     page[1] = 0x01;
@@ -403,10 +394,17 @@ void WriteFirstPages(const std::string& path, const NewDatabase& database) {
     third[0] = jet::kTableDefinitionPage;  // the catalogue's definition, written later
 
     OsFile file = OsFile::Open(path, OsFile::Mode::kCreateNew);
-    file.WriteAt(0, first);
-    file.WriteAt(jet::kPageSize, second);
-    file.WriteAt(2 * jet::kPageSize, third);
-    file.Sync();
+    try {
+        file.WriteAt(0, first);
+        file.WriteAt(jet::kPageSize, second);
+        file.WriteAt(2 * jet::kPageSize, third);
+        file.Sync();
+    } catch (...) {
+        // The file is ours from the moment it was created; a half-written one must not stay.
+        file.Close();
+        RemoveFile(path);
+        throw;
+    }
 }
 
 void Build(Pager& pager, const NewDatabase& database) {
@@ -490,10 +488,8 @@ void Build(Pager& pager, const NewDatabase& database) {
         ace(id, kAdminsSid, systemRights[i][1], false);
         if (systemRights[i][2] != 0) ace(id, kUsersSid, systemRights[i][2], false);
     }
-    for (auto* table : {&accessObjects}) {
-        for (const Bytes* sid : {&kAdminUserSid, &kAdminsSid, &kUsersSid})
-            ace(static_cast<int32_t>(table->page), *sid, kAllRights, false);
-    }
+    for (const Bytes* sid : {&kAdminUserSid, &kAdminsSid, &kUsersSid})
+        ace(static_cast<int32_t>(accessObjects.page), *sid, kAllRights, false);
 
     for (size_t i = 0; i < user.size(); ++i) {
         auto id = static_cast<int32_t>(user[i].page);
@@ -520,6 +516,9 @@ void CreateDatabase(const std::string& path, const NewDatabase& database) {
         Build(pager, database);
         pager.Commit();
     } catch (...) {
+        // A commit that failed half-way leaves its journal; with the file gone it would be
+        // played back into the next file made under this name.
+        RemoveFile(JournalPathFor(path));
         RemoveFile(path);
         throw;
     }

@@ -47,6 +47,10 @@ std::string SystemReason() {
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
     throw StoreError(what + " " + path + ": " + SystemReason());
 }
+
+[[noreturn]] void FailToOpen(const std::string& path, bool accessDenied) {
+    throw OpenError("cannot open " + path + ": " + SystemReason(), path, accessDenied);
+}
 }  // namespace
 
 OsFile::OsFile(OsFile&& other) noexcept {
@@ -79,7 +83,11 @@ OsFile OsFile::Open(const std::string& path, Mode mode) {
     HANDLE handle = CreateFileW(Utf8ToWide(path).c_str(), access,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) Fail("cannot open", path);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        FailToOpen(path, code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT ||
+                             code == ERROR_SHARING_VIOLATION);
+    }
     OsFile file;
     file.handle_ = handle;
     file.path_ = path;
@@ -180,7 +188,8 @@ OsFile OsFile::Open(const std::string& path, Mode mode) {
     int flags = mode == Mode::kRead ? O_RDONLY : O_RDWR;
     if (mode == Mode::kCreateNew) flags |= O_CREAT | O_EXCL;
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0) Fail("cannot open", path);
+    // EPERM too: an immutable file refuses writing that way, yet may be read.
+    if (fd < 0) FailToOpen(path, errno == EACCES || errno == EPERM || errno == EROFS);
     OsFile file;
     file.fd_ = fd;
     file.path_ = path;

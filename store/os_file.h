@@ -9,8 +9,26 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+
+#include "store/bytes.h"
 
 namespace qinghe::store {
+
+// A file that could not be opened. AccessDenied() tells a refusal of the access asked for (the
+// file or its medium is read-only to us, or another program keeps us from writing) from every
+// other reason, such as a missing file.
+class OpenError : public StoreError {
+  public:
+    OpenError(const std::string& what, std::string path, bool accessDenied)
+        : StoreError(what), path_(std::move(path)), accessDenied_(accessDenied) {}
+    const std::string& Path() const { return path_; }
+    bool AccessDenied() const { return accessDenied_; }
+
+  private:
+    std::string path_;
+    bool accessDenied_;
+};
 
 class OsFile {
   public:
@@ -24,7 +42,7 @@ class OsFile {
     OsFile& operator=(OsFile&& other) noexcept;
     ~OsFile();
 
-    // Throws StoreError with the system's reason when the file cannot be opened.
+    // Throws OpenError with the system's reason when the file cannot be opened.
     static OsFile Open(const std::string& path, Mode mode);
 
     bool IsOpen() const;

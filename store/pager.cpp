@@ -97,12 +97,7 @@ Page Pager::Load(uint32_t number) const {
     Page page{};
     if (file_.ReadAt(uint64_t{number} * jet::kPageSize, page) != jet::kPageSize)
         Corrupt("page " + std::to_string(number) + " is cut short");
-    if (number != 0 && encodingKey_ != 0) {
-        uint32_t key = encodingKey_ ^ number;
-        uint8_t keyBytes[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
-                               static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 24)};
-        Rc4(keyBytes, page);
-    }
+    Encode(number, page);  // RC4 undoes itself: decoding is encoding again
     return page;
 }
 

@@ -53,7 +53,8 @@ Table::Located Table::Locate(const RowId& id) {
         RequireDataPage(page, number);
         if (DataPageOwner(page) != def_.page || row >= DataPageRowCount(page))
             throw StoreError("the row no longer exists");
-        return std::pair{DataPageSlot(page, row), RowBytes(page, DataPageSlot(page, row))};
+        RowSlot slot = DataPageSlot(page, row);
+        return std::pair{slot, RowBytes(page, slot)};
     };
     auto [slot, bytes] = find(id.page, id.row);
     if (slot.flags == jet::kRowDeleted) throw StoreError("the row no longer exists");
@@ -149,8 +150,8 @@ void Table::Update(const RowId& id, std::vector<Value> values) {
     Located at = Locate(id);
     {
         const Page& page = pager_.Read(at.page);
-        Bytes old(RowBytes(page, DataPageSlot(page, at.row)).begin(),
-                  RowBytes(page, DataPageSlot(page, at.row)).end());
+        ByteView stored = RowBytes(page, DataPageSlot(page, at.row));
+        Bytes old(stored.begin(), stored.end());
         FreeLongValues(old);
     }
     Bytes row = Encode(values);

@@ -35,12 +35,6 @@ std::string ReadName(ByteView bytes, size_t& at) {
     return name;
 }
 
-void AppendName(Bytes& out, const std::string& name) {
-    Bytes encoded = EncodeJetText(Utf8ToUtf16(name), false);
-    Append16(out, static_cast<uint16_t>(encoded.size()));
-    out.insert(out.end(), encoded.begin(), encoded.end());
-}
-
 size_t FixedBytes(uint8_t type) {
     switch (type) {
         case jet::kByte:
@@ -245,7 +239,7 @@ Page BuildTableDef(const TableDefSpec& spec) {
         Put16(entry, jet::kOffsetColumnLength, column.length);
     }
     for (const Column& column : columns)
-        AppendName(out, column.name);
+        AppendJetName(out, column.name);
     for (const IndexSpec& index : spec.indexes) {
         Append32(out, jet::kIndexMagic);
         for (size_t slot = 0; slot < jet::kIndexColumnSlots; ++slot) {
@@ -278,7 +272,7 @@ Page BuildTableDef(const TableDefSpec& spec) {
         Append32(out, 0);
     }
     for (size_t real : byName)
-        AppendName(out, spec.indexes[real].name);
+        AppendJetName(out, spec.indexes[real].name);
     size_t longValue = 0;
     for (const Column& column : columns) {
         if (!column.IsLongValue()) continue;

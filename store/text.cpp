@@ -63,6 +63,12 @@ Bytes EncodeJetText(std::u16string_view text, bool compress) {
     return out;
 }
 
+void AppendJetName(Bytes& out, std::string_view utf8) {
+    Bytes encoded = EncodeJetText(Utf8ToUtf16(utf8), false);
+    Append16(out, static_cast<uint16_t>(encoded.size()));
+    out.insert(out.end(), encoded.begin(), encoded.end());
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());

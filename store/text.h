@@ -18,6 +18,10 @@ std::u16string DecodeJetText(ByteView stored);
 // compressed form cannot hold.
 Bytes EncodeJetText(std::u16string_view text, bool compress);
 
+// Appends a name as table definitions and property blobs hold it: its length in bytes (16 bits),
+// then the name uncompressed.
+void AppendJetName(Bytes& out, std::string_view utf8);
+
 // Invalid UTF-8 becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.

@@ -3,6 +3,13 @@
 // orders, the favourite and delete statements, and the edge cases the client relies on.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "util/gbk.h"
+#include "util/win_handles.h"
+#endif
+
 #include "store/connection.h"
 #include "store/create.h"
 #include "tests/store/store_test_support.h"
@@ -227,6 +234,44 @@ TEST_F(ConnectionTest, OpenFailsCleanlyAndReopenCloses) {
     EXPECT_FALSE(unbound.Open("nosuch where id=1"));
     EXPECT_FALSE(unbound.Open("list_mocang where title=1"));
 }
+
+TEST_F(ConnectionTest, AFileWeMayOnlyReadStillOpensForReading) {
+    StoreGoods("u1", "a", 1);
+    connection_.Close();
+    namespace fs = std::filesystem;
+    fs::permissions(path_,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Connection reader;
+    bool opened = reader.Open(path_, kPassword);
+    fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(opened) << reader.LastError();
+    Recordset goods;
+    goods.Bind(reader);
+    ASSERT_TRUE(goods.Open("list_mocang")) << goods.LastError();
+    EXPECT_EQ(goods.RecordCount(), 1);
+}
+
+#ifdef _WIN32
+// Another program reads the file and lets no one write it: opening for writing is refused with a
+// sharing violation, and the connection opens the file for reading only.
+TEST_F(ConnectionTest, AFileAnotherProgramKeepsFromWritingOpensForReading) {
+    StoreGoods("u1", "a", 1);
+    connection_.Close();
+    HANDLE held = CreateFileW(Utf8ToWide(path_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    UniqueKernelHandle holder(held);
+    Connection reader;
+    ASSERT_TRUE(reader.Open(path_, kPassword)) << reader.LastError();
+    Recordset goods;
+    goods.Bind(reader);
+    ASSERT_TRUE(goods.Open("list_mocang")) << goods.LastError();
+    EXPECT_EQ(goods.RecordCount(), 1);
+    EXPECT_FALSE(reader.Execute("delete * from list_mocang where id=1"));
+    EXPECT_EQ(reader.LastError(), "the database was opened for reading only");
+}
+#endif
 
 TEST_F(ConnectionTest, UpdateFailsWhenAnotherUserChangedTheRow) {
     StoreGoods("u1", "a", 1);

@@ -3,9 +3,16 @@
 // the refusal to write into tables whose indexes the store would leave stale.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 #include "store/create.h"
 #include "store/data_page.h"
 #include "store/database.h"
+#include "store/journal.h"
 #include "store/text.h"
 #include "store/usage_map.h"
 #include "tests/store/store_test_support.h"
@@ -86,6 +93,30 @@ TEST(Create, DefaultDatabaseHasTheClientTablesAndTheSystemTables) {
                           {"url", jet::kMemo, 0, 0x804},
                           {"username", jet::kMemo, 0, 0x804}});
 }
+
+#ifndef _WIN32
+// A disk that fills up while the file is made: the file size limit stands in for it, failing the
+// first pages themselves or the first commit that builds the tables on them.
+TEST(Create, AFailedCreationLeavesNoFileBehind) {
+    for (uint64_t limit : {uint64_t{jet::kPageSize}, uint64_t{3 * jet::kPageSize}}) {
+        ScratchDir dir;
+        std::string path = dir.File("qh_lumo.mdb");
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_THROW(CreateDefaultDatabase(path, kPassword), StoreError) << limit;
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(FileExists(path)) << limit;
+        EXPECT_FALSE(FileExists(JournalPathFor(path))) << limit;
+        CreateDefaultDatabase(path, kPassword);
+        EXPECT_NO_THROW(Database(path, kPassword, false)) << limit;
+    }
+}
+#endif
 
 TEST(Write, RowsRoundTripWithLongValuesOfEverySize) {
     ScratchDir dir;
