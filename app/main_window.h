@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/forms/form.h"
+#include "forms/form.h"
 #include "store/connection.h"
 #include "util/win_handles.h"
 
