@@ -5,13 +5,15 @@
 #include "account/win/account_pages.h"
 #include "app/column_widths.h"
 #include "app/data_directory.h"
+#include "app/main_window_controls.h"
 #include "app/main_window_form.h"
 #include "app/navigation_sound.h"
 #include "app/program_state.h"
 #include "app/registry.h"
 #include "app/resource_ids.h"
-#include "goods/goods_list.h"
-#include "search/goods_search.h"
+#include "goods/win/goods_list.h"
+#include "goods/win/goods_page_controls.h"
+#include "search/win/goods_search.h"
 #include "util/gbk.h"
 #include "util/resource_data.h"
 #include "util/vendor_config.h"
@@ -28,11 +30,9 @@ constexpr int kRowHeight = 32;
 constexpr UINT kFirstGoodsLoadMilliseconds = 100;
 constexpr UINT kAccountRefreshNowMilliseconds = 1;
 
-constexpr wchar_t kGoodsList[] = L"超级列表框1";
-constexpr wchar_t kRebateList[] = L"超级列表框2";
-constexpr wchar_t kQueueList[] = L"超级列表框4";
-constexpr wchar_t kWithdrawalList[] = L"超级列表框3";
-constexpr wchar_t kTabs[] = L"高级选择夹1";
+using namespace main_window;
+using goods_page::kFirstLoadTimer;
+using goods_page::kGoodsList;
 
 // The goods list's sortable columns keep their widths in SavedColumnWidths1.
 constexpr int kFirstSavedGoodsColumn = 2;
@@ -92,15 +92,15 @@ std::vector<int> ColumnWidths(forms::ListViewControl list, int first, int last) 
 
 MainWindow::MainWindow()
     : form_(kMainWindowForm),
-      accountPages_(form_, Program().Account, Program().MemberId,
-                    [this] { StartAccountRefresh(); }, *Program().Skin,
-                    *Program().WithdrawalPanel) {
+      accountPages_(
+          form_, Program().Account, Program().MemberId, [this] { StartAccountRefresh(); },
+          *Program().Skin, *Program().WithdrawalPanel) {
     form_.OnCreated([this] { OnCreated(); });
     form_.OnSizeChanged([this] { OnSizeChanged(); });
     form_.OnDestroying([this] { OnDestroying(); });
     // "时钟2" runs the account refresh once per StartAccountRefresh, after the handler that
     // started it has returned: its tick stops it.
-    form_.OnTimerOnce(L"时钟2", [this] { accountPages_.RefreshAccount(); });
+    form_.OnTimerOnce(kAccountRefreshTimer, [this] { accountPages_.RefreshAccount(); });
     accountPages_.Bind();
 }
 
@@ -130,10 +130,8 @@ void MainWindow::OnCreated() {
                           GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED)),
                       L"青禾");
     const std::string navigationPage = Vendor().navigationHost + kNavigationPage;
-    form_.Control(L"彗星网页框1").AsWebBox().Navigate(Utf8ToWide(navigationPage + "?var=V3.0"));
-    form_.Control(L"彗星网页框2")
-        .AsWebBox()
-        .Navigate(Utf8ToWide(navigationPage + "?lc=jd&var=V3.0"));
+    form_.Control(kTaobaoWebBox).AsWebBox().Navigate(Utf8ToWide(navigationPage + "?var=V3.0"));
+    form_.Control(kJdWebBox).AsWebBox().Navigate(Utf8ToWide(navigationPage + "?lc=jd&var=V3.0"));
 
     skin.SkinWindow(window, {.captionHeight = kCaptionHeight,
                              .captionActive = true,
@@ -148,8 +146,8 @@ void MainWindow::OnCreated() {
                              .ownMode = skin::ImageMode::Stretched});
 
     skin::NavigationBar& navigation = *program.Navigation;
-    navigation.Attach(form_.Control(L"图片框1").Handle(), kNavigationItemSize, kNavigationItemSize,
-                      kNavigationTextColour, std::nullopt, true);
+    navigation.Attach(form_.Control(kNavigationPicture).Handle(), kNavigationItemSize,
+                      kNavigationItemSize, kNavigationTextColour, std::nullopt, true);
     bool first = true;
     for (const NavigationEntry& entry : kNavigationItems) {
         navigation.AddItem({.picture = BytesOf(ResourceData(entry.picture)),
@@ -157,7 +155,7 @@ void MainWindow::OnCreated() {
                             .selected = first ? std::optional<bool>(true) : std::nullopt});
         first = false;
     }
-    program.TabsPanel->Attach(form_.Control(kTabs).Handle(),
+    program.TabsPanel->Attach(form_.Control(kPageTabs).Handle(),
                               {.shape = skin::PanelShape::Rectangle, .pictureMode = 4});
     navigation.SetFont(L"宋体", kNavigationFontSize, RGB(0, 0, 0), RGB(255, 255, 255), true);
     navigation.SetContrastText();
@@ -167,7 +165,7 @@ void MainWindow::OnCreated() {
     for (const wchar_t* list : {kGoodsList, kRebateList, kQueueList, kWithdrawalList})
         form_.Control(list).AsListView().SetSmallImageList(rowHeightImages_.Get());
 
-    program.LogoPanel->Attach(form_.Control(L"画板2").Handle(),
+    program.LogoPanel->Attach(form_.Control(kLogoCanvas).Handle(),
                               {.shape = skin::PanelShape::RoundedRectangle,
                                .picture = BytesOf(ResourceData(IDR_LOGO)),
                                .pictureMode = 3});
@@ -185,7 +183,7 @@ void MainWindow::OnCreated() {
                                                  [this] { goodsList_->ReloadGoodsList(); });
     goodsList_->Bind();
     goodsSearch_->Bind();
-    form_.Control(L"时钟1").SetInterval(kFirstGoodsLoadMilliseconds);
+    form_.Control(kFirstLoadTimer).SetInterval(kFirstGoodsLoadMilliseconds);
 }
 
 void MainWindow::SaveAccountColumnWidths() {
@@ -196,7 +194,7 @@ void MainWindow::SaveAccountColumnWidths() {
 }
 
 void MainWindow::StartAccountRefresh() {
-    form_.Control(L"时钟2").SetInterval(kAccountRefreshNowMilliseconds);
+    form_.Control(kAccountRefreshTimer).SetInterval(kAccountRefreshNowMilliseconds);
 }
 
 void MainWindow::SwitchTab(int item) {
@@ -225,7 +223,7 @@ void MainWindow::OnSizeChanged() {
     const int width = form_.Width();
     const int height = form_.Height();
 
-    forms::FormControl& tabs = form_.Control(kTabs);
+    forms::FormControl& tabs = form_.Control(kPageTabs);
     tabs.SetWidth(width);
     tabs.SetHeight(height - 160);
     const int tabsHeight = tabs.Place().height;
@@ -245,8 +243,8 @@ void MainWindow::OnSizeChanged() {
         LayOutColumns(list.name, program.*list.savedWidths, 0, list.lastColumn, width);
     }
 
-    form_.Control(L"画板2").SetLeft(width - 205);
-    for (const wchar_t* box : {L"彗星网页框1", L"彗星网页框2"}) {
+    form_.Control(kLogoCanvas).SetLeft(width - 205);
+    for (const wchar_t* box : {kTaobaoWebBox, kJdWebBox}) {
         form_.Control(box).SetWidth(width - 15);
         form_.Control(box).SetHeight(tabsHeight - 10);
     }

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "account/win/account_pages.h"
-#include "app/forms/form.h"
+#include "forms/form.h"
 #include "store/connection.h"
 #include "util/win_handles.h"
 

@@ -2,6 +2,7 @@
 
 #include "account/account_actions.h"
 #include "account/account_protocol.h"
+#include "account/win/account_page_controls.h"
 #include "account/win/account_requests.h"
 #include "account/win/withdrawal_window.h"
 #include "skin/message_box.h"
@@ -13,18 +14,7 @@ namespace qinghe {
 
 namespace {
 
-constexpr wchar_t kOrderList[] = L"超级列表框2";
-constexpr wchar_t kWithdrawalList[] = L"超级列表框3";
-constexpr wchar_t kQueueList[] = L"超级列表框4";
-constexpr wchar_t kPlaceChoice[] = L"组合框2";
-constexpr wchar_t kUnsettledLabel[] = L"透明标签9";
-constexpr wchar_t kAvailableLabel[] = L"透明标签10";
-constexpr wchar_t kPendingLabel[] = L"透明标签11";
-constexpr wchar_t kWithdrawnLabel[] = L"透明标签12";
-constexpr wchar_t kRebateTotalLabel[] = L"透明标签26";
-constexpr wchar_t kOrderTotalLabel[] = L"透明标签27";
-constexpr wchar_t kSummaryLabel[] = L"透明标签21";
-constexpr wchar_t kQueueTotalLabel[] = L"透明标签28";
+using namespace account_pages;
 
 // The withdrawal page repeats the four amounts of the rebate centre.
 struct CopiedLabel {
@@ -32,10 +22,10 @@ struct CopiedLabel {
     const wchar_t* to;
 };
 constexpr CopiedLabel kWithdrawalPageAmounts[] = {
-    {kUnsettledLabel, L"透明标签17"},
-    {kAvailableLabel, L"透明标签18"},
-    {kPendingLabel, L"透明标签19"},
-    {kWithdrawnLabel, L"透明标签20"},
+    {kUnsettledAmount, kWithdrawalPageUnsettled},
+    {kAvailableAmount, kWithdrawalPageAvailable},
+    {kPendingAmount, kWithdrawalPagePending},
+    {kWithdrawnAmount, kWithdrawalPageWithdrawn},
 };
 
 // A click on one of these labels shows its text; the caption is the text of the caption label
@@ -47,12 +37,18 @@ struct ClickableLabel {
 };
 constexpr wchar_t kHintCaption[] = L"青禾 - 提示：";
 constexpr ClickableLabel kClickableLabels[] = {
-    {kUnsettledLabel, L"透明标签5", nullptr},    {kAvailableLabel, L"透明标签6", nullptr},
-    {kPendingLabel, L"透明标签7", nullptr},      {kWithdrawnLabel, L"透明标签8", nullptr},
-    {kRebateTotalLabel, L"透明标签24", nullptr}, {kOrderTotalLabel, L"透明标签25", nullptr},
-    {L"透明标签17", L"透明标签13", nullptr},     {L"透明标签18", L"透明标签14", nullptr},
-    {L"透明标签19", L"透明标签15", nullptr},     {L"透明标签20", L"透明标签16", nullptr},
-    {kSummaryLabel, nullptr, kHintCaption},      {kQueueTotalLabel, nullptr, kHintCaption},
+    {kUnsettledAmount, kUnsettledCaption, nullptr},
+    {kAvailableAmount, kAvailableCaption, nullptr},
+    {kPendingAmount, kPendingCaption, nullptr},
+    {kWithdrawnAmount, kWithdrawnCaption, nullptr},
+    {kRebateTotal, kRebateTotalCaption, nullptr},
+    {kOrderTotal, kOrderTotalCaption, nullptr},
+    {kWithdrawalPageUnsettled, kWithdrawalPageUnsettledCaption, nullptr},
+    {kWithdrawalPageAvailable, kWithdrawalPageAvailableCaption, nullptr},
+    {kWithdrawalPagePending, kWithdrawalPagePendingCaption, nullptr},
+    {kWithdrawalPageWithdrawn, kWithdrawalPageWithdrawnCaption, nullptr},
+    {kQueueSummary, nullptr, kHintCaption},
+    {kQueueTotal, nullptr, kHintCaption},
 };
 
 std::wstring Wide(std::string_view utf8) {
@@ -104,9 +100,9 @@ void AccountPages::Bind() {
                 ShowLabel(entry.label, entry.captionLabel ? form_.Control(entry.captionLabel).Text()
                                                           : std::wstring(entry.fixedCaption));
             });
-    form_.On(L"按钮3", forms::ControlEvent::Click,
+    form_.On(kJoinQueueButton, forms::ControlEvent::Click,
              [this](const forms::EventDetail&) { JoinQueue(); });
-    form_.On(L"按钮4", forms::ControlEvent::Click,
+    form_.On(kWithdrawButton, forms::ControlEvent::Click,
              [this](const forms::EventDetail&) { OpenWithdrawal(); });
 }
 
@@ -138,9 +134,9 @@ void AccountPages::RefreshOnce() {
         state_.WithdrawnAmount = snapshot.amounts->withdrawn;
         state_.PendingAmount = snapshot.amounts->pending;
     }
-    form_.Control(kAvailableLabel).SetText(Wide(MoneyLabel(state_.AvailableAmount)));
-    form_.Control(kPendingLabel).SetText(Wide(MoneyLabel(state_.PendingAmount)));
-    form_.Control(kWithdrawnLabel).SetText(Wide(MoneyLabel(state_.WithdrawnAmount)));
+    form_.Control(kAvailableAmount).SetText(Wide(MoneyLabel(state_.AvailableAmount)));
+    form_.Control(kPendingAmount).SetText(Wide(MoneyLabel(state_.PendingAmount)));
+    form_.Control(kWithdrawnAmount).SetText(Wide(MoneyLabel(state_.WithdrawnAmount)));
     FillPlaceChoices();
     FillOrders(snapshot);
     FillWithdrawals(snapshot);
@@ -148,7 +144,7 @@ void AccountPages::RefreshOnce() {
         form_.Control(copy.to).SetText(form_.Control(copy.from).Text());
     FillQueue(snapshot);
     if (snapshot.queueTotal)
-        form_.Control(kQueueTotalLabel).SetText(Wide(QueueTotalLine(*snapshot.queueTotal)));
+        form_.Control(kQueueTotal).SetText(Wide(QueueTotalLine(*snapshot.queueTotal)));
 }
 
 void AccountPages::FillPlaceChoices() {
@@ -161,11 +157,11 @@ void AccountPages::FillPlaceChoices() {
 }
 
 void AccountPages::FillOrders(const AccountSnapshot& snapshot) {
-    FillList(form_, kOrderList, snapshot.orders, OrderRow);
+    FillList(form_, kRebateList, snapshot.orders, OrderRow);
     OrderTotals totals = SumOrders(snapshot.orders);
-    form_.Control(kUnsettledLabel).SetText(Wide(MoneyLabel(totals.unsettled)));
-    form_.Control(kRebateTotalLabel).SetText(Wide(MoneyLabel(totals.unsettled + totals.settled)));
-    form_.Control(kOrderTotalLabel).SetText(Wide(MoneyLabel(totals.ordered)));
+    form_.Control(kUnsettledAmount).SetText(Wide(MoneyLabel(totals.unsettled)));
+    form_.Control(kRebateTotal).SetText(Wide(MoneyLabel(totals.unsettled + totals.settled)));
+    form_.Control(kOrderTotal).SetText(Wide(MoneyLabel(totals.ordered)));
 }
 
 void AccountPages::FillWithdrawals(const AccountSnapshot& snapshot) {
@@ -174,9 +170,9 @@ void AccountPages::FillWithdrawals(const AccountSnapshot& snapshot) {
 
 void AccountPages::FillQueue(const AccountSnapshot& snapshot) {
     FillList(form_, kQueueList, snapshot.queue, QueueRow);
-    form_.Control(kSummaryLabel)
+    form_.Control(kQueueSummary)
         .SetText(Wide(
-            QueueSummaryLine(WideToUtf8(form_.Control(kAvailableLabel).Text()), snapshot.queue)));
+            QueueSummaryLine(WideToUtf8(form_.Control(kAvailableAmount).Text()), snapshot.queue)));
     state_.QueuePlaceCount = static_cast<int>(snapshot.queue.size());
 }
 
@@ -218,8 +214,8 @@ void AccountPages::OpenWithdrawal() {
 
 void AccountPages::OnWithdrawalAccepted() {
     // Shown at once without the unit; the refresh that follows writes them in the label format.
-    form_.Control(kAvailableLabel).SetText(Wide(MoneyText(state_.AvailableAmount)));
-    form_.Control(kPendingLabel).SetText(Wide(MoneyText(state_.PendingAmount)));
+    form_.Control(kAvailableAmount).SetText(Wide(MoneyText(state_.AvailableAmount)));
+    form_.Control(kPendingAmount).SetText(Wide(MoneyText(state_.PendingAmount)));
     startRefresh_();
 }
 

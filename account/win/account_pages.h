@@ -13,7 +13,7 @@
 
 #include "account/account_snapshot.h"
 #include "account/account_state.h"
-#include "app/forms/form.h"
+#include "forms/form.h"
 
 namespace qinghe {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/forms/message_loop.h"
+#include "forms/message_loop.h"
 #include "util/gbk.h"
 #include "util/http_get.h"
 #include "util/vendor_config.h"

@@ -5,6 +5,7 @@
 #include "account/account_actions.h"
 #include "account/account_protocol.h"
 #include "account/win/account_requests.h"
+#include "account/win/withdrawal_window_controls.h"
 #include "skin/message_box.h"
 #include "skin/skin_engine.h"
 #include "skin/skin_panel.h"
@@ -20,6 +21,7 @@ using forms::ControlDefinition;
 using forms::ControlKind;
 using forms::Inside;
 using forms::kOnWindow;
+using namespace withdrawal_window;
 
 constexpr ControlKind Label = ControlKind::TransparentLabel;
 constexpr int kCaptionHeight = 111;
@@ -30,15 +32,15 @@ constexpr UINT kWithdrawalAnswerMessage = WM_APP + 12;
 
 const ControlDefinition kControls[] = {
     {L"透明标签1", Label, kOnWindow, {24, 122, 80, 20}, L"可提现金额："},
-    {L"透明标签4", Label, kOnWindow, {104, 122, 120, 20}, L"0.00"},
+    {kAvailableShown, Label, kOnWindow, {104, 122, 120, 20}, L"0.00"},
     {L"透明标签2", Label, kOnWindow, {24, 150, 80, 20}, L"待提现金额："},
-    {L"编辑框1", ControlKind::EditBox, kOnWindow, {104, 147, 120, 22}},
+    {kAmountEdit, ControlKind::EditBox, kOnWindow, {104, 147, 120, 22}},
     {L"透明标签5", Label, kOnWindow, {228, 150, 20, 20}, L"元"},
     {L"透明标签3", Label, kOnWindow, {24, 178, 80, 20}, L"收款支付宝："},
-    {L"编辑框2", ControlKind::EditBox, kOnWindow, {104, 175, 184, 22}},
-    {L"按钮1", ControlKind::Button, kOnWindow, {304, 120, 100, 78}, L"确定\r\n提现"},
-    {L"分组框1", ControlKind::GroupBox, kOnWindow, {14, 206, 406, 112}, L"提现说明："},
-    {L"透明标签7", Label, Inside(L"分组框1"), {10, 22, 386, 84}},
+    {kAlipayAccountEdit, ControlKind::EditBox, kOnWindow, {104, 175, 184, 22}},
+    {kSubmitButton, ControlKind::Button, kOnWindow, {304, 120, 100, 78}, L"确定\r\n提现"},
+    {kExplanationGroup, ControlKind::GroupBox, kOnWindow, {14, 206, 406, 112}, L"提现说明："},
+    {kExplanation, Label, Inside(kExplanationGroup), {10, 22, 386, 84}},
 };
 
 const forms::FormDefinition kWithdrawalForm{.caption = L"申请提现",
@@ -63,7 +65,7 @@ WithdrawalWindow::WithdrawalWindow(AccountState& state, const std::wstring& memb
       panel_(panel),
       onAccepted_(std::move(onAccepted)) {
     form_.OnCreated([this] { OnCreated(); });
-    form_.On(L"按钮1", forms::ControlEvent::Click,
+    form_.On(kSubmitButton, forms::ControlEvent::Click,
              [this](const forms::EventDetail&) { SubmitWithdrawal(); });
     form_.OnMessage(kWithdrawalAnswerMessage, [this](WPARAM, LPARAM) {
         OnWithdrawalAnswer(std::exchange(pendingAnswer_, {}));
@@ -72,8 +74,8 @@ WithdrawalWindow::WithdrawalWindow(AccountState& state, const std::wstring& memb
 }
 
 void WithdrawalWindow::OnCreated() {
-    form_.Control(L"透明标签4").SetText(Wide(MoneyText(state_.AvailableAmount)));
-    form_.Control(L"透明标签7").SetText(Wide(WithdrawalExplanation(Vendor().serviceQq)));
+    form_.Control(kAvailableShown).SetText(Wide(MoneyText(state_.AvailableAmount)));
+    form_.Control(kExplanation).SetText(Wide(WithdrawalExplanation(Vendor().serviceQq)));
     skin_.SkinWindow(form_.Handle(), {.captionHeight = kCaptionHeight,
                                       .captionActive = true,
                                       .sizable = false,
@@ -84,7 +86,7 @@ void WithdrawalWindow::OnCreated() {
                                       .statusHeight = kStatusHeight,
                                       .ownPicture = {},
                                       .ownMode = skin::ImageMode::MirroredTiling});
-    panel_.Attach(form_.Control(L"分组框1").Handle(),
+    panel_.Attach(form_.Control(kExplanationGroup).Handle(),
                   {.shape = skin::PanelShape::Rectangle, .pictureMode = 4});
 }
 
@@ -93,11 +95,11 @@ void WithdrawalWindow::SubmitWithdrawal() {
     const std::string memberId = WideToGbk(memberId_);
     const std::string sign = AccountSign(memberId, Vendor().signMultiplierAccount);
     const int second = RequestSecond();
-    const std::wstring amount = form_.Control(L"编辑框1").Text();
-    const std::wstring account = form_.Control(L"编辑框2").Text();
-    if (auto error =
-            WithdrawalInputError(WideToUtf8(amount), WideToUtf8(form_.Control(L"透明标签4").Text()),
-                                 WideToUtf8(account))) {
+    const std::wstring amount = form_.Control(kAmountEdit).Text();
+    const std::wstring account = form_.Control(kAlipayAccountEdit).Text();
+    if (auto error = WithdrawalInputError(WideToUtf8(amount),
+                                          WideToUtf8(form_.Control(kAvailableShown).Text()),
+                                          WideToUtf8(account))) {
         skin::SkinnedMessageBox(form_.Handle(), Wide(*error), MB_OK);
         return;
     }
@@ -124,7 +126,7 @@ void WithdrawalWindow::OnWithdrawalAnswer(const std::string& answerGbk) {
                                             .serviceQq = Vendor().serviceQq,
                                             .serviceQq2 = Vendor().serviceQq2})),
         MB_OK, Wide(kWithdrawalAcceptedCaption));
-    const double amount = ReadNumber(WideToUtf8(form_.Control(L"编辑框1").Text()));
+    const double amount = ReadNumber(WideToUtf8(form_.Control(kAmountEdit).Text()));
     state_.AvailableAmount -= amount;
     state_.PendingAmount += amount;
     onAccepted_();

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "account/account_state.h"
-#include "app/forms/form.h"
+#include "forms/form.h"
 
 namespace qinghe {
 

@@ -19,13 +19,13 @@
 #include "account/win/account_pages.h"
 #include "account/win/account_requests.h"
 #include "account/win/withdrawal_window.h"
-#include "app/forms/message_loop.h"
 #include "app/logon_user.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/program_state.h"
 #include "app/registration_window.h"
 #include "app/registry.h"
+#include "forms/message_loop.h"
 #include "tests/app/client_test_support.h"
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
@@ -357,7 +357,6 @@ TEST_F(AccountClientTest, OrdersQueueAndWithdrawalAgreeWithTheService) {
                 EXPECT_EQ(hand.seen.back().text, c.message) << WideToUtf8(c.amount);
                 EXPECT_TRUE(form.IsLoaded());
             }
-            SaveScreenshot(form.Handle(), "account-withdrawal-window");
             SetWindowTextW(form.Control(L"编辑框1").Handle(), L"10.00");
             SetWindowTextW(form.Control(L"编辑框2").Handle(), L"张三丰");
             const size_t before = hand.seen.size();
