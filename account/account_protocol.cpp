@@ -10,20 +10,15 @@ namespace qinghe {
 namespace {
 constexpr std::string_view kFullWidthBlank = "\xA1\xA1";
 
-// Splits at every occurrence of the marker, stepping over double-byte characters as units; a
-// leading empty piece is kept, a trailing empty piece dropped.
+// Splits at every occurrence of the marker; a leading empty piece is kept, a trailing empty piece
+// dropped.
 std::vector<std::string_view> SplitAtMarker(std::string_view gbk, std::string_view marker) {
     std::vector<std::string_view> pieces;
     if (marker.empty()) return {gbk};
     size_t pieceStart = 0;
-    for (size_t i = 0; i < gbk.size();) {
-        if (gbk.compare(i, marker.size(), marker) == 0) {
-            pieces.push_back(gbk.substr(pieceStart, i - pieceStart));
-            i += marker.size();
-            pieceStart = i;
-        } else {
-            i += GbkCharLength(gbk, i);
-        }
+    for (size_t at; (at = FindMarker(gbk, marker, pieceStart)) != std::string_view::npos;) {
+        pieces.push_back(gbk.substr(pieceStart, at - pieceStart));
+        pieceStart = at + marker.size();
     }
     pieces.push_back(gbk.substr(pieceStart));
     if (pieces.back().empty()) pieces.pop_back();
@@ -59,6 +54,13 @@ std::string Query(std::string_view path, std::string_view memberIdGbk, std::stri
 }
 }  // namespace
 
+size_t FindMarker(std::string_view gbk, std::string_view marker, size_t from) {
+    if (marker.empty()) return std::string_view::npos;
+    for (size_t i = from; i < gbk.size(); i += GbkCharLength(gbk, i))
+        if (gbk.compare(i, marker.size(), marker) == 0) return i;
+    return std::string_view::npos;
+}
+
 std::string AccountSign(std::string_view memberIdGbk, double multiplier) {
     double value = std::trunc(static_cast<double>(memberIdGbk.size()) * multiplier);
     return std::to_string(static_cast<long long>(value));
@@ -85,6 +87,10 @@ std::string MarkerValue(std::string_view gbk, std::string_view marker) {
     auto pieces = SplitAtMarker(gbk, marker);
     if (pieces.size() < 2) return {};
     return std::string(TrimBlanks(pieces[1]));
+}
+
+bool ContainsMarker(std::string_view gbk, std::string_view marker) {
+    return FindMarker(gbk, marker) != std::string_view::npos;
 }
 
 std::vector<std::string> MarkerRecords(std::string_view gbk, std::string_view marker) {

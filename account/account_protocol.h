@@ -29,6 +29,12 @@ std::string WithdrawalRequest(std::string_view memberIdGbk, std::string_view sig
 // A marker never matches across a double-byte character.
 std::string MarkerValue(std::string_view gbk, std::string_view marker);
 
+// Where `marker` first occurs at or after `from` (a character boundary), stepping over double-byte
+// characters as units; npos when it does not occur.
+size_t FindMarker(std::string_view gbk, std::string_view marker, size_t from = 0);
+// True when `marker` occurs in the text.
+bool ContainsMarker(std::string_view gbk, std::string_view marker);
+
 // The records enclosed by pairs of `marker`: the 2nd, 4th, 6th … pieces of the split text.
 std::vector<std::string> MarkerRecords(std::string_view gbk, std::string_view marker);
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "account/win/account_pages.h"
 #include "app/column_widths.h"
 #include "app/data_directory.h"
 #include "app/main_window_controls.h"
@@ -89,13 +90,18 @@ std::vector<int> ColumnWidths(forms::ListViewControl list, int first, int last) 
 
 }  // namespace
 
-MainWindow::MainWindow() : form_(kMainWindowForm) {
+MainWindow::MainWindow()
+    : form_(kMainWindowForm),
+      accountPages_(
+          form_, Program().Account, Program().MemberId, [this] { StartAccountRefresh(); },
+          *Program().Skin, *Program().WithdrawalPanel) {
     form_.OnCreated([this] { OnCreated(); });
     form_.OnSizeChanged([this] { OnSizeChanged(); });
     form_.OnDestroying([this] { OnDestroying(); });
-    // "时钟2" runs the account refresh once per StartAccountRefresh: its tick stops it. The
-    // refresh itself belongs to the account views.
-    form_.OnTimerOnce(kAccountRefreshTimer, [] {});
+    // "时钟2" runs the account refresh once per StartAccountRefresh, after the handler that
+    // started it has returned: its tick stops it.
+    form_.OnTimerOnce(kAccountRefreshTimer, [this] { accountPages_.RefreshAccount(); });
+    accountPages_.Bind();
 }
 
 MainWindow::~MainWindow() = default;
@@ -193,7 +199,7 @@ void MainWindow::StartAccountRefresh() {
 
 void MainWindow::SwitchTab(int item) {
     form_.SelectPage(item - 1);
-    if (item > 0 && !Program().AccountLoaded) StartAccountRefresh();
+    if (item > 0 && !Program().Account.AccountLoaded) StartAccountRefresh();
 }
 
 void MainWindow::LayOutColumns(const wchar_t* listName, const std::vector<std::string>& saved,
@@ -248,7 +254,7 @@ void MainWindow::OnSizeChanged() {
 }
 
 void MainWindow::OnDestroying() {
-    Program().AccountLoaded = false;
+    Program().Account.AccountLoaded = false;
     if (auto type = FindRegistryValue(kNavigationSoundKey, L"")) {
         const std::wstring sound = RegistryText(ReadRegistryBytes(kNavigationSoundKey, L""));
         if (auto restored = NavigationSoundAfterClose(sound))

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "account/win/account_pages.h"
 #include "forms/form.h"
 #include "store/connection.h"
 #include "util/win_handles.h"
@@ -34,6 +35,7 @@ class MainWindow {
     // The navigation bar's click: item n (from 1) shows page n − 1.
     void SwitchTab(int item);
 
+    AccountPages& Account() { return accountPages_; }
     // The goods page's logic while the window is loaded, else null.
     GoodsList* Goods() { return goodsList_.get(); }
     GoodsSearch* Search() { return goodsSearch_.get(); }
@@ -47,6 +49,7 @@ class MainWindow {
                        int last, int windowWidth);
 
     forms::Form form_;
+    AccountPages accountPages_;  // lives as long as the window object: a refresh may outlast a load
     store::Connection connection_;  // "数据库连接"
     store::Recordset recordset_;    // "记录集1"
     std::unique_ptr<GoodsList> goodsList_;

@@ -19,6 +19,7 @@ using forms::OnPage;
 using namespace main_window;
 using namespace goods_page;
 using namespace search_row;
+using namespace account_pages;
 
 constexpr auto Left = ColumnAlign::Left;
 constexpr auto Centre = ColumnAlign::Centre;
@@ -63,7 +64,6 @@ const ControlDefinition kControls[] = {
      {424, 72, 0, 0},
      L"选择一张漂亮的图片作为背景图：",
      kPictureFilter},
-    {L"超文本浏览框1", ControlKind::WebBox, kOnWindow, {0, 0, 0, 0}, {}, {}, {}, kHidden},
     {kAccountRefreshTimer, ControlKind::Timer, kOnWindow, {400, 0, 0, 0}},
 
     // Page 0: the goods list and its search row.
@@ -83,39 +83,39 @@ const ControlDefinition kControls[] = {
     {kThumbnail, ControlKind::Canvas, OnPage(0), {7, 121, 200, 200}, {}, {}, {}, kHidden},
 
     // Page 1: the rebate centre.
-    {L"透明标签5", Label, OnPage(1), {21, 3, 72, 20}, L"未结算金额："},
-    {L"透明标签6", Label, OnPage(1), {21, 26, 72, 20}, L"待提现金额："},
-    {L"透明标签7", Label, OnPage(1), {285, 3, 72, 20}, L"提现申请中："},
-    {L"透明标签8", Label, OnPage(1), {285, 26, 72, 20}, L"已提现金额："},
-    {L"透明标签24", Label, OnPage(1), {517, 3, 48, 20}, L"总返利："},
-    {L"透明标签25", Label, OnPage(1), {517, 26, 48, 20}, L"总订单："},
-    {L"透明标签9", Label, OnPage(1), {93, 3, 184, 20}, L"0.00元"},
-    {L"透明标签10", Label, OnPage(1), {93, 26, 184, 20}, L"0.00元"},
-    {L"透明标签11", Label, OnPage(1), {357, 3, 150, 20}, L"0.00元"},
-    {L"透明标签12", Label, OnPage(1), {357, 26, 150, 20}, L"0.00元"},
-    {L"透明标签26", Label, OnPage(1), {565, 3, 184, 20}, L"0.00元"},
-    {L"透明标签27", Label, OnPage(1), {565, 26, 184, 20}, L"0.00元"},
+    {kUnsettledCaption, Label, OnPage(1), {21, 3, 72, 20}, L"未结算金额："},
+    {kAvailableCaption, Label, OnPage(1), {21, 26, 72, 20}, L"待提现金额："},
+    {kPendingCaption, Label, OnPage(1), {285, 3, 72, 20}, L"提现申请中："},
+    {kWithdrawnCaption, Label, OnPage(1), {285, 26, 72, 20}, L"已提现金额："},
+    {kRebateTotalCaption, Label, OnPage(1), {517, 3, 48, 20}, L"总返利："},
+    {kOrderTotalCaption, Label, OnPage(1), {517, 26, 48, 20}, L"总订单："},
+    {kUnsettledAmount, Label, OnPage(1), {93, 3, 184, 20}, L"0.00元"},
+    {kAvailableAmount, Label, OnPage(1), {93, 26, 184, 20}, L"0.00元"},
+    {kPendingAmount, Label, OnPage(1), {357, 3, 150, 20}, L"0.00元"},
+    {kWithdrawnAmount, Label, OnPage(1), {357, 26, 150, 20}, L"0.00元"},
+    {kRebateTotal, Label, OnPage(1), {565, 3, 184, 20}, L"0.00元"},
+    {kOrderTotal, Label, OnPage(1), {565, 26, 184, 20}, L"0.00元"},
     {kRebateList, ControlKind::ListView, OnPage(1), {3, 54, 768, 322}, {}, {}, kRebateColumns},
 
     // Page 2: the queue.
-    {L"透明标签21", Label, OnPage(2), {8, 3, 758, 16}},
+    {kQueueSummary, Label, OnPage(2), {8, 3, 758, 16}},
     {L"透明标签22", Label, OnPage(2), {10, 31, 48, 20}, L"我要买："},
-    {L"组合框2", ControlKind::DropDownList, OnPage(2), {58, 31, 80, 20}},
+    {kPlaceChoice, ControlKind::DropDownList, OnPage(2), {58, 31, 80, 20}},
     {L"透明标签23", Label, OnPage(2), {139, 31, 48, 20}, L"个排号。"},
-    {L"按钮3", ControlKind::Button, OnPage(2), {189, 29, 72, 24}, L"确定购买"},
-    {L"透明标签28", Label, OnPage(2), {269, 31, 496, 20}},
+    {kJoinQueueButton, ControlKind::Button, OnPage(2), {189, 29, 72, 24}, L"确定购买"},
+    {kQueueTotal, Label, OnPage(2), {269, 31, 496, 20}},
     {kQueueList, ControlKind::ListView, OnPage(2), {3, 54, 768, 322}, {}, {}, kQueueColumns},
 
     // Page 3: the withdrawals.
-    {L"透明标签13", Label, OnPage(3), {21, 3, 72, 20}, L"未结算金额："},
-    {L"透明标签14", Label, OnPage(3), {21, 27, 72, 20}, L"待提现金额："},
-    {L"透明标签15", Label, OnPage(3), {249, 3, 72, 20}, L"提现申请中："},
-    {L"透明标签16", Label, OnPage(3), {249, 27, 72, 20}, L"已提现金额："},
-    {L"透明标签17", Label, OnPage(3), {95, 5, 146, 16}, L"0.00元"},
-    {L"透明标签18", Label, OnPage(3), {95, 29, 146, 16}, L"0.00元"},
-    {L"透明标签19", Label, OnPage(3), {325, 5, 146, 16}, L"0.00元"},
-    {L"透明标签20", Label, OnPage(3), {325, 29, 146, 16}, L"0.00元"},
-    {L"按钮4", ControlKind::Button, OnPage(3), {629, 11, 112, 32}, L"我要提现"},
+    {kWithdrawalPageUnsettledCaption, Label, OnPage(3), {21, 3, 72, 20}, L"未结算金额："},
+    {kWithdrawalPageAvailableCaption, Label, OnPage(3), {21, 27, 72, 20}, L"待提现金额："},
+    {kWithdrawalPagePendingCaption, Label, OnPage(3), {249, 3, 72, 20}, L"提现申请中："},
+    {kWithdrawalPageWithdrawnCaption, Label, OnPage(3), {249, 27, 72, 20}, L"已提现金额："},
+    {kWithdrawalPageUnsettled, Label, OnPage(3), {95, 5, 146, 16}, L"0.00元"},
+    {kWithdrawalPageAvailable, Label, OnPage(3), {95, 29, 146, 16}, L"0.00元"},
+    {kWithdrawalPagePending, Label, OnPage(3), {325, 5, 146, 16}, L"0.00元"},
+    {kWithdrawalPageWithdrawn, Label, OnPage(3), {325, 29, 146, 16}, L"0.00元"},
+    {kWithdrawButton, ControlKind::Button, OnPage(3), {629, 11, 112, 32}, L"我要提现"},
     {kWithdrawalList,
      ControlKind::ListView,
      OnPage(3),

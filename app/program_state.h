@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "account/account_state.h"
 #include "goods/goods_list_state.h"
 #include "skin/navigation_bar.h"
 #include "skin/skin_engine.h"
@@ -35,7 +36,7 @@ struct ProgramState {
     // Where login.jpg, main.jpg, qh_lumo.mdb and pai.xml live, with a trailing backslash.
     std::wstring DataDirectory;
     GoodsListState GoodsList;
-    bool AccountLoaded = false;
+    AccountState Account;  // the rebate account between refreshes
     // The main window's design column widths, as saved when it was created.
     std::vector<std::string> SavedColumnWidths1;  // goods list, columns 2 to 6
     std::vector<std::string> SavedColumnWidths2;  // rebate orders, columns 0 to 7

@@ -113,6 +113,10 @@ void FormControl::AddItem(std::wstring_view text) {
                      reinterpret_cast<LPARAM>(std::wstring(text).c_str()));
 }
 
+void FormControl::ClearItems() {
+    if (handle_) SendMessageW(handle_, CB_RESETCONTENT, 0, 0);
+}
+
 int FormControl::ItemCount() const {
     if (!handle_) return 0;
     auto count = SendMessageW(handle_, CB_GETCOUNT, 0, 0);

@@ -62,6 +62,7 @@ class FormControl {
 
     // Combo boxes and drop-down lists. Select does not raise the selection-changed event.
     void AddItem(std::wstring_view text);
+    void ClearItems();
     int ItemCount() const;
     std::wstring ItemText(int index) const;
     int Selection() const;

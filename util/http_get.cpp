@@ -17,13 +17,6 @@ struct InternetHandleTraits {
 };
 using UniqueInternetHandle = UniqueHandle<HINTERNET, InternetHandleTraits>;
 
-// The GUI thread waits for every read, so no single step may hang for long; a slow marketplace
-// answer still has 20 s between two pieces of its body.
-constexpr int kResolveTimeoutMs = 5'000;
-constexpr int kConnectTimeoutMs = 5'000;
-constexpr int kSendTimeoutMs = 10'000;
-constexpr int kReceiveTimeoutMs = 20'000;
-
 constexpr wchar_t kUserAgent[] = L"Qinghe/1.0";
 
 struct AddressParts {
@@ -82,15 +75,16 @@ bool ReadBody(HINTERNET request, std::string& body) {
 
 }  // namespace
 
-std::string HttpGet(std::wstring_view address) {
+std::string HttpGet(std::wstring_view address, const HttpTimeouts& timeouts) {
     AddressParts parts;
     if (!SplitAddress(address, parts)) return {};
 
     UniqueInternetHandle session(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                              WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return {};
-    WinHttpSetTimeouts(session.Get(), kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs,
-                       kReceiveTimeoutMs);
+    // The GUI thread waits for every read, so no single step may hang for long.
+    WinHttpSetTimeouts(session.Get(), timeouts.resolve, timeouts.connect, timeouts.send,
+                       timeouts.receive);
 
     UniqueInternetHandle connection(
         WinHttpConnect(session.Get(), parts.host.c_str(), parts.port, 0));

@@ -5,15 +5,25 @@
 
 #ifdef _WIN32
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace qinghe {
 
+// How long each step of a read may wait, in milliseconds: resolving the host, connecting, sending,
+// and each wait for the answer or the next piece of its body.
+struct HttpTimeouts {
+    int resolve = 5'000;
+    int connect = 5'000;
+    int send = 10'000;
+    int receive = 20'000;  // a slow marketplace answer still has 20 s between two pieces
+};
+
 // The body of a GET of `address` after any redirects. Empty when the address is not an http:// or
 // https:// address, the host cannot be resolved or reached, a time-out passes, or the final answer
 // has a status outside 200–299 (an error page is not the thing asked for).
-std::string HttpGet(std::wstring_view address);
+std::string HttpGet(std::wstring_view address, const HttpTimeouts& timeouts = {});
 
 }  // namespace qinghe
 

@@ -16,14 +16,15 @@ namespace qinghe::testing {
 
 class LoopbackServer {
   public:
-    LoopbackServer() {
+    // On a free port, or on `port` (a test that stands in for a server it has stopped).
+    explicit LoopbackServer(u_short port = 0) {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
         listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
+        address.sin_port = htons(port);
         bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
         listen(listener_, 8);
         int length = sizeof address;

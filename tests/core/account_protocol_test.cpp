@@ -59,6 +59,14 @@ TEST(MarkerValue, NeverMatchesAcrossADoubleByteCharacter) {
     EXPECT_EQ(MarkerValue("a[kt]X[kt]", "[kt]"), "X");
 }
 
+TEST(MarkerPresence, SeesAMarkerAnywhereButInsideADoubleByteCharacter) {
+    EXPECT_TRUE(ContainsMarker("[st]", "[st]"));
+    EXPECT_TRUE(ContainsMarker("A[kt]1[kt][st]", "[st]"));  // at the very end
+    EXPECT_FALSE(ContainsMarker("", "[st]"));
+    EXPECT_FALSE(ContainsMarker("\xB0[st]", "[st]"));
+    EXPECT_EQ(FindMarker("ab[st]c[st]", "[st]", 3), 7u);
+}
+
 TEST(MarkerRecords, KeepsEveryEnclosedRecord) {
     std::string answer = "[kt]1[kt][bii]one[bii]junk[bii]two[bii]";
     EXPECT_EQ(MarkerRecords(answer, "[bii]"), (std::vector<std::string>{"one", "two"}));

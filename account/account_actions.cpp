@@ -1,0 +1,43 @@
+#include "account/account_actions.h"
+
+#include "account/account_protocol.h"
+#include "util/gbk.h"
+#include "util/money.h"
+
+namespace qinghe {
+
+bool IsAccepted(std::string_view answerGbk) {
+    return ContainsMarker(answerGbk, kAcceptedMark);
+}
+
+std::optional<std::string> WithdrawalInputError(std::string_view amountText,
+                                                std::string_view availableText,
+                                                std::string_view alipayAccount) {
+    double amount = ReadNumber(amountText);
+    double available = ReadNumber(availableText);
+    if (amount - available > kAmountTolerance) return "待提现金额有误！请检查！";
+    if (amount - kMinimumWithdrawal < -kAmountTolerance) return "最少要10元才可以提现！";
+    if (Utf8ToGbk(alipayAccount).size() < kMinimumAlipayAccountBytes)
+        return "支付宝帐号还未填写，是不是不要钱了呀？！";
+    return std::nullopt;
+}
+
+std::optional<std::string> WithdrawalCode(std::string_view answerGbk) {
+    size_t accepted = FindMarker(answerGbk, kAcceptedMark);
+    if (accepted == std::string_view::npos) return std::nullopt;
+    return GbkToUtf8(answerGbk.substr(0, accepted));
+}
+
+std::string WithdrawalAcceptedText(std::string_view code, const ServiceContacts& contacts) {
+    return "申请成功！请把验证码：A" + std::string(code) + "用QQ号：" +
+           std::string(contacts.memberId) + "发送给" + std::string(contacts.serviceQq) + "或" +
+           std::string(contacts.serviceQq2) + "进行验证";
+}
+
+std::string WithdrawalExplanation(std::string_view serviceQq) {
+    return "    1、最少要有10元可提现金额才能提取，如：10.5 元。\r\n\r\n"
+           "    2、为了辨别用户真实，请在提交申请提现后，将返回的验证码通过激活的QQ帐号发给QQ：" +
+           std::string(serviceQq) + "进行验证。";
+}
+
+}  // namespace qinghe

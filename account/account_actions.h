@@ -1,0 +1,51 @@
+// The rules of the two things a member does with the account: joining the paid queue and applying
+// for a withdrawal. The input checks with their messages, what an answer of the service means and
+// the texts shown afterwards. Texts here are UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qinghe {
+
+// The service accepted a queue join or a withdrawal when its answer holds this.
+inline constexpr std::string_view kAcceptedMark = "ok";
+
+inline constexpr std::string_view kQueueJoinedText = "加入排队成功！！！";
+inline constexpr std::string_view kQueueJoinedCaption = "恭喜";
+// When the join did not go through (no answer, or the service refused it).
+inline constexpr std::string_view kQueueNotJoinedText = "加入排队没有成功，请稍后再试！";
+
+inline constexpr std::string_view kNoPlaceText = "最少要加入一个排号才能提现！";
+inline constexpr std::string_view kNoPlaceCaption = "错误";
+inline constexpr std::string_view kWithdrawalAcceptedCaption = "恭喜！";
+
+// A withdrawal needs at least this much, and an Alipay account of at least this many GBK bytes.
+inline constexpr double kMinimumWithdrawal = 10;
+inline constexpr size_t kMinimumAlipayAccountBytes = 5;
+
+// True when the answer to a queue join or withdrawal says it was accepted.
+bool IsAccepted(std::string_view answerGbk);
+
+// The message refusing a withdrawal, or nothing when it may be sent: the amount typed against the
+// available amount shown, then the minimum, then the Alipay account, in that order.
+std::optional<std::string> WithdrawalInputError(std::string_view amountText,
+                                                std::string_view availableText,
+                                                std::string_view alipayAccount);
+
+// The verification code of an accepted withdrawal (the answer's text before "ok", as it stands),
+// or nothing when the answer does not accept it.
+std::optional<std::string> WithdrawalCode(std::string_view answerGbk);
+
+struct ServiceContacts {
+    std::string_view memberId;
+    std::string_view serviceQq;
+    std::string_view serviceQq2;
+};
+std::string WithdrawalAcceptedText(std::string_view code, const ServiceContacts& contacts);
+
+// The explanation of the withdrawal window's group box.
+std::string WithdrawalExplanation(std::string_view serviceQq);
+
+}  // namespace qinghe

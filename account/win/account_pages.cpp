@@ -1,0 +1,222 @@
+#include "account/win/account_pages.h"
+
+#include "account/account_actions.h"
+#include "account/account_protocol.h"
+#include "account/win/account_page_controls.h"
+#include "account/win/account_requests.h"
+#include "account/win/withdrawal_window.h"
+#include "skin/message_box.h"
+#include "util/gbk.h"
+#include "util/money.h"
+#include "util/vendor_config.h"
+
+namespace qinghe {
+
+namespace {
+
+using namespace account_pages;
+
+// The withdrawal page repeats the four amounts of the rebate centre.
+struct CopiedLabel {
+    const wchar_t* from;
+    const wchar_t* to;
+};
+constexpr CopiedLabel kWithdrawalPageAmounts[] = {
+    {kUnsettledAmount, kWithdrawalPageUnsettled},
+    {kAvailableAmount, kWithdrawalPageAvailable},
+    {kPendingAmount, kWithdrawalPagePending},
+    {kWithdrawnAmount, kWithdrawalPageWithdrawn},
+};
+
+// A click on one of these labels shows its text; the caption is the text of the caption label
+// beside it, or a fixed caption for the two queue lines.
+struct ClickableLabel {
+    const wchar_t* label;
+    const wchar_t* captionLabel;
+    const wchar_t* fixedCaption;
+};
+constexpr wchar_t kHintCaption[] = L"青禾 - 提示：";
+constexpr ClickableLabel kClickableLabels[] = {
+    {kUnsettledAmount, kUnsettledCaption, nullptr},
+    {kAvailableAmount, kAvailableCaption, nullptr},
+    {kPendingAmount, kPendingCaption, nullptr},
+    {kWithdrawnAmount, kWithdrawnCaption, nullptr},
+    {kRebateTotal, kRebateTotalCaption, nullptr},
+    {kOrderTotal, kOrderTotalCaption, nullptr},
+    {kWithdrawalPageUnsettled, kWithdrawalPageUnsettledCaption, nullptr},
+    {kWithdrawalPageAvailable, kWithdrawalPageAvailableCaption, nullptr},
+    {kWithdrawalPagePending, kWithdrawalPagePendingCaption, nullptr},
+    {kWithdrawalPageWithdrawn, kWithdrawalPageWithdrawnCaption, nullptr},
+    {kQueueSummary, nullptr, kHintCaption},
+    {kQueueTotal, nullptr, kHintCaption},
+};
+
+std::wstring Wide(std::string_view utf8) {
+    return Utf8ToWide(utf8);
+}
+
+template <typename Record, typename MakeRow>
+void FillList(forms::Form& form, const wchar_t* name, const std::vector<Record>& records,
+              MakeRow makeRow) {
+    forms::ListViewControl list = form.Control(name).AsListView();
+    list.DeleteAllItems();
+    int number = 0;
+    for (const Record& record : records) {
+        std::vector<std::string> cells = makeRow(++number, record);
+        int item = list.AppendItem(Wide(cells[0]));
+        for (size_t column = 1; column < cells.size(); ++column)
+            list.SetCell(item, static_cast<int>(column), Wide(cells[column]));
+    }
+}
+
+// Clears a flag when the scope ends, however it ends.
+class FlagScope {
+  public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+  private:
+    bool& flag_;
+};
+
+}  // namespace
+
+AccountPages::AccountPages(forms::Form& form, AccountState& state, const std::wstring& memberId,
+                           std::function<void()> startRefresh, skin::SkinEngine& skin,
+                           skin::SkinPanel& withdrawalPanel)
+    : form_(form),
+      state_(state),
+      memberId_(memberId),
+      startRefresh_(std::move(startRefresh)),
+      skin_(skin),
+      withdrawalPanel_(withdrawalPanel) {}
+
+void AccountPages::Bind() {
+    for (const ClickableLabel& entry : kClickableLabels)
+        form_.On(
+            entry.label, forms::ControlEvent::Release, [this, entry](const forms::EventDetail&) {
+                ShowLabel(entry.label, entry.captionLabel ? form_.Control(entry.captionLabel).Text()
+                                                          : std::wstring(entry.fixedCaption));
+            });
+    form_.On(kJoinQueueButton, forms::ControlEvent::Click,
+             [this](const forms::EventDetail&) { JoinQueue(); });
+    form_.On(kWithdrawButton, forms::ControlEvent::Click,
+             [this](const forms::EventDetail&) { OpenWithdrawal(); });
+}
+
+void AccountPages::RefreshAccount() {
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    FlagScope running(refreshing_);
+    do {
+        refreshAgain_ = false;
+        RefreshOnce();
+    } while (refreshAgain_ && form_.IsLoaded());
+}
+
+void AccountPages::RefreshOnce() {
+    const std::string memberId = WideToGbk(memberId_);
+    const std::wstring address = AccountAddress(
+        SnapshotRequest(memberId, AccountSign(memberId, Vendor().signMultiplierAccount)));
+    std::string answer = FetchWhileMessagesRun(address);
+    // A read changes nothing at the service, so a failed one may be tried once more.
+    if (answer.empty() && form_.IsLoaded()) answer = FetchWhileMessagesRun(address);
+    if (!form_.IsLoaded()) return;  // the window went while the answer was on its way
+    state_.AccountLoaded = true;
+
+    AccountSnapshot snapshot = ReadAccountSnapshot(answer);
+    if (snapshot.amounts) {
+        state_.AvailableAmount = snapshot.amounts->available;
+        state_.WithdrawnAmount = snapshot.amounts->withdrawn;
+        state_.PendingAmount = snapshot.amounts->pending;
+    }
+    form_.Control(kAvailableAmount).SetText(Wide(MoneyLabel(state_.AvailableAmount)));
+    form_.Control(kPendingAmount).SetText(Wide(MoneyLabel(state_.PendingAmount)));
+    form_.Control(kWithdrawnAmount).SetText(Wide(MoneyLabel(state_.WithdrawnAmount)));
+    FillPlaceChoices();
+    FillOrders(snapshot);
+    FillWithdrawals(snapshot);
+    for (const CopiedLabel& copy : kWithdrawalPageAmounts)
+        form_.Control(copy.to).SetText(form_.Control(copy.from).Text());
+    FillQueue(snapshot);
+    if (snapshot.queueTotal)
+        form_.Control(kQueueTotal).SetText(Wide(QueueTotalLine(*snapshot.queueTotal)));
+}
+
+void AccountPages::FillPlaceChoices() {
+    forms::FormControl& choice = form_.Control(kPlaceChoice);
+    choice.ClearItems();
+    const int count = PlaceChoiceCount(state_.AvailableAmount);
+    for (int places = 1; places <= count; ++places)
+        choice.AddItem(std::to_wstring(places));
+    if (count > 0) choice.Select(0);
+}
+
+void AccountPages::FillOrders(const AccountSnapshot& snapshot) {
+    FillList(form_, kRebateList, snapshot.orders, OrderRow);
+    OrderTotals totals = SumOrders(snapshot.orders);
+    form_.Control(kUnsettledAmount).SetText(Wide(MoneyLabel(totals.unsettled)));
+    form_.Control(kRebateTotal).SetText(Wide(MoneyLabel(totals.unsettled + totals.settled)));
+    form_.Control(kOrderTotal).SetText(Wide(MoneyLabel(totals.ordered)));
+}
+
+void AccountPages::FillWithdrawals(const AccountSnapshot& snapshot) {
+    FillList(form_, kWithdrawalList, snapshot.withdrawals, WithdrawalRow);
+}
+
+void AccountPages::FillQueue(const AccountSnapshot& snapshot) {
+    FillList(form_, kQueueList, snapshot.queue, QueueRow);
+    form_.Control(kQueueSummary)
+        .SetText(Wide(
+            QueueSummaryLine(WideToUtf8(form_.Control(kAvailableAmount).Text()), snapshot.queue)));
+    state_.QueuePlaceCount = static_cast<int>(snapshot.queue.size());
+}
+
+void AccountPages::ShowLabel(std::wstring_view label, std::wstring_view caption) {
+    skin::SkinnedMessageBox(form_.Handle(), form_.Control(label).Text(), MB_ICONINFORMATION,
+                            caption);
+}
+
+void AccountPages::JoinQueue() {
+    if (joining_) return;
+    const std::wstring places = form_.Control(kPlaceChoice).Text();
+    if (places.empty()) return;
+    FlagScope joining(joining_);
+    const std::string memberId = WideToGbk(memberId_);
+    const std::string answer = FetchWhileMessagesRun(
+        AccountAddress(QueueRequest(memberId, AccountSign(memberId, Vendor().signMultiplierQueue),
+                                    WideToGbk(places), RequestSecond())));
+    if (!form_.IsLoaded()) return;
+    if (IsAccepted(answer))
+        skin::SkinnedMessageBox(form_.Handle(), Wide(kQueueJoinedText), MB_OK,
+                                Wide(kQueueJoinedCaption));
+    else
+        skin::SkinnedMessageBox(form_.Handle(), Wide(kQueueNotJoinedText), MB_OK);
+    startRefresh_();
+}
+
+void AccountPages::OpenWithdrawal() {
+    if (state_.QueuePlaceCount <= 0) {
+        skin::SkinnedMessageBox(form_.Handle(), Wide(kNoPlaceText), MB_ICONINFORMATION,
+                                Wide(kNoPlaceCaption));
+        return;
+    }
+    WithdrawalWindow window(state_, memberId_, skin_, withdrawalPanel_,
+                            [this] { OnWithdrawalAccepted(); });
+    withdrawalWindow_ = &window;
+    window.LoadModal(form_.Handle());
+    withdrawalWindow_ = nullptr;
+}
+
+void AccountPages::OnWithdrawalAccepted() {
+    // Shown at once without the unit; the refresh that follows writes them in the label format.
+    form_.Control(kAvailableAmount).SetText(Wide(MoneyText(state_.AvailableAmount)));
+    form_.Control(kPendingAmount).SetText(Wide(MoneyText(state_.PendingAmount)));
+    startRefresh_();
+}
+
+}  // namespace qinghe

@@ -1,0 +1,68 @@
+// The main window's three account pages — "返利中心" (orders and rebate totals), "排队翻钱" (the
+// member's queue places) and "提现列表" (withdrawal applications): RefreshAccount fills them from
+// the account snapshot, a click on an amount label shows it in a message box, "按钮3" joins the
+// queue and "按钮4" opens the withdrawal window.
+//
+// Requests keep window messages running while they wait, so a click or a timer can come back here
+// in the middle of one. Money must not move twice: a join asked for while one is in flight is
+// ignored, and a refresh asked for while one runs is run once after it instead of inside it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "account/account_snapshot.h"
+#include "account/account_state.h"
+#include "forms/form.h"
+
+namespace qinghe {
+
+namespace skin {
+class SkinEngine;
+class SkinPanel;
+}  // namespace skin
+
+class WithdrawalWindow;
+
+class AccountPages {
+  public:
+    // `startRefresh` is the main window's StartAccountRefresh ("时钟2"); the withdrawal window is
+    // skinned through `skin` and its group box through `withdrawalPanel`.
+    AccountPages(forms::Form& form, AccountState& state, const std::wstring& memberId,
+                 std::function<void()> startRefresh, skin::SkinEngine& skin,
+                 skin::SkinPanel& withdrawalPanel);
+
+    // Registers the pages' handlers with the form (kept across loads).
+    void Bind();
+
+    void RefreshAccount();
+    void JoinQueue();
+    void OpenWithdrawal();
+
+    bool Refreshing() const { return refreshing_; }
+    // The withdrawal window while it is open, else null.
+    WithdrawalWindow* OpenWithdrawalWindow() { return withdrawalWindow_; }
+
+  private:
+    void RefreshOnce();
+    void FillPlaceChoices();
+    void FillOrders(const AccountSnapshot& snapshot);
+    void FillWithdrawals(const AccountSnapshot& snapshot);
+    void FillQueue(const AccountSnapshot& snapshot);
+    void ShowLabel(std::wstring_view label, std::wstring_view caption);
+    void OnWithdrawalAccepted();
+
+    forms::Form& form_;
+    AccountState& state_;
+    const std::wstring& memberId_;
+    std::function<void()> startRefresh_;
+    skin::SkinEngine& skin_;
+    skin::SkinPanel& withdrawalPanel_;
+
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
+    bool joining_ = false;
+    WithdrawalWindow* withdrawalWindow_ = nullptr;
+};
+
+}  // namespace qinghe

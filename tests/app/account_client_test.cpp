@@ -1,0 +1,576 @@
+// The member's rebate account in the client, on real windows under Wine against the real vendor
+// service on loopback (a service of these tests' own, see client_service.sh): orders bought through
+// the sandbox's buy link and settled by the vendor's admin command show on "返利中心" with their
+// totals; queue joins, their payout and the withdrawal window's checks and application agree with
+// what the service stored; a second click while a join or an application is on its way changes
+// nothing; a stopped or silent service neither hangs the window nor changes the amounts.
+// Winsock before windows.h.
+#include "tests/app/loopback_server.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "account/account_protocol.h"
+#include "account/win/account_pages.h"
+#include "account/win/account_requests.h"
+#include "account/win/withdrawal_window.h"
+#include "app/logon_user.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/program_state.h"
+#include "app/registration_window.h"
+#include "app/registry.h"
+#include "forms/message_loop.h"
+#include "tests/app/client_test_support.h"
+#include "tests/app/gui_test_support.h"
+#include "util/gbk.h"
+#include "util/vendor_config.h"
+#include "util/whole_file.h"
+#include "util/win_handles.h"
+
+namespace qinghe {
+namespace {
+
+using forms::WaitWhileMessagesRun;
+using testing::DataDirectory;
+using testing::MessageBoxHand;
+using testing::ServiceAddress;
+using testing::ServiceDirectory;
+
+constexpr DWORD kConditionBound = 20'000;
+
+// Runs window messages until `condition` holds or the bound passes; whether it held.
+bool WaitFor(const std::function<bool()>& condition, DWORD bound = kConditionBound) {
+    const ULONGLONG end = GetTickCount64() + bound;
+    while (!condition()) {
+        if (GetTickCount64() >= end) return false;
+        WaitWhileMessagesRun(20);
+    }
+    return true;
+}
+
+// The service directory as the Linux side sees it.
+std::string HostServiceDirectory() {
+    std::string directory = WideToUtf8(ServiceDirectory());
+    if (directory.rfind("Z:", 0) == 0) directory.erase(0, 2);
+    for (char& c : directory)
+        if (c == '\\') c = '/';
+    return directory;
+}
+
+// Runs a bash script on the Linux side (Wine starts Unix programs directly) and returns what it
+// printed. Wine reports no exit code for such a program, so the script's output is moved into
+// place once it has finished, and that file is waited for.
+std::string RunOnHost(const std::string& script) {
+    static int counter = 0;
+    const std::string base = HostServiceDirectory() + "/host-" +
+                             std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(++counter);
+    WriteWholeFile(Utf8ToWide("Z:" + base + ".sh"),
+                   "cd '" + HostServiceDirectory() + "'\n{\n" + script + "\n} >'" + base +
+                       ".tmp' 2>&1 </dev/null\nmv '" + base + ".tmp' '" + base + ".out'\n");
+    std::wstring command = L"Z:\\bin\\bash " + Utf8ToWide(base + ".sh");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &startup, &process));
+    if (process.hProcess) CloseHandle(process.hProcess);
+    if (process.hThread) CloseHandle(process.hThread);
+    const std::wstring output = Utf8ToWide("Z:" + base + ".out");
+    EXPECT_TRUE(WaitFor([&] {
+        return GetFileAttributesW(output.c_str()) != INVALID_FILE_ATTRIBUTES;
+    })) << script;
+    return ReadWholeFile(output).value_or("");
+}
+
+std::string Admin(const std::string& arguments) {
+    return RunOnHost("'" QINGHE_HOST_SERVICE "' admin --db service.db " + arguments);
+}
+
+int ServicePort() {
+    std::string address = ServiceAddress();
+    return std::stoi(address.substr(address.rfind(':') + 1));
+}
+
+// Buys through the sandbox's buy link, as the goods page's buy button does.
+std::string BuyThroughLink(int goods, const std::string& memberCode, int pieces) {
+    const std::string body = "pieces=" + std::to_string(pieces);
+    return RunOnHost("exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(ServicePort()) +
+                     "\nprintf 'POST /cps/buy.xhtml?commId=" + std::to_string(goods) +
+                     "&outInfo=" + memberCode +
+                     " HTTP/1.0\\r\\nContent-Type: application/x-www-form-urlencoded\\r\\n"
+                     "Content-Length: " +
+                     std::to_string(body.size()) + "\\r\\n\\r\\n" + body + "' >&3\ncat <&3");
+}
+
+// One tab-separated line of an admin listing whose first cells match.
+std::vector<std::string> ListingLine(const std::string& listing, const std::string& start) {
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(start, 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::istringstream cellStream(line);
+        for (std::string cell; std::getline(cellStream, cell, '\t');)
+            cells.push_back(cell);
+        return cells;
+    }
+    return {};
+}
+
+std::vector<std::vector<std::wstring>> Rows(forms::ListViewControl list) {
+    std::vector<std::vector<std::wstring>> rows;
+    for (int item = 0; item < list.ItemCount(); ++item) {
+        std::vector<std::wstring> row;
+        for (int column = 0; column < list.ColumnCount(); ++column)
+            row.push_back(list.Cell(item, column));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A picture of what the screen shows of `window`, as a BMP file beside the service's files.
+void SaveScreenshot(HWND window, const std::string& name) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    const int width = bounds.right - bounds.left;
+    const int height = bounds.bottom - bounds.top;
+    WindowDc screen(nullptr);
+    UniqueMemoryDc copy(CreateCompatibleDC(screen.Get()));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    UniqueBitmap bitmap(CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    {
+        SelectedObject selected(copy.Get(), bitmap.Get());
+        BitBlt(copy.Get(), 0, 0, width, height, screen.Get(), bounds.left, bounds.top, SRCCOPY);
+    }
+    GdiFlush();
+    const DWORD size = static_cast<DWORD>(width * height * 4);
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4D42;  // "BM"
+    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+    header.bfSize = header.bfOffBits + size;
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+    bytes.append(static_cast<const char*>(bits), size);
+    WriteWholeFile(ServiceDirectory() + L"\\" + Utf8ToWide(name) + L".bmp", bytes);
+}
+
+// Runs `body` inside the modal loop that `open` enters (a click that opens a modal window).
+void InsideModalLoop(const std::function<void()>& open, std::function<void()> body) {
+    static std::function<void()> pending;
+    pending = std::move(body);
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        auto run = std::exchange(pending, {});
+        if (run) run();
+    });
+    open();
+}
+
+class AccountClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteRegistryBytes(kLogonUserNameKey, kLogonUserNameName, REG_SZ,
+                           RegistryTextBytes(L"账户测试"));
+    }
+    void TearDown() override {
+        if (!ProgramExists()) return;
+        Program().Main->Destroy();
+        Program().Registration->Destroy();
+        WaitWhileMessagesRun(0);
+        ReleaseProgramObjects();
+    }
+
+    // Starts the program for a new member `number` and opens "返利中心", which starts the first
+    // refresh; returns once it has finished.
+    void StartMember(const std::wstring& number) {
+        StartProgram(GetModuleHandleW(nullptr), data.Path());
+        ASSERT_TRUE(Program().Registration->IsLoaded());
+        SetWindowTextW(Program().Registration->Form().Control(L"编辑框1").Handle(), number.c_str());
+        Click(Program().Registration->Form().Control(L"按钮1"));
+        ASSERT_TRUE(Main().IsLoaded());
+        Main().SwitchTab(2);
+        ASSERT_TRUE(WaitForRefresh());
+        EXPECT_TRUE(Program().Account.AccountLoaded);
+    }
+
+    MainWindow& Main() { return *Program().Main; }
+    AccountPages& Account() { return Main().Account(); }
+    forms::FormControl& Control(const wchar_t* name) { return Main().Form().Control(name); }
+    std::wstring Text(const wchar_t* name) { return Control(name).Text(); }
+    static void Click(forms::FormControl& control) {
+        SendMessageW(control.Handle(), BM_CLICK, 0, 0);
+    }
+
+    // Waits until the refresh "时钟2" was started for has run.
+    bool WaitForRefresh() {
+        return WaitFor(
+            [&] { return Control(L"时钟2").Interval() == 0 && !Account().Refreshing(); });
+    }
+    bool Refresh() {
+        Main().StartAccountRefresh();
+        return WaitForRefresh();
+    }
+    std::vector<std::wstring> PlaceChoices() {
+        std::vector<std::wstring> items;
+        for (int i = 0; i < Control(L"组合框2").ItemCount(); ++i)
+            items.push_back(Control(L"组合框2").ItemText(i));
+        return items;
+    }
+    void ChoosePlaces(int places) { Control(L"组合框2").Select(places - 1); }
+
+    testing::OleScope ole;
+    DataDirectory data;
+};
+
+// --- The whole money loop ---------------------------------------------------------------------
+
+TEST_F(AccountClientTest, OrdersQueueAndWithdrawalAgreeWithTheService) {
+    const std::string member = "310000001";
+    // One order through the sandbox's buy link (before the member has ever asked), one added by
+    // the vendor; only the vendor's is settled at first.
+    ASSERT_NE(BuyThroughLink(100001, member, 2).find("200"), std::string::npos);
+    ASSERT_NE(Admin("add-order --member " + member +
+                    " --title 连衣裙 --fee 88.50 --commission 45.00 --trade-id T-310-1")
+                  .find("added order"),
+              std::string::npos);
+    ASSERT_NE(Admin("settle --trade-id T-310-1").find("settled order"), std::string::npos);
+    MessageBoxHand hand;
+    ASSERT_NO_FATAL_FAILURE(StartMember(Utf8ToWide(member)));
+
+    std::vector<std::string> summary = ListingLine(Admin("members"), member + "\t");
+    ASSERT_GE(summary.size(),
+              8u);  // member code available pending paid-out unsettled orders places
+    auto rows = Rows(Control(L"超级列表框2").AsListView());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Text(L"透明标签10"), Utf8ToWide(summary[2] + " 元"));
+    EXPECT_EQ(Text(L"透明标签9"), Utf8ToWide(summary[5] + " 元"));
+    EXPECT_EQ(Text(L"透明标签11"), L"0.00 元");
+    EXPECT_EQ(Text(L"透明标签12"), L"0.00 元");
+    double unsettled = std::stod(summary[5]);
+    double rebates = 0, ordered = 0;
+    int settledRows = 0;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 9u);
+        rebates += std::stod(row[4]);
+        ordered += std::stod(row[2]);
+        settledRows += row[7] == L"已结算";
+        EXPECT_EQ(row[7] == L"已结算", row[8] == L"T-310-1") << WideToUtf8(row[8]);
+    }
+    EXPECT_EQ(settledRows, 1);
+    char expected[64];
+    snprintf(expected, sizeof expected, "%.2f 元", rebates);
+    EXPECT_EQ(Text(L"透明标签26"), Utf8ToWide(expected));
+    snprintf(expected, sizeof expected, "%.2f 元", ordered);
+    EXPECT_EQ(Text(L"透明标签27"), Utf8ToWide(expected));
+    EXPECT_GT(unsettled, 0);
+    for (const auto& [from, to] : {std::pair{L"透明标签9", L"透明标签17"},
+                                   {L"透明标签10", L"透明标签18"},
+                                   {L"透明标签11", L"透明标签19"},
+                                   {L"透明标签12", L"透明标签20"}})
+        EXPECT_EQ(Text(to), Text(from));
+
+    // Settling the rest moves the buy link's rebate to the available amount.
+    ASSERT_NE(Admin("settle --member " + member).find("settled"), std::string::npos);
+    ASSERT_TRUE(Refresh());
+    summary = ListingLine(Admin("members"), member + "\t");
+    EXPECT_EQ(Text(L"透明标签9"), L"0.00 元");
+    EXPECT_EQ(Text(L"透明标签10"), Utf8ToWide(summary[2] + " 元"));
+    const double available = std::stod(summary[2]);
+    ASSERT_GE(available, 45);
+    EXPECT_EQ(PlaceChoices().size(), static_cast<size_t>(available / 10));
+    EXPECT_EQ(Control(L"组合框2").Selection(), 0);
+    SaveScreenshot(Main().Form().Handle(), "account-rebates");
+
+    // One place, then three: the fourth place of the queue pays the first one out.
+    Main().SwitchTab(3);
+    ChoosePlaces(1);
+    Click(Control(L"按钮3"));
+    ASSERT_TRUE(WaitForRefresh());
+    ChoosePlaces(3);
+    Click(Control(L"按钮3"));
+    ASSERT_TRUE(WaitForRefresh());
+    ASSERT_EQ(hand.seen.size(), 2u);
+    for (const auto& seen : hand.seen) {
+        EXPECT_EQ(seen.text, L"加入排队成功！！！");
+        EXPECT_EQ(seen.caption, L"恭喜");
+    }
+    summary = ListingLine(Admin("members"), member + "\t");
+    EXPECT_EQ(summary[7], "4");
+    auto places = Rows(Control(L"超级列表框4").AsListView());
+    ASSERT_EQ(places.size(), 4u);
+    EXPECT_EQ(places[0][4], L"已成功翻钱");
+    for (size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(places[i][0], std::to_wstring(i + 1));
+        EXPECT_EQ(places[i][2], std::to_wstring(i + 1));
+        EXPECT_EQ(places[i][3], L"20.00元");
+    }
+    EXPECT_EQ(Program().Account.QueuePlaceCount, 4);
+    EXPECT_EQ(Text(L"透明标签10"), Utf8ToWide(summary[2] + " 元"));
+    EXPECT_EQ(Text(L"透明标签21"), L"可用金额：" + Text(L"透明标签10") +
+                                       L"，排队共支出：40元，翻钱已收入：20元，共可收入：80元。");
+    EXPECT_EQ(Text(L"透明标签28"), L"截止当前共有 4 个排号，其中有 1 个排号已经成功得到翻钱。");
+    SaveScreenshot(Main().Form().Handle(), "account-queue");
+
+    // The withdrawal window refuses each bad application with its message and accepts a good one.
+    Main().SwitchTab(4);
+    const std::wstring availableText = Utf8ToWide(summary[2]);
+    hand.seen.clear();
+    std::wstring acceptedText;
+    InsideModalLoop(
+        [&] { Click(Control(L"按钮4")); },
+        [&] {
+            WithdrawalWindow* window = Account().OpenWithdrawalWindow();
+            ASSERT_TRUE(window);
+            forms::Form& form = window->Form();
+            EXPECT_EQ(form.Width(), 434);
+            EXPECT_EQ(form.Height(), 358);
+            EXPECT_EQ(form.Control(L"透明标签4").Text(), availableText);
+            EXPECT_NE(form.Control(L"透明标签7").Text().find(L"QQ：800012345进行验证。"),
+                      std::wstring::npos);
+            struct Case {
+                std::wstring amount, account, message;
+            } refused[] = {
+                {L"999", L"me@pay.cn", L"待提现金额有误！请检查！"},
+                {L"9.9999", L"me@pay.cn", L"最少要10元才可以提现！"},
+                {L"9.99999999", L"张三", L"支付宝帐号还未填写，是不是不要钱了呀？！"},
+                {L"10", L"abcd", L"支付宝帐号还未填写，是不是不要钱了呀？！"},
+            };
+            for (const Case& c : refused) {
+                SetWindowTextW(form.Control(L"编辑框1").Handle(), c.amount.c_str());
+                SetWindowTextW(form.Control(L"编辑框2").Handle(), c.account.c_str());
+                const size_t before = hand.seen.size();
+                Click(form.Control(L"按钮1"));
+                ASSERT_TRUE(WaitFor([&] { return hand.seen.size() > before; }));
+                EXPECT_EQ(hand.seen.back().text, c.message) << WideToUtf8(c.amount);
+                EXPECT_TRUE(form.IsLoaded());
+            }
+            SetWindowTextW(form.Control(L"编辑框1").Handle(), L"10.00");
+            SetWindowTextW(form.Control(L"编辑框2").Handle(), L"张三丰");
+            const size_t before = hand.seen.size();
+            Click(form.Control(L"按钮1"));
+            ASSERT_TRUE(WaitFor([&] { return hand.seen.size() > before && !form.IsLoaded(); }));
+            EXPECT_EQ(hand.seen.back().caption, L"恭喜！");
+            EXPECT_GT(hand.seen.back().drawnShare, 0.5);
+            acceptedText = hand.seen.back().text;
+        });
+    ASSERT_FALSE(acceptedText.empty());
+    ASSERT_TRUE(WaitForRefresh());
+
+    std::string listing = Admin("withdrawals");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(
+        listing, found, std::regex("\\n(\\d+)\\t" + member + "\\t10\\.00\\t[^\\t]*\\t(\\w+)\\t")))
+        << listing;
+    const std::string id = found[1];
+    const std::string code = found[2];
+    EXPECT_EQ(acceptedText, Utf8ToWide("申请成功！请把验证码：A" + code + "用QQ号：" + member +
+                                       "发送给800012345或800067890进行验证"));
+    auto applications = Rows(Control(L"超级列表框3").AsListView());
+    ASSERT_EQ(applications.size(), 1u);
+    EXPECT_EQ(applications[0][2], L"10.00元");
+    EXPECT_EQ(applications[0][4], L"张三丰");
+    EXPECT_EQ(applications[0][5], Utf8ToWide("A" + code));
+    EXPECT_EQ(applications[0][6], L"未提现");
+    EXPECT_EQ(Text(L"透明标签11"), L"10.00 元");
+    SaveScreenshot(Main().Form().Handle(), "account-withdrawals");
+
+    ASSERT_NE(Admin("pay-withdrawal --id " + id).find("paid withdrawal"), std::string::npos);
+    ASSERT_TRUE(Refresh());
+    applications = Rows(Control(L"超级列表框3").AsListView());
+    ASSERT_EQ(applications.size(), 1u);
+    EXPECT_EQ(applications[0][6], L"已提现");
+    EXPECT_EQ(Text(L"透明标签12"), L"10.00 元");
+    EXPECT_EQ(Text(L"透明标签20"), L"10.00 元");
+}
+
+// --- Clicks while a request is on its way --------------------------------------------------------
+
+TEST_F(AccountClientTest, TwoFastClicksJoinTheQueueOnceAndTwoSubmissionsApplyOnce) {
+    const std::string member = "310000002";
+    ASSERT_NE(Admin("add-order --member " + member +
+                    " --title 零食 --fee 30 --commission 30.00 --trade-id T-310-2")
+                  .find("added order"),
+              std::string::npos);
+    Admin("settle --member " + member);
+    MessageBoxHand hand;
+    ASSERT_NO_FATAL_FAILURE(StartMember(Utf8ToWide(member)));
+    ASSERT_EQ(PlaceChoices().size(), 3u);
+
+    Main().SwitchTab(3);
+    ChoosePlaces(1);
+    PostMessageW(Control(L"按钮3").Handle(), BM_CLICK, 0, 0);
+    PostMessageW(Control(L"按钮3").Handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !hand.seen.empty(); }));
+    ASSERT_TRUE(WaitForRefresh());
+    WaitWhileMessagesRun(300);
+    EXPECT_EQ(hand.seen.size(), 1u);
+    EXPECT_EQ(ListingLine(Admin("members"), member + "\t").at(7), "1");
+    EXPECT_EQ(Rows(Control(L"超级列表框4").AsListView()).size(), 1u);
+
+    Main().SwitchTab(4);
+    hand.seen.clear();
+    InsideModalLoop([&] { Click(Control(L"按钮4")); },
+                    [&] {
+                        forms::Form& form = Account().OpenWithdrawalWindow()->Form();
+                        SetWindowTextW(form.Control(L"编辑框1").Handle(), L"10");
+                        SetWindowTextW(form.Control(L"编辑框2").Handle(), L"me@pay.cn");
+                        PostMessageW(form.Control(L"按钮1").Handle(), BM_CLICK, 0, 0);
+                        PostMessageW(form.Control(L"按钮1").Handle(), BM_CLICK, 0, 0);
+                        ASSERT_TRUE(WaitFor([&] { return !form.IsLoaded(); }));
+                    });
+    ASSERT_TRUE(WaitForRefresh());
+    EXPECT_EQ(hand.seen.size(), 1u);
+    std::string listing = Admin("withdrawals");
+    int applications = 0;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        applications += line.find("\t" + member + "\t") != std::string::npos;
+    EXPECT_EQ(applications, 1) << listing;
+    EXPECT_EQ(Rows(Control(L"超级列表框3").AsListView()).size(), 1u);
+}
+
+// --- A service that is gone or silent -----------------------------------------------------------
+
+// Takes the service's port over while it lives: the service is stopped, and a socket listens on
+// the port and never answers. Afterwards the service is started again on the same database.
+class SilentService {
+  public:
+    SilentService() {
+        RunOnHost(
+            "kill $(cat service.pid); while kill -0 $(cat service.pid) 2>/dev/null; do "
+            "sleep 0.05; done");
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~SilentService() {
+        Close();
+        WSACleanup();
+        RunOnHost("'" QINGHE_HOST_SERVICE "' serve --db service.db --listen 127.0.0.1:" +
+                  std::to_string(ServicePort()) +
+                  " </dev/null >/dev/null 2>>service.log & echo $! >service.pid\n"
+                  "for i in $(seq 1 100); do (exec 3<>/dev/tcp/127.0.0.1/" +
+                  std::to_string(ServicePort()) + ") 2>/dev/null && break; sleep 0.1; done");
+    }
+    // Connections are taken but never answered.
+    void Listen() {
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<u_short>(ServicePort()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        listen(listener_, 8);
+    }
+    void Close() {
+        if (listener_ != INVALID_SOCKET) closesocket(listener_);
+        listener_ = INVALID_SOCKET;
+    }
+
+  private:
+    SOCKET listener_ = INVALID_SOCKET;
+};
+
+TEST_F(AccountClientTest, AStoppedOrSilentServiceChangesNothingAndHangsNothing) {
+    const std::string member = "310000003";
+    Admin("add-order --member " + member + " --title 饰品 --fee 20 --commission 25.00");
+    Admin("settle --member " + member);
+    MessageBoxHand hand;
+    ASSERT_NO_FATAL_FAILURE(StartMember(Utf8ToWide(member)));
+    ASSERT_EQ(Text(L"透明标签10"), L"25.00 元");
+    Main().SwitchTab(3);
+    ChoosePlaces(2);
+
+    SilentService silent;
+    for (bool listening : {false, true}) {
+        if (listening) silent.Listen();
+        SCOPED_TRACE(listening ? "silent" : "stopped");
+        // A timer of the window keeps ticking while the window waits.
+        int ticks = 0;
+        Main().Form().OnTimer(L"时钟1", [&] { ++ticks; });
+        Control(L"时钟1").SetInterval(50);
+        hand.seen.clear();
+        ULONGLONG start = GetTickCount64();
+        Click(Control(L"按钮3"));
+        ULONGLONG joined = GetTickCount64() - start;
+        ASSERT_EQ(hand.seen.size(), 1u);
+        EXPECT_EQ(hand.seen[0].text, L"加入排队没有成功，请稍后再试！");
+        ASSERT_TRUE(WaitForRefresh());
+        Control(L"时钟1").SetInterval(0);
+        EXPECT_LT(GetTickCount64() - start, 2 * kAccountRequestBoundMs + joined + 3'000);
+        EXPECT_LE(joined, kAccountRequestBoundMs + 2'000);
+        EXPECT_GT(ticks, 0);
+        EXPECT_EQ(Text(L"透明标签10"), L"25.00 元");
+        EXPECT_EQ(Text(L"透明标签18"), L"25.00 元");
+        EXPECT_EQ(PlaceChoices().size(), 2u);
+        EXPECT_TRUE(Rows(Control(L"超级列表框4").AsListView()).empty());
+    }
+    silent.Close();
+}
+
+TEST_F(AccountClientTest, AnAnswerWithoutTheAmountsKeepsThem) {
+    const std::string member = "310000004";
+    Admin("add-order --member " + member + " --title 女装 --fee 50 --commission 12.50");
+    Admin("settle --member " + member);
+    ASSERT_NO_FATAL_FAILURE(StartMember(Utf8ToWide(member)));
+    ASSERT_EQ(Text(L"透明标签10"), L"12.50 元");
+    ASSERT_EQ(Rows(Control(L"超级列表框2").AsListView()).size(), 1u);
+
+    SilentService stopped;
+    // The service's port now gives an answer that holds no "[st]".
+    testing::LoopbackServer server(static_cast<u_short>(ServicePort()));
+    server.Answer(SnapshotRequest(member, AccountSign(member, Vendor().signMultiplierAccount)),
+                  testing::LoopbackServer::Ok("[kt]99[kt][yt]99[yt]"));
+    ASSERT_TRUE(Refresh());
+    EXPECT_EQ(Text(L"透明标签10"), L"12.50 元");
+    EXPECT_EQ(Text(L"透明标签12"), L"0.00 元");
+    EXPECT_EQ(Text(L"透明标签9"), L"0.00 元");
+    EXPECT_TRUE(Rows(Control(L"超级列表框2").AsListView()).empty());
+    EXPECT_EQ(PlaceChoices().size(), 1u);
+    EXPECT_EQ(Text(L"透明标签21"),
+              L"可用金额：12.50 元，排队共支出：0元，翻钱已收入：0元，共可收入：0元。");
+
+    // Every amount and summary label shows its text in a box captioned by the label beside it.
+    MessageBoxHand hand;
+    const std::pair<const wchar_t*, std::wstring> labels[] = {
+        {L"透明标签9", L"未结算金额："},   {L"透明标签10", L"待提现金额："},
+        {L"透明标签11", L"提现申请中："},  {L"透明标签12", L"已提现金额："},
+        {L"透明标签26", L"总返利："},      {L"透明标签27", L"总订单："},
+        {L"透明标签17", L"未结算金额："},  {L"透明标签18", L"待提现金额："},
+        {L"透明标签19", L"提现申请中："},  {L"透明标签20", L"已提现金额："},
+        {L"透明标签21", L"青禾 - 提示："}, {L"透明标签28", L"青禾 - 提示："},
+    };
+    Control(L"透明标签28").SetText(L"截止当前共有 0 个排号");
+    for (const auto& [label, caption] : labels) {
+        Main().SwitchTab(Control(label).Page() + 1);
+        hand.seen.clear();
+        SendMessageW(Control(label).Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        SendMessageW(Control(label).Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        ASSERT_EQ(hand.seen.size(), 1u) << WideToUtf8(label);
+        EXPECT_EQ(hand.seen[0].text, Text(label)) << WideToUtf8(label);
+        EXPECT_EQ(hand.seen[0].caption, caption) << WideToUtf8(label);
+    }
+
+    // Without a queue place there is nothing to withdraw from.
+    hand.seen.clear();
+    Click(Control(L"按钮4"));
+    ASSERT_EQ(hand.seen.size(), 1u);
+    EXPECT_EQ(hand.seen[0].text, L"最少要加入一个排号才能提现！");
+    EXPECT_EQ(hand.seen[0].caption, L"错误");
+    EXPECT_FALSE(Account().OpenWithdrawalWindow());
+}
+
+}  // namespace
+}  // namespace qinghe
