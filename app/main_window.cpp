@@ -9,7 +9,9 @@
 #include "app/program_state.h"
 #include "app/registry.h"
 #include "app/resource_ids.h"
+#include "app/tray.h"
 #include "goods/goods_list.h"
+#include "goods/win/goods_purchase.h"
 #include "search/goods_search.h"
 #include "util/gbk.h"
 #include "util/resource_data.h"
@@ -89,8 +91,10 @@ std::vector<int> ColumnWidths(forms::ListViewControl list, int first, int last) 
 
 }  // namespace
 
-MainWindow::MainWindow() : form_(kMainWindowForm) {
+MainWindow::MainWindow() : form_(kMainWindowForm), programMenu_(*this) {
     form_.OnCreated([this] { OnCreated(); });
+    programMenu_.Bind();
+    BindTrayEvents(form_, [this] { programMenu_.PopUp(); });
     form_.OnSizeChanged([this] { OnSizeChanged(); });
     form_.OnDestroying([this] { OnDestroying(); });
     // "时钟2" runs the account refresh once per StartAccountRefresh: its tick stops it. The
@@ -109,10 +113,7 @@ void MainWindow::OnCreated() {
                        .wide = PointsToPixels(kWideListFontPoints)};
 
     form_.SetCaption(L"青禾——会员号：" + program.MemberId);
-    skin.SetSkinImage({.picture = program.MainImage,
-                       .accentColour = kAccentColour,
-                       .mode = skin::ImageMode::Stretched});
-    skin.SetControlOptions(true, 0);
+    ApplySkinImage();
     program.MainStatusItems = {
         {.width = 150, .picture = BytesOf(ResourceData(IDR_STATUS_PROGRESS_ICON))},
         {.width = 150, .picture = BytesOf(ResourceData(IDR_STATUS_GOODS_ICON))},
@@ -160,6 +161,7 @@ void MainWindow::OnCreated() {
     rowHeightImages_.Reset(ImageList_Create(1, kRowHeight, ILC_COLOR32, 0, 0));
     for (const wchar_t* list : {kGoodsList, kRebateList, kQueueList, kWithdrawalList})
         form_.Control(list).AsListView().SetSmallImageList(rowHeightImages_.Get());
+    skin.SetMenuCallback(window, [this] { programMenu_.PopUp(); });
 
     program.LogoPanel->Attach(form_.Control(L"画板2").Handle(),
                               {.shape = skin::PanelShape::RoundedRectangle,
@@ -177,9 +179,20 @@ void MainWindow::OnCreated() {
                                                  memberId, program.DataFileUtf8(kDatabaseFile),
                                                  program.DataFile(kSearchAnswerFile),
                                                  [this] { goodsList_->ReloadGoodsList(); });
+    goodsPurchase_ = std::make_unique<GoodsPurchase>(form_, program.Purchase);
+    goodsList_->SetContextMenu(GoodsContextMenu(*goodsList_, *goodsPurchase_));
     goodsList_->Bind();
     goodsSearch_->Bind();
+    goodsPurchase_->Bind();
     form_.Control(L"时钟1").SetInterval(kFirstGoodsLoadMilliseconds);
+}
+
+void MainWindow::ApplySkinImage() {
+    skin::SkinEngine& skin = *Program().Skin;
+    skin.SetSkinImage({.picture = Program().MainImage,
+                       .accentColour = kAccentColour,
+                       .mode = skin::ImageMode::Stretched});
+    skin.SetControlOptions(true, 0);
 }
 
 void MainWindow::SaveAccountColumnWidths() {
@@ -256,6 +269,7 @@ void MainWindow::OnDestroying() {
         if (auto restored = NavigationSoundAfterClose(sound))
             WriteRegistryBytes(kNavigationSoundKey, L"", *type, RegistryTextBytes(*restored));
     }
+    goodsPurchase_.reset();
     goodsSearch_.reset();
     goodsList_.reset();
 }

@@ -9,12 +9,14 @@
 #include <memory>
 
 #include "app/forms/form.h"
+#include "app/menus.h"
 #include "store/connection.h"
 #include "util/win_handles.h"
 
 namespace qinghe {
 
 class GoodsList;
+class GoodsPurchase;
 class GoodsSearch;
 
 class MainWindow {
@@ -34,9 +36,15 @@ class MainWindow {
     // The navigation bar's click: item n (from 1) shows page n − 1.
     void SwitchTab(int item);
 
+    // The background picture MainImage with the window's accent and mode, and the control
+    // options that go with it: at creation and after a change of skin picture.
+    void ApplySkinImage();
+
     // The goods page's logic while the window is loaded, else null.
     GoodsList* Goods() { return goodsList_.get(); }
     GoodsSearch* Search() { return goodsSearch_.get(); }
+    GoodsPurchase* Purchase() { return goodsPurchase_.get(); }
+    ProgramMenu& Menu() { return programMenu_; }
 
   private:
     void OnCreated();
@@ -51,6 +59,8 @@ class MainWindow {
     store::Recordset recordset_;    // "记录集1"
     std::unique_ptr<GoodsList> goodsList_;
     std::unique_ptr<GoodsSearch> goodsSearch_;
+    std::unique_ptr<GoodsPurchase> goodsPurchase_;
+    ProgramMenu programMenu_;
     UniqueImageList rowHeightImages_;  // 1 × 32: gives every row of the four lists its height
     // The lists' font height in pixels in a window of normal width and in a wider one.
     struct ListFontPixels {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "goods/goods_list_state.h"
+#include "goods/purchase_state.h"
 #include "skin/navigation_bar.h"
 #include "skin/skin_engine.h"
 #include "skin/skin_panel.h"
@@ -35,6 +36,7 @@ struct ProgramState {
     // Where login.jpg, main.jpg, qh_lumo.mdb and pai.xml live, with a trailing backslash.
     std::wstring DataDirectory;
     GoodsListState GoodsList;
+    PurchaseState Purchase;  // input of the promotion window and the rebate calculator
     bool AccountLoaded = false;
     // The main window's design column widths, as saved when it was created.
     std::vector<std::string> SavedColumnWidths1;  // goods list, columns 2 to 6
