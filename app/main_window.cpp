@@ -102,7 +102,11 @@ MainWindow::MainWindow() : form_(kMainWindowForm), programMenu_(*this) {
     form_.OnTimerOnce(L"时钟2", [] {});
 }
 
-MainWindow::~MainWindow() = default;
+// The window goes first, while everything its clean-up touches is still there: the exit
+// command ends the program with the window open.
+MainWindow::~MainWindow() {
+    form_.Destroy();
+}
 
 void MainWindow::OnCreated() {
     ProgramState& program = Program();
