@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "search/percent_encode.h"
 #include "util/gbk.h"
+#include "util/percent_encode.h"
 
 namespace qinghe {
 

@@ -1,14 +1,15 @@
-// The texts of the rebate account protocol: the `sign` value, the four request paths and the
-// reading of marker-delimited answers. Everything here works on GBK bytes, as the service speaks.
+// The texts of the rebate account protocol: the `sign` value, the request paths (the time path,
+// which the search asks for too, is in util/protocol_paths.h) and the reading of marker-delimited
+// answers. Everything here works on GBK bytes, as the service speaks.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace qinghe {
+#include "util/protocol_paths.h"
 
-inline constexpr std::string_view kTimeRequest = "/time/time.asp";
+namespace qinghe {
 
 // The integer part of the member number's GBK byte length times the multiplier, as decimal text.
 std::string AccountSign(std::string_view memberIdGbk, double multiplier);

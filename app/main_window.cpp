@@ -4,15 +4,17 @@
 
 #include "app/column_widths.h"
 #include "app/data_directory.h"
+#include "app/main_window_controls.h"
 #include "app/main_window_form.h"
 #include "app/navigation_sound.h"
 #include "app/program_state.h"
 #include "app/registry.h"
 #include "app/resource_ids.h"
 #include "app/tray.h"
-#include "goods/goods_list.h"
+#include "goods/win/goods_list.h"
+#include "goods/win/goods_page_controls.h"
 #include "goods/win/goods_purchase.h"
-#include "search/goods_search.h"
+#include "search/win/goods_search.h"
 #include "util/gbk.h"
 #include "util/resource_data.h"
 #include "util/vendor_config.h"
@@ -29,11 +31,9 @@ constexpr int kRowHeight = 32;
 constexpr UINT kFirstGoodsLoadMilliseconds = 100;
 constexpr UINT kAccountRefreshNowMilliseconds = 1;
 
-constexpr wchar_t kGoodsList[] = L"超级列表框1";
-constexpr wchar_t kRebateList[] = L"超级列表框2";
-constexpr wchar_t kQueueList[] = L"超级列表框4";
-constexpr wchar_t kWithdrawalList[] = L"超级列表框3";
-constexpr wchar_t kTabs[] = L"高级选择夹1";
+using namespace main_window;
+using goods_page::kFirstLoadTimer;
+using goods_page::kGoodsList;
 
 // The goods list's sortable columns keep their widths in SavedColumnWidths1.
 constexpr int kFirstSavedGoodsColumn = 2;
@@ -99,7 +99,7 @@ MainWindow::MainWindow() : form_(kMainWindowForm), programMenu_(*this) {
     form_.OnDestroying([this] { OnDestroying(); });
     // "时钟2" runs the account refresh once per StartAccountRefresh: its tick stops it. The
     // refresh itself belongs to the account views.
-    form_.OnTimerOnce(L"时钟2", [] {});
+    form_.OnTimerOnce(kAccountRefreshTimer, [] {});
 }
 
 // The window goes first, while everything its clean-up touches is still there: the exit
@@ -129,10 +129,8 @@ void MainWindow::OnCreated() {
                           GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED)),
                       L"青禾");
     const std::string navigationPage = Vendor().navigationHost + kNavigationPage;
-    form_.Control(L"彗星网页框1").AsWebBox().Navigate(Utf8ToWide(navigationPage + "?var=V3.0"));
-    form_.Control(L"彗星网页框2")
-        .AsWebBox()
-        .Navigate(Utf8ToWide(navigationPage + "?lc=jd&var=V3.0"));
+    form_.Control(kTaobaoWebBox).AsWebBox().Navigate(Utf8ToWide(navigationPage + "?var=V3.0"));
+    form_.Control(kJdWebBox).AsWebBox().Navigate(Utf8ToWide(navigationPage + "?lc=jd&var=V3.0"));
 
     skin.SkinWindow(window, {.captionHeight = kCaptionHeight,
                              .captionActive = true,
@@ -147,8 +145,8 @@ void MainWindow::OnCreated() {
                              .ownMode = skin::ImageMode::Stretched});
 
     skin::NavigationBar& navigation = *program.Navigation;
-    navigation.Attach(form_.Control(L"图片框1").Handle(), kNavigationItemSize, kNavigationItemSize,
-                      kNavigationTextColour, std::nullopt, true);
+    navigation.Attach(form_.Control(kNavigationPicture).Handle(), kNavigationItemSize,
+                      kNavigationItemSize, kNavigationTextColour, std::nullopt, true);
     bool first = true;
     for (const NavigationEntry& entry : kNavigationItems) {
         navigation.AddItem({.picture = BytesOf(ResourceData(entry.picture)),
@@ -156,7 +154,7 @@ void MainWindow::OnCreated() {
                             .selected = first ? std::optional<bool>(true) : std::nullopt});
         first = false;
     }
-    program.TabsPanel->Attach(form_.Control(kTabs).Handle(),
+    program.TabsPanel->Attach(form_.Control(kPageTabs).Handle(),
                               {.shape = skin::PanelShape::Rectangle, .pictureMode = 4});
     navigation.SetFont(L"宋体", kNavigationFontSize, RGB(0, 0, 0), RGB(255, 255, 255), true);
     navigation.SetContrastText();
@@ -167,7 +165,7 @@ void MainWindow::OnCreated() {
         form_.Control(list).AsListView().SetSmallImageList(rowHeightImages_.Get());
     skin.SetMenuCallback(window, [this] { programMenu_.PopUp(); });
 
-    program.LogoPanel->Attach(form_.Control(L"画板2").Handle(),
+    program.LogoPanel->Attach(form_.Control(kLogoCanvas).Handle(),
                               {.shape = skin::PanelShape::RoundedRectangle,
                                .picture = BytesOf(ResourceData(IDR_LOGO)),
                                .pictureMode = 3});
@@ -188,7 +186,7 @@ void MainWindow::OnCreated() {
     goodsList_->Bind();
     goodsSearch_->Bind();
     goodsPurchase_->Bind();
-    form_.Control(L"时钟1").SetInterval(kFirstGoodsLoadMilliseconds);
+    form_.Control(kFirstLoadTimer).SetInterval(kFirstGoodsLoadMilliseconds);
 }
 
 void MainWindow::ApplySkinImage() {
@@ -207,7 +205,7 @@ void MainWindow::SaveAccountColumnWidths() {
 }
 
 void MainWindow::StartAccountRefresh() {
-    form_.Control(L"时钟2").SetInterval(kAccountRefreshNowMilliseconds);
+    form_.Control(kAccountRefreshTimer).SetInterval(kAccountRefreshNowMilliseconds);
 }
 
 void MainWindow::SwitchTab(int item) {
@@ -236,7 +234,7 @@ void MainWindow::OnSizeChanged() {
     const int width = form_.Width();
     const int height = form_.Height();
 
-    forms::FormControl& tabs = form_.Control(kTabs);
+    forms::FormControl& tabs = form_.Control(kPageTabs);
     tabs.SetWidth(width);
     tabs.SetHeight(height - 160);
     const int tabsHeight = tabs.Place().height;
@@ -256,8 +254,8 @@ void MainWindow::OnSizeChanged() {
         LayOutColumns(list.name, program.*list.savedWidths, 0, list.lastColumn, width);
     }
 
-    form_.Control(L"画板2").SetLeft(width - 205);
-    for (const wchar_t* box : {L"彗星网页框1", L"彗星网页框2"}) {
+    form_.Control(kLogoCanvas).SetLeft(width - 205);
+    for (const wchar_t* box : {kTaobaoWebBox, kJdWebBox}) {
         form_.Control(box).SetWidth(width - 15);
         form_.Control(box).SetHeight(tabsHeight - 10);
     }

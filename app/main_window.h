@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "app/forms/form.h"
 #include "app/menus.h"
+#include "forms/form.h"
 #include "store/connection.h"
 #include "util/win_handles.h"
 

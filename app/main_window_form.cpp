@@ -1,5 +1,9 @@
 #include "app/main_window_form.h"
 
+#include "app/main_window_controls.h"
+#include "goods/win/goods_page_controls.h"
+#include "search/win/search_row_controls.h"
+
 namespace qinghe {
 
 namespace {
@@ -12,6 +16,9 @@ using forms::kChecked;
 using forms::kHidden;
 using forms::kOnWindow;
 using forms::OnPage;
+using namespace main_window;
+using namespace goods_page;
+using namespace search_row;
 
 constexpr auto Left = ColumnAlign::Left;
 constexpr auto Centre = ColumnAlign::Centre;
@@ -47,33 +54,33 @@ constexpr ControlKind Label = ControlKind::TransparentLabel;
 
 const ControlDefinition kControls[] = {
     // The window.
-    {L"图片框1", ControlKind::PictureBox, kOnWindow, {16, 35, 488, 80}},
-    {L"画板2", ControlKind::Canvas, kOnWindow, {573, 35, 200, 80}},
-    {L"高级选择夹1", ControlKind::TabControl, kOnWindow, {3, 120, 774, 384}, {}, kPages},
-    {L"通用对话框1",
+    {kNavigationPicture, ControlKind::PictureBox, kOnWindow, {16, 35, 488, 80}},
+    {kLogoCanvas, ControlKind::Canvas, kOnWindow, {573, 35, 200, 80}},
+    {kPageTabs, ControlKind::TabControl, kOnWindow, {3, 120, 774, 384}, {}, kPages},
+    {kSkinPictureDialog,
      ControlKind::OpenFileDialog,
      kOnWindow,
      {424, 72, 0, 0},
      L"选择一张漂亮的图片作为背景图：",
      kPictureFilter},
     {L"超文本浏览框1", ControlKind::WebBox, kOnWindow, {0, 0, 0, 0}, {}, {}, {}, kHidden},
-    {L"时钟2", ControlKind::Timer, kOnWindow, {400, 0, 0, 0}},
+    {kAccountRefreshTimer, ControlKind::Timer, kOnWindow, {400, 0, 0, 0}},
 
     // Page 0: the goods list and its search row.
-    {L"时钟1", ControlKind::Timer, OnPage(0), {397, 192, 0, 0}},
+    {kFirstLoadTimer, ControlKind::Timer, OnPage(0), {397, 192, 0, 0}},
     {L"透明标签1", Label, OnPage(0), {16, 6, 64, 30}, L"宝贝搜索："},
-    {L"宝贝搜索", ControlKind::ComboBox, OnPage(0), {80, 10, 240, 22}, {}, kKeywords},
-    {L"组合框1", ControlKind::DropDownList, OnPage(0), {323, 11, 72, 20}, L"拍拍网", kSources},
-    {L"按钮1", ControlKind::Button, OnPage(0), {399, 5, 80, 32}, L"立刻搜索"},
-    {L"选择框1", ControlKind::CheckBox, OnPage(0), {495, 14, 13, 13}, {}, {}, {}, kChecked},
-    {L"透明标签2", Label, OnPage(0), {512, 6, 64, 30}, L"显示缩略图"},
-    {L"选择框2", ControlKind::CheckBox, OnPage(0), {593, 4, 13, 13}, {}, {}, {}, kChecked},
-    {L"透明标签3", Label, OnPage(0), {608, 4, 40, 13}, L"未收藏"},
-    {L"选择框3", ControlKind::CheckBox, OnPage(0), {593, 25, 13, 13}, {}, {}, {}, kChecked},
-    {L"透明标签4", Label, OnPage(0), {608, 25, 40, 13}, L"已收藏"},
-    {L"按钮2", ControlKind::Button, OnPage(0), {656, 5, 96, 32}, L"清空未收藏"},
-    {L"超级列表框1", ControlKind::ListView, OnPage(0), {3, 54, 768, 322}, {}, {}, kGoodsColumns},
-    {L"画板1", ControlKind::Canvas, OnPage(0), {7, 121, 200, 200}, {}, {}, {}, kHidden},
+    {kSearchText, ControlKind::ComboBox, OnPage(0), {80, 10, 240, 22}, {}, kKeywords},
+    {kSource, ControlKind::DropDownList, OnPage(0), {323, 11, 72, 20}, L"拍拍网", kSources},
+    {kSearchButton, ControlKind::Button, OnPage(0), {399, 5, 80, 32}, L"立刻搜索"},
+    {kThumbnailSwitch, ControlKind::CheckBox, OnPage(0), {495, 14, 13, 13}, {}, {}, {}, kChecked},
+    {kThumbnailSwitchLabel, Label, OnPage(0), {512, 6, 64, 30}, L"显示缩略图"},
+    {kShowNonFavourites, ControlKind::CheckBox, OnPage(0), {593, 4, 13, 13}, {}, {}, {}, kChecked},
+    {kShowNonFavouritesLabel, Label, OnPage(0), {608, 4, 40, 13}, L"未收藏"},
+    {kShowFavourites, ControlKind::CheckBox, OnPage(0), {593, 25, 13, 13}, {}, {}, {}, kChecked},
+    {kShowFavouritesLabel, Label, OnPage(0), {608, 25, 40, 13}, L"已收藏"},
+    {kClearNonFavourites, ControlKind::Button, OnPage(0), {656, 5, 96, 32}, L"清空未收藏"},
+    {kGoodsList, ControlKind::ListView, OnPage(0), {3, 54, 768, 322}, {}, {}, kGoodsColumns},
+    {kThumbnail, ControlKind::Canvas, OnPage(0), {7, 121, 200, 200}, {}, {}, {}, kHidden},
 
     // Page 1: the rebate centre.
     {L"透明标签5", Label, OnPage(1), {21, 3, 72, 20}, L"未结算金额："},
@@ -88,7 +95,7 @@ const ControlDefinition kControls[] = {
     {L"透明标签12", Label, OnPage(1), {357, 26, 150, 20}, L"0.00元"},
     {L"透明标签26", Label, OnPage(1), {565, 3, 184, 20}, L"0.00元"},
     {L"透明标签27", Label, OnPage(1), {565, 26, 184, 20}, L"0.00元"},
-    {L"超级列表框2", ControlKind::ListView, OnPage(1), {3, 54, 768, 322}, {}, {}, kRebateColumns},
+    {kRebateList, ControlKind::ListView, OnPage(1), {3, 54, 768, 322}, {}, {}, kRebateColumns},
 
     // Page 2: the queue.
     {L"透明标签21", Label, OnPage(2), {8, 3, 758, 16}},
@@ -97,7 +104,7 @@ const ControlDefinition kControls[] = {
     {L"透明标签23", Label, OnPage(2), {139, 31, 48, 20}, L"个排号。"},
     {L"按钮3", ControlKind::Button, OnPage(2), {189, 29, 72, 24}, L"确定购买"},
     {L"透明标签28", Label, OnPage(2), {269, 31, 496, 20}},
-    {L"超级列表框4", ControlKind::ListView, OnPage(2), {3, 54, 768, 322}, {}, {}, kQueueColumns},
+    {kQueueList, ControlKind::ListView, OnPage(2), {3, 54, 768, 322}, {}, {}, kQueueColumns},
 
     // Page 3: the withdrawals.
     {L"透明标签13", Label, OnPage(3), {21, 3, 72, 20}, L"未结算金额："},
@@ -109,7 +116,7 @@ const ControlDefinition kControls[] = {
     {L"透明标签19", Label, OnPage(3), {325, 5, 146, 16}, L"0.00元"},
     {L"透明标签20", Label, OnPage(3), {325, 29, 146, 16}, L"0.00元"},
     {L"按钮4", ControlKind::Button, OnPage(3), {629, 11, 112, 32}, L"我要提现"},
-    {L"超级列表框3",
+    {kWithdrawalList,
      ControlKind::ListView,
      OnPage(3),
      {3, 54, 768, 322},
@@ -118,8 +125,8 @@ const ControlDefinition kControls[] = {
      kWithdrawalColumns},
 
     // Pages 4 and 5: the vendor's shopping navigation.
-    {L"彗星网页框1", ControlKind::WebBox, OnPage(4), {5, 10, 496, 296}},
-    {L"彗星网页框2", ControlKind::WebBox, OnPage(5), {5, 10, 360, 240}},
+    {kTaobaoWebBox, ControlKind::WebBox, OnPage(4), {5, 10, 496, 296}},
+    {kJdWebBox, ControlKind::WebBox, OnPage(5), {5, 10, 360, 240}},
 };
 
 }  // namespace

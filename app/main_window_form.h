@@ -2,7 +2,7 @@
 // list columns, as the window is designed (780 × 560). main_window.cpp holds what it does.
 #pragma once
 
-#include "app/forms/form_definition.h"
+#include "forms/form_definition.h"
 
 namespace qinghe {
 

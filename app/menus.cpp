@@ -3,12 +3,13 @@
 #include <cstdlib>
 
 #include "app/data_directory.h"
-#include "app/forms/message_loop.h"
 #include "app/main_window.h"
+#include "app/main_window_controls.h"
 #include "app/program_state.h"
 #include "app/registration_window.h"
 #include "app/vendor_addresses.h"
-#include "goods/goods_list.h"
+#include "forms/message_loop.h"
+#include "goods/win/goods_list.h"
 #include "goods/win/goods_purchase.h"
 #include "util/gbk.h"
 #include "util/open_address.h"
@@ -74,7 +75,8 @@ void ProgramMenu::ContactService() {
 }
 
 void ProgramMenu::ChangeSkin() {
-    std::optional<std::wstring> chosen = main_.Form().Control(L"通用对话框1").ChooseFile();
+    std::optional<std::wstring> chosen =
+        main_.Form().Control(main_window::kSkinPictureDialog).ChooseFile();
     if (!chosen) return;
     ProgramState& program = Program();
     const std::wstring mainPicture = program.DataFile(kMainPictureFile);

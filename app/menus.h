@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/forms/popup_menu.h"
+#include "forms/popup_menu.h"
 
 namespace qinghe {
 

@@ -5,9 +5,10 @@
 #include <cstdlib>
 
 #include "app/data_directory.h"
-#include "app/forms/form.h"
 #include "app/program_state.h"
+#include "app/resource_ids.h"
 #include "app/startup_window.h"
+#include "forms/form.h"
 
 namespace qinghe {
 
@@ -19,8 +20,9 @@ void ExitRoutine() {
 
 void StartProgram(HINSTANCE instance, const std::wstring& dataDirectory) {
     // 1. The GUI runtime: OLE for the web page boxes (the forms load the common controls with
-    // the first window).
+    // the first window), and the program's icon for every form window.
     OleInitialize(nullptr);
+    forms::SetFormIcon(LoadIconW(instance, MAKEINTRESOURCEW(IDI_PROGRAM_ICON)));
     // 2. The program-wide objects.
     CreateProgramObjects();
     Program().DataDirectory = dataDirectory;

@@ -1,10 +1,11 @@
 #include "app/registration_window.h"
+#include "app/registration_window_controls.h"
 
 #include "app/data_directory.h"
-#include "app/forms/message_loop.h"
 #include "app/main_window.h"
 #include "app/program_state.h"
 #include "app/registration_rules.h"
+#include "forms/message_loop.h"
 #include "skin/message_box.h"
 #include "store/connection.h"
 #include "util/gbk.h"
@@ -18,6 +19,7 @@ using forms::ControlDefinition;
 using forms::ControlKind;
 using forms::Inside;
 using forms::kOnWindow;
+using namespace registration_window;
 
 constexpr COLORREF kAccentColour = RGB(81, 174, 81);
 constexpr int kCaptionHeight = 111;
@@ -34,7 +36,7 @@ const ControlDefinition kControls[] = {
      kOnWindow,
      {16, 78, 416, 32},
      L"第一次使用，请先输入您的QQ号码作为今后领钱的凭证："},
-    {L"编辑框1",
+    {kMemberNumber,
      ControlKind::EditBox,
      kOnWindow,
      {104, 126, 280, 48},
@@ -46,17 +48,17 @@ const ControlDefinition kControls[] = {
       .fontHeight = 35,
       .textColour = RGB(0, 0, 255),
       .backColour = RGB(255, 168, 255)}},
-    {L"按钮1", ControlKind::Button, kOnWindow, {320, 198, 176, 48}, L"立刻进入程序"},
-    {L"分组框1", ControlKind::GroupBox, kOnWindow, {8, 256, 496, 88}, L"说明："},
+    {kEnterButton, ControlKind::Button, kOnWindow, {320, 198, 176, 48}, L"立刻进入程序"},
+    {kExplanationGroup, ControlKind::GroupBox, kOnWindow, {8, 256, 496, 88}, L"说明："},
     {L"透明标签3",
      ControlKind::TransparentLabel,
-     Inside(L"分组框1"),
+     Inside(kExplanationGroup),
      {16, 24, 464, 48},
      L"1、请输入常用的QQ号码，以免忘记QQ密码无法当作凭证。\r\n"
      L"2、激活的QQ号码当作软件的帐号，待提现时，应用激活的QQ号码官方客服发截图认证方可成功提现。\r"
      L"\n"
      L"3、如果只需要消费，不想得到返利，QQ号码可以随便输入一个。"},
-    {L"超级链接框1", ControlKind::HyperLink, kOnWindow, {376, 310, 104, 24}, L"使用帮助"},
+    {kHelpLink, ControlKind::HyperLink, kOnWindow, {376, 310, 104, 24}, L"使用帮助"},
 };
 
 const forms::FormDefinition kRegistrationForm{
@@ -66,7 +68,7 @@ const forms::FormDefinition kRegistrationForm{
 
 RegistrationWindow::RegistrationWindow() : form_(kRegistrationForm) {
     form_.OnCreated([this] { OnCreated(); });
-    form_.On(L"按钮1", forms::ControlEvent::Click,
+    form_.On(kEnterButton, forms::ControlEvent::Click,
              [this](const forms::EventDetail&) { Register(); });
 }
 
@@ -87,17 +89,17 @@ void RegistrationWindow::OnCreated() {
                                      .statusHeight = 0,
                                      .ownPicture = {},
                                      .ownMode = skin::ImageMode::Stretched});
-    HWND group = form_.Control(L"分组框1").Handle();
+    HWND group = form_.Control(kExplanationGroup).Handle();
     skin.SkinGroupPanel(group);
     InvalidateRect(group, nullptr, TRUE);
     UpdateWindow(group);
     // The vendor's home page.
-    form_.Control(L"超级链接框1").SetLinkAddress(Utf8ToWide(Vendor().forumHost + "/"));
+    form_.Control(kHelpLink).SetLinkAddress(Utf8ToWide(Vendor().forumHost + "/"));
 }
 
 void RegistrationWindow::Register() {
     ProgramState& program = Program();
-    const std::wstring number = form_.Control(L"编辑框1").Text();
+    const std::wstring number = form_.Control(kMemberNumber).Text();
     if (!IsAcceptableMemberNumber(WideToGbk(number))) {
         skin::SkinnedMessageBox(form_.Handle(), L"请输入正确的QQ号码", MB_OK);
         return;

@@ -3,7 +3,7 @@
 // table, becomes MemberId, and the main window replaces this one.
 #pragma once
 
-#include "app/forms/form.h"
+#include "forms/form.h"
 
 namespace qinghe {
 

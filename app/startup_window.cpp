@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/client_database.h"
 #include "app/data_directory.h"
 #include "app/logon_user.h"
 #include "app/main_window.h"
@@ -10,7 +11,6 @@
 #include "app/registration_window.h"
 #include "app/resource_ids.h"
 #include "store/connection.h"
-#include "store/create.h"
 #include "util/gbk.h"
 #include "util/resource_data.h"
 #include "util/vendor_config.h"
@@ -35,7 +35,7 @@ skin::Bytes ReadPicture(const std::wstring& path) {
 void CreateDatabaseIfMissing(const std::wstring& path) {
     if (FileExists(path)) return;
     try {
-        store::CreateDefaultDatabase(WideToUtf8(path), Vendor().databasePassword.Reveal());
+        CreateDefaultDatabase(WideToUtf8(path), Vendor().databasePassword.Reveal());
     } catch (const std::exception&) {
         // Not reported: the open that follows fails, and the program ends without a window.
     }

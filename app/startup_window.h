@@ -5,7 +5,7 @@
 // be opened no window opens and nothing is said, so the program ends.
 #pragma once
 
-#include "app/forms/form.h"
+#include "forms/form.h"
 
 namespace qinghe {
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/forms/form.h"
+#include "forms/form.h"
 
 namespace qinghe {
 

@@ -1,7 +1,7 @@
 #include "app/vendor_addresses.h"
 
-#include "search/percent_encode.h"
 #include "util/gbk.h"
+#include "util/percent_encode.h"
 
 namespace qinghe {
 

@@ -15,7 +15,10 @@ endif()
 if(CMAKE_CROSSCOMPILING)
     set(QINGHE_PATH_PREFIX "Z:")
 endif()
-get_filename_component(QINGHE_SHARED_DIR ${PROJECT_SOURCE_DIR}/../shared ABSOLUTE)
+# The test data lives in the repository. QINGHE_SHARED_DIR is its parent folder, for test
+# definitions that spell the path as ${QINGHE_SHARED_DIR}/fixtures.
+set(QINGHE_FIXTURES_DIR ${PROJECT_SOURCE_DIR}/tests/fixtures)
+set(QINGHE_SHARED_DIR ${PROJECT_SOURCE_DIR}/tests)
 
 # qinghe_add_test(<name> SOURCES <files…> LIBS <libraries…> [LABELS <labels…>] [TIMEOUT <s>])
 # One CTest test per program; on Windows it runs through Wine (the toolchain's emulator).
@@ -26,7 +29,7 @@ function(qinghe_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         QINGHE_SOURCE_DIR="${QINGHE_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
-        QINGHE_FIXTURES_DIR="${QINGHE_PATH_PREFIX}${QINGHE_SHARED_DIR}/fixtures")
+        QINGHE_FIXTURES_DIR="${QINGHE_PATH_PREFIX}${QINGHE_FIXTURES_DIR}")
     add_test(NAME ${name} COMMAND ${name})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 600)

@@ -55,8 +55,14 @@ std::string FavouriteClause(bool showNonFavourites, bool showFavourites) {
     return " and zc=true and zc=false";
 }
 
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about a literal + temporary string.
 std::string TitleFilterClause(std::string_view searchText) {
-    return " and title like " + store::QuoteText("%" + std::string(searchText) + "%");
+    std::string pattern = "%";
+    pattern += searchText;
+    pattern += '%';
+    std::string clause = " and title like ";
+    clause += store::QuoteText(pattern);
+    return clause;
 }
 
 std::string GoodsListSource(std::string_view memberId, std::string_view favouriteClause,

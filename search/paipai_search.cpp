@@ -2,20 +2,18 @@
 
 #include <cstdio>
 
-#include "search/percent_encode.h"
 #include "util/money.h"
+#include "util/percent_encode.h"
 #include "util/vendor_config.h"
 
 namespace qinghe {
 
-store::DateTime ParseServerTime(std::string_view text) {
-    constexpr store::DateTime kEarliest{100, 1, 1, 0, 0, 0};
+DateTime ParseServerTime(std::string_view text) {
+    constexpr DateTime kEarliest{100, 1, 1, 0, 0, 0};
     const std::string s(text);
     int y, mo, d, h, mi, se, used = 0;
     char sep1, sep2;
-    const auto orEarliest = [&](store::DateTime t) {
-        return store::IsValidDateTime(t) ? t : kEarliest;
-    };
+    const auto orEarliest = [&](DateTime t) { return IsValidDateTime(t) ? t : kEarliest; };
     const auto dateSeparators = [&] { return sep1 == sep2 && (sep1 == '-' || sep1 == '/'); };
     const auto whole = [&] { return used == static_cast<int>(s.size()); };
     if (std::sscanf(s.c_str(), " %d%c%d%c%d %d:%d:%d %n", &y, &sep1, &mo, &sep2, &d, &h, &mi, &se,
@@ -34,7 +32,7 @@ store::DateTime ParseServerTime(std::string_view text) {
     return kEarliest;
 }
 
-int SecondsSinceMidnight(const store::DateTime& time) {
+int SecondsSinceMidnight(const DateTime& time) {
     return time.hour * 3600 + time.minute * 60 + time.second;
 }
 

@@ -6,18 +6,27 @@
 #include <string>
 #include <string_view>
 
-#include "search/paipai_answer.h"
-#include "store/jet_date.h"
+#include "util/date_time.h"
 
 namespace qinghe {
+
+// The texts of one item's used children (UTF-8); a child the item lacks gives empty text.
+struct PaipaiItemTexts {
+    std::string link;        // child 2
+    std::string picture;     // child 13
+    std::string title;       // child 14
+    std::string commission;  // child 26
+    std::string price;       // child 29
+    std::string sales;       // child 33
+};
 
 // Reads the account service's time: "YYYY-MM-DD HH:MM:SS" (also with "/" between the date's parts,
 // or a date or a time alone). A text that is no date-time gives 0100-01-01 00:00:00, the earliest
 // date, as the conversion does.
-store::DateTime ParseServerTime(std::string_view text);
+DateTime ParseServerTime(std::string_view text);
 
 // Seconds since midnight of the server's clock: PaiPai's time stamp.
-int SecondsSinceMidnight(const store::DateTime& time);
+int SecondsSinceMidnight(const DateTime& time);
 
 // The search request's path and query on PaiPai's CPS interface (without scheme and host).
 // `keyword` is already percent-encoded; `signature` is SignSearchRequest's result.

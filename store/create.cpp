@@ -113,13 +113,6 @@ ColumnSpec System(const char* name, uint8_t type, uint16_t length = 0) {
     return column;
 }
 
-ColumnSpec User(const char* name, uint8_t type, uint16_t sortOrder, uint16_t length = 0) {
-    ColumnSpec column = Column(name, type, length);
-    column.sortOrder = sortOrder;
-    column.compressedText = type == jet::kText || type == jet::kMemo;
-    return column;
-}
-
 // Key bytes of an index on a Long column: sign bit flipped, most significant byte first.
 void AppendLongKey(Bytes& key, int64_t value) {
     auto bits = static_cast<uint32_t>(value) ^ 0x80000000u;
@@ -524,32 +517,14 @@ void CreateDatabase(const std::string& path, const NewDatabase& database) {
     }
 }
 
-std::vector<NewTable> ClientTables() {
-    constexpr uint16_t kText = jet::kSortChinesePrc;
-    constexpr uint16_t kOther = jet::kSortGeneral;
-    ColumnSpec id = User("id", jet::kLong, kOther);
-    id.autoNumber = true;
-    return {
-        {"lc_mocang",
-         {id, User("username", jet::kText, kText, 255), User("qq", jet::kText, kText, 255)}},
-        {"list_mocang",
-         {id, User("tp", jet::kMemo, kText), User("title", jet::kMemo, kText),
-          User("q1", jet::kDouble, kOther), User("q2", jet::kDouble, kOther),
-          User("q3", jet::kDouble, kOther), User("sc", jet::kLong, kOther),
-          User("ttime", jet::kDateTime, kOther), User("zc", jet::kBoolean, kOther),
-          User("url", jet::kMemo, kText), User("username", jet::kMemo, kText)}},
-    };
-}
-
-void CreateDefaultDatabase(const std::string& path, std::string_view password,
-                           std::optional<DateTime> created) {
-    NewDatabase database;
-    database.password = std::string(password);
-    database.sortOrder = jet::kSortChinesePrc;
-    database.codePage = jet::kCodePageChinese;
-    database.created = created ? *created : LocalNow();
-    database.tables = ClientTables();
-    CreateDatabase(path, database);
+ColumnSpec UserColumn(std::string name, uint8_t type, uint16_t sortOrder, uint16_t length) {
+    ColumnSpec column;
+    column.name = std::move(name);
+    column.type = type;
+    column.length = length;
+    column.sortOrder = sortOrder;
+    column.compressedText = type == jet::kText || type == jet::kMemo;
+    return column;
 }
 
 }  // namespace qinghe::store

@@ -2,12 +2,10 @@
 // password, sort order and code page; the global usage map; the system tables a new Access 2000
 // database has (MSysObjects, MSysACEs, MSysQueries, MSysRelationships, MSysAccessObjects) with
 // their indexes, the catalogue rows of Access's containers and documents and their permissions;
-// then the given user tables, empty and without indexes. CreateDefaultDatabase makes the client's
-// qh_lumo.mdb: the users table lc_mocang and the goods table list_mocang, text in the Chinese
-// (PRC) sort order.
+// then the given user tables, empty and without indexes. The tables themselves are the caller's
+// (the client's are in app/client_database.h).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +31,7 @@ struct NewDatabase {
 // Throws StoreError (and leaves no file behind) when `path` exists or cannot be written.
 void CreateDatabase(const std::string& path, const NewDatabase& database);
 
-// The client's two tables, as the program's statements expect them.
-std::vector<NewTable> ClientTables();
-
-// qh_lumo.mdb with `password`, created now (or at `created`).
-void CreateDefaultDatabase(const std::string& path, std::string_view password,
-                           std::optional<DateTime> created = std::nullopt);
+// A column of a user table: text and memo columns are stored compressed, as Access writes them.
+ColumnSpec UserColumn(std::string name, uint8_t type, uint16_t sortOrder, uint16_t length = 0);
 
 }  // namespace qinghe::store

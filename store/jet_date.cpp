@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 
 namespace qinghe::store {
 
@@ -31,27 +30,6 @@ void CivilFromDays(int64_t days, int& year, int& month, int& day) {
 
 const int64_t kEpoch = DaysFromCivil(1899, 12, 30);
 }  // namespace
-
-bool IsValidDateTime(const DateTime& t) {
-    static const int kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (t.year < 100 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1) return false;
-    bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
-    if (t.day > kDaysIn[t.month - 1] || (t.month == 2 && t.day == 29 && !leap)) return false;
-    return t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 &&
-           t.second < 60;
-}
-
-DateTime LocalNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
-}
 
 double ToJetDate(const DateTime& t) {
     auto days = static_cast<double>(

@@ -1,6 +1,7 @@
 #include "goods/win/goods_purchase.h"
 
 #include "goods/promotion_text.h"
+#include "goods/win/goods_page_controls.h"
 #include "skin/message_box.h"
 #include "util/gbk.h"
 #include "util/money.h"
@@ -10,7 +11,7 @@ namespace qinghe {
 
 namespace {
 
-constexpr wchar_t kList[] = L"超级列表框1";
+using goods_page::kGoodsList;
 constexpr int kUrlColumn = 1;
 constexpr int kTitleColumn = 2;
 constexpr int kPriceColumn = 3;
@@ -23,12 +24,12 @@ GoodsPurchase::GoodsPurchase(forms::Form& window, PurchaseState& state)
     : window_(window), state_(state), link_(state), calculator_(state) {}
 
 void GoodsPurchase::Bind() {
-    window_.On(kList, forms::ControlEvent::DoubleClick,
+    window_.On(kGoodsList, forms::ControlEvent::DoubleClick,
                [this](const forms::EventDetail&) { Purchase(); });
 }
 
 void GoodsPurchase::Purchase() {
-    forms::ListViewControl list = window_.Control(kList).AsListView();
+    forms::ListViewControl list = window_.Control(kGoodsList).AsListView();
     const int current = list.CurrentItem();
     if (current < 0) {
         skin::SkinnedMessageBox(window_.Handle(), L"请选择要购买的宝贝!", MB_OK);
@@ -38,7 +39,7 @@ void GoodsPurchase::Purchase() {
 }
 
 void GoodsPurchase::Promote() {
-    forms::ListViewControl list = window_.Control(kList).AsListView();
+    forms::ListViewControl list = window_.Control(kGoodsList).AsListView();
     if (list.SelectedItems().empty()) {
         skin::SkinnedMessageBox(window_.Handle(), L"请选择要推广的商品！", MB_OK);
         return;
@@ -58,7 +59,7 @@ void GoodsPurchase::Promote() {
 }
 
 void GoodsPurchase::CalculateRebate() {
-    forms::ListViewControl list = window_.Control(kList).AsListView();
+    forms::ListViewControl list = window_.Control(kGoodsList).AsListView();
     const int current = list.CurrentItem();
     if (current < 0) {
         skin::SkinnedMessageBox(window_.Handle(), L"请选择一个商品后再计算实际返利！", MB_OK);

@@ -5,7 +5,7 @@
 // its goods list "超级列表框1".
 #pragma once
 
-#include "app/forms/form.h"
+#include "forms/form.h"
 #include "goods/purchase_state.h"
 #include "goods/win/link_window.h"
 #include "goods/win/rebate_calculator_window.h"

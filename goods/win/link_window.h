@@ -4,7 +4,7 @@
 // "复制后关闭" is ticked, closes the window.
 #pragma once
 
-#include "app/forms/form.h"
+#include "forms/form.h"
 #include "goods/purchase_state.h"
 
 namespace qinghe {

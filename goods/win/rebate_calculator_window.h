@@ -2,7 +2,7 @@
 // rebate that belongs to it, the listed rebate scaled by paid amount / listed price.
 #pragma once
 
-#include "app/forms/form.h"
+#include "forms/form.h"
 #include "goods/purchase_state.h"
 
 namespace qinghe {

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "search/percent_encode.h"
 #include "util/gbk.h"
+#include "util/percent_encode.h"
 
 namespace qinghe::service {
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdlib>
 
-#include "search/percent_encode.h"
 #include "search/request_signing.h"
 #include "service/wire_text.h"
 #include "util/gbk.h"
+#include "util/percent_encode.h"
 #include "util/vendor_config.h"
 
 namespace qinghe::service {

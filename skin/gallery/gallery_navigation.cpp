@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/resource_ids.h"
+#include "skin/gallery/gallery_resources.h"
 #include "skin/gallery/gallery_windows.h"
 #include "skin/message_box.h"
 #include "util/utility_service.h"
@@ -108,10 +108,10 @@ NavigationWindow BuildNavigationWindow(qinghe::skin::SkinEngine& engine, int x, 
         const wchar_t* caption;
         HWND page;
     };
-    const Item items[] = {{IDR_NAV_GOODS, L"宝贝列表", goodsPage},
-                          {IDR_NAV_REBATES, L"返利中心", panelPage},
-                          {IDR_NAV_QUEUE, L"排队翻钱", queuePage},
-                          {IDR_NAV_WITHDRAWALS, L"提现列表", withdrawalPage}};
+    const Item items[] = {{IDR_GALLERY_NAV_GOODS, L"宝贝列表", goodsPage},
+                          {IDR_GALLERY_NAV_REBATES, L"返利中心", panelPage},
+                          {IDR_GALLERY_NAV_QUEUE, L"排队翻钱", queuePage},
+                          {IDR_GALLERY_NAV_WITHDRAWALS, L"提现列表", withdrawalPage}};
     for (const auto& item : items) {
         bar.AddItem({.picture = ResourcePicture(item.picture),
                      .caption = item.caption,
@@ -134,7 +134,7 @@ NavigationWindow BuildNavigationWindow(qinghe::skin::SkinEngine& engine, int x, 
     panel.Attach(panelPage, {.shape = qinghe::skin::PanelShape::RoundedRectangle, .border = true});
     panel.SetEdgeFade(qinghe::skin::PanelInset::All, 8, RGB(40, 90, 40), 200);
     panel.SetLight(1, RGB(255, 255, 255), 120, RGB(255, 255, 255), 0);
-    panel.AddPicture(ResourcePicture(IDR_LOGO), 24, 24);
+    panel.AddPicture(ResourcePicture(IDR_GALLERY_LOGO), 24, 24);
     panel.AddPicture(PaintBadge(48, RGB(250, 170, 40)), 260, 30);
     panel.AddLabel({.text = L"可提现金额：12.50 元", .x = 24, .y = 130, .size = 16});
     panel.AddLabel({.text = L"已提现金额：30.00 元", .x = 24, .y = 160, .size = 16, .halo = true});

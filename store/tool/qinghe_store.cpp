@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/client_database.h"
 #include "store/connection.h"
 #include "store/create.h"
 #include "store/csv.h"

@@ -14,17 +14,20 @@
 #include <sstream>
 
 #include "app/data_directory.h"
-#include "app/forms/message_loop.h"
 #include "app/logon_user.h"
 #include "app/main_window.h"
+#include "app/main_window_controls.h"
 #include "app/navigation_sound.h"
 #include "app/program.h"
 #include "app/program_state.h"
 #include "app/registration_window.h"
+#include "app/registration_window_controls.h"
 #include "app/registry.h"
 #include "app/resource_ids.h"
-#include "goods/goods_list.h"
-#include "search/percent_encode.h"
+#include "forms/message_loop.h"
+#include "goods/win/goods_list.h"
+#include "goods/win/goods_page_controls.h"
+#include "search/win/search_row_controls.h"
 #include "store/connection.h"
 #include "store/csv.h"
 #include "store/database.h"
@@ -32,6 +35,7 @@
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
 #include "util/open_address.h"
+#include "util/percent_encode.h"
 #include "util/resource_data.h"
 #include "util/stripe_tile.h"
 #include "util/vendor_config.h"
@@ -106,7 +110,7 @@ class ClientTest : public ::testing::Test {
     RegistrationWindow& Registration() { return *Program().Registration; }
     MainWindow& Main() { return *Program().Main; }
     forms::FormControl& MainControl(const wchar_t* name) { return Main().Form().Control(name); }
-    forms::ListViewControl Goods() { return MainControl(L"超级列表框1").AsListView(); }
+    forms::ListViewControl Goods() { return MainControl(goods_page::kGoodsList).AsListView(); }
     skin::SkinWindowRecord* SkinRecordOf(HWND window) {
         return Program().Skin->Record(Program().Skin->IndexOf(window));
     }
@@ -121,8 +125,9 @@ class ClientTest : public ::testing::Test {
         SendMessageW(control.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
     }
     void Register(const std::wstring& number) {
-        SetWindowTextW(Registration().Form().Control(L"编辑框1").Handle(), number.c_str());
-        Click(Registration().Form().Control(L"按钮1"));
+        SetWindowTextW(Registration().Form().Control(registration_window::kMemberNumber).Handle(),
+                       number.c_str());
+        Click(Registration().Form().Control(registration_window::kEnterButton));
     }
     // Starts, registers `number` and waits for the first goods list load.
     void StartRegistered(const std::wstring& number = L"12345") {
@@ -134,10 +139,10 @@ class ClientTest : public ::testing::Test {
     }
     // "宝贝搜索" gets `text`, "组合框1" the source, then "立刻搜索".
     void Search(const std::wstring& text, const wchar_t* source) {
-        SetWindowTextW(MainControl(L"宝贝搜索").Handle(), text.c_str());
-        SendMessageW(MainControl(L"组合框1").Handle(), CB_SELECTSTRING, static_cast<WPARAM>(-1),
-                     reinterpret_cast<LPARAM>(source));
-        Click(MainControl(L"按钮1"));
+        SetWindowTextW(MainControl(search_row::kSearchText).Handle(), text.c_str());
+        SendMessageW(MainControl(search_row::kSource).Handle(), CB_SELECTSTRING,
+                     static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(source));
+        Click(MainControl(search_row::kSearchButton));
     }
     void ClickHeader(int column) {
         HWND header = ListView_GetHeader(Goods().Handle());
@@ -214,10 +219,11 @@ TEST_F(ClientTest, FirstStartWritesTheMissingFilesAndOpensTheRegistration) {
     EXPECT_EQ(form.Caption(), L"理性消费 享受生活");
     EXPECT_EQ(form.Width(), 519);
     EXPECT_EQ(form.Height(), 353);
-    EXPECT_EQ(TextOf(form.Control(L"透明标签2").Handle()),
+    EXPECT_EQ(TextOf(form.Control(goods_page::kThumbnailSwitchLabel).Handle()),
               L"第一次使用，请先输入您的QQ号码作为今后领钱的凭证：");
-    EXPECT_EQ(TextOf(form.Control(L"按钮1").Handle()), L"立刻进入程序");
-    EXPECT_EQ(form.Control(L"超级链接框1").LinkAddress(), Utf8ToWide(Vendor().forumHost + "/"));
+    EXPECT_EQ(TextOf(form.Control(registration_window::kEnterButton).Handle()), L"立刻进入程序");
+    EXPECT_EQ(form.Control(registration_window::kHelpLink).LinkAddress(),
+              Utf8ToWide(Vendor().forumHost + "/"));
 
     skin::SkinWindowRecord* record = SkinRecordOf(form.Handle());
     ASSERT_NE(record, nullptr);
@@ -239,13 +245,13 @@ TEST_F(ClientTest, FirstStartWritesTheMissingFilesAndOpensTheRegistration) {
 TEST_F(ClientTest, RegistrationRefusesBadNumbersAndRegistersAGoodOne) {
     Start();
     forms::Form& form = Registration().Form();
-    HWND edit = form.Control(L"编辑框1").Handle();
+    HWND edit = form.Control(registration_window::kMemberNumber).Handle();
     testing::Type(edit, L"12a3b4");
     EXPECT_EQ(TextOf(edit), L"1234");  // typed letters are refused
 
     {
         MessageBoxHand hand;
-        Click(form.Control(L"按钮1"));
+        Click(form.Control(registration_window::kEnterButton));
         Register(L"1234567890123456");
         ASSERT_EQ(hand.seen.size(), 2u);
         for (const auto& seen : hand.seen) {
@@ -371,12 +377,13 @@ TEST_F(ClientTest, MainWindowIsSetUpAsDesigned) {
     // The goods list's cells are drawn straight over its striped background.
     EXPECT_EQ(static_cast<COLORREF>(SendMessageW(Goods().Handle(), LVM_GETTEXTBKCOLOR, 0, 0)),
               CLR_NONE);
-    EXPECT_EQ(MainControl(L"组合框1").Text(), L"拍拍网");  // where a search goes unless chosen
-    EXPECT_TRUE(MainControl(L"选择框1").Checked());
+    EXPECT_EQ(MainControl(search_row::kSource).Text(),
+              L"拍拍网");  // where a search goes unless chosen
+    EXPECT_TRUE(MainControl(goods_page::kThumbnailSwitch).Checked());
     const std::string navigation = Vendor().navigationHost + "/qhad/index.asp";
-    EXPECT_EQ(MainControl(L"彗星网页框1").AsWebBox().Address(),
+    EXPECT_EQ(MainControl(main_window::kTaobaoWebBox).AsWebBox().Address(),
               Utf8ToWide(navigation + "?var=V3.0"));
-    EXPECT_EQ(MainControl(L"彗星网页框2").AsWebBox().Address(),
+    EXPECT_EQ(MainControl(main_window::kJdWebBox).AsWebBox().Address(),
               Utf8ToWide(navigation + "?lc=jd&var=V3.0"));
 
     // The tray icon is there while the window is.
@@ -390,7 +397,7 @@ TEST_F(ClientTest, MainWindowIsSetUpAsDesigned) {
 
     // The navigation bar's six items switch the pages; the account pages start the refresh.
     skin::NavigationBar& bar = *Program().Navigation;
-    EXPECT_EQ(bar.Handle(), MainControl(L"图片框1").Handle());
+    EXPECT_EQ(bar.Handle(), MainControl(main_window::kNavigationPicture).Handle());
     ASSERT_EQ(bar.ItemCount(), 6);
     const wchar_t* captions[] = {L"宝贝列表", L"返利中心", L"排队翻钱",
                                  L"提现列表", L"淘宝天猫", L"京东商城"};
@@ -406,11 +413,12 @@ TEST_F(ClientTest, MainWindowIsSetUpAsDesigned) {
     clickItem(5);
     EXPECT_TRUE(bar.IsSelected(5));
     EXPECT_EQ(form.CurrentPage(), 4);
-    EXPECT_TRUE(IsWindowVisible(MainControl(L"彗星网页框1").Handle()));
+    EXPECT_TRUE(IsWindowVisible(MainControl(main_window::kTaobaoWebBox).Handle()));
     EXPECT_FALSE(IsWindowVisible(Goods().Handle()));
-    EXPECT_EQ(MainControl(L"时钟2").Interval(), 1u);
+    EXPECT_EQ(MainControl(main_window::kAccountRefreshTimer).Interval(), 1u);
     WaitWhileMessagesRun(50);
-    EXPECT_EQ(MainControl(L"时钟2").Interval(), 0u);  // it runs once per start
+    EXPECT_EQ(MainControl(main_window::kAccountRefreshTimer).Interval(),
+              0u);  // it runs once per start
     clickItem(1);
     EXPECT_EQ(form.CurrentPage(), 0);
     EXPECT_TRUE(IsWindowVisible(Goods().Handle()));
@@ -453,19 +461,19 @@ TEST_F(ClientTest, LayoutFollowsTheWindowWidth) {
         return widths;
     };
     const std::vector<int> design = {0, 0, 400, 85, 85, 85, 85, 0};
-    forms::ListViewControl rebates = MainControl(L"超级列表框2").AsListView();
+    forms::ListViewControl rebates = MainControl(main_window::kRebateList).AsListView();
 
     resize(1024, 700);
     EXPECT_EQ(goodsWidths(), (std::vector<int>{0, 0, 533, 113, 113, 113, 113, 0}));
     EXPECT_EQ(rebates.ColumnWidth(1), 306);  // trunc((1024 × 230 − 0.2) / 768)
-    EXPECT_EQ(MainControl(L"高级选择夹1").Place().width, 1024);
-    EXPECT_EQ(MainControl(L"高级选择夹1").Place().height, 540);
-    EXPECT_EQ(MainControl(L"超级列表框1").Place().width, 1014);
-    EXPECT_EQ(MainControl(L"超级列表框1").Place().height, 490);
-    EXPECT_EQ(MainControl(L"超级列表框4").Place().height, 490);
-    EXPECT_EQ(MainControl(L"画板2").Place().x, 819);
-    EXPECT_EQ(MainControl(L"彗星网页框2").Place().width, 1009);
-    EXPECT_EQ(MainControl(L"彗星网页框2").Place().height, 530);
+    EXPECT_EQ(MainControl(main_window::kPageTabs).Place().width, 1024);
+    EXPECT_EQ(MainControl(main_window::kPageTabs).Place().height, 540);
+    EXPECT_EQ(MainControl(goods_page::kGoodsList).Place().width, 1014);
+    EXPECT_EQ(MainControl(goods_page::kGoodsList).Place().height, 490);
+    EXPECT_EQ(MainControl(main_window::kQueueList).Place().height, 490);
+    EXPECT_EQ(MainControl(main_window::kLogoCanvas).Place().x, 819);
+    EXPECT_EQ(MainControl(main_window::kJdWebBox).Place().width, 1009);
+    EXPECT_EQ(MainControl(main_window::kJdWebBox).Place().height, 530);
 
     resize(785, 560);  // the normal size: the design widths come back
     EXPECT_EQ(goodsWidths(), design);
@@ -520,8 +528,8 @@ TEST_F(ClientTest, PaipaiSearchFillsTheListAndReportsItsProgress) {
     StartRegistered();
     // With neither filter box ticked the list stays empty, so the status band keeps what the
     // search itself reported last.
-    Click(MainControl(L"选择框2"));
-    Click(MainControl(L"选择框3"));
+    Click(MainControl(goods_page::kShowNonFavourites));
+    Click(MainControl(goods_page::kShowFavourites));
     EXPECT_EQ(Status(2), L"商品数：0");
 
     const size_t earlier = SearchLogLines().size();
@@ -533,8 +541,8 @@ TEST_F(ClientTest, PaipaiSearchFillsTheListAndReportsItsProgress) {
     EXPECT_EQ(Goods().ItemCount(), 0);
     EXPECT_FALSE(FileExists(data.File(L"pai.xml")));
 
-    Press(MainControl(L"透明标签3"));  // the labels tick their boxes
-    Press(MainControl(L"透明标签4"));
+    Press(MainControl(goods_page::kShowNonFavouritesLabel));  // the labels tick their boxes
+    Press(MainControl(goods_page::kShowFavouritesLabel));
     EXPECT_EQ(Status(2), L"商品数：" + std::to_wstring(found));
     EXPECT_EQ(Status(1), L"已读取 100% [完成]");
     ASSERT_EQ(Goods().ItemCount(), found);
@@ -606,13 +614,13 @@ TEST_F(ClientTest, GoodsAreSortedMarkedDeletedAndClearedAsTheStoreFileShows) {
     const std::wstring favourite1 = Goods().Cell(0, 1), favourite2 = Goods().Cell(2, 1);
     SelectRows({0, 2});
     ChooseFromContextMenu(0, L"加入收藏");
-    Click(MainControl(L"选择框2"));  // only favourites now
+    Click(MainControl(goods_page::kShowNonFavourites));  // only favourites now
     std::vector<std::wstring> urls = Column(1);
     std::sort(urls.begin(), urls.end());
     std::vector<std::wstring> expected = {favourite1, favourite2};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(urls, expected);
-    Click(MainControl(L"选择框2"));
+    Click(MainControl(goods_page::kShowNonFavourites));
     EXPECT_EQ(Goods().ItemCount(), found);
 
     {
@@ -655,9 +663,9 @@ TEST_F(ClientTest, GoodsAreSortedMarkedDeletedAndClearedAsTheStoreFileShows) {
     // Clear every non-favourite: asked with its caption; Cancel keeps them.
     {
         MessageBoxHand hand({IDCANCEL, IDOK});
-        Click(MainControl(L"按钮2"));
+        Click(MainControl(goods_page::kClearNonFavourites));
         EXPECT_EQ(Goods().ItemCount(), found);
-        Click(MainControl(L"按钮2"));
+        Click(MainControl(goods_page::kClearNonFavourites));
         ASSERT_EQ(hand.seen.size(), 2u);
         EXPECT_EQ(hand.seen[1].text, L"确定要删除列表中所有未收藏的信息吗？");
         EXPECT_EQ(hand.seen[1].caption, L"青禾 - 提示：");
@@ -738,7 +746,7 @@ TEST_F(ClientTest, PressedRowShowsItsPictureWhereItWasPressed) {
     std::vector<std::wstring> opened;
     ReplaceAddressOpener([&](const std::wstring& address) { opened.push_back(address); });
 
-    forms::FormControl& thumbnail = MainControl(L"画板1");
+    forms::FormControl& thumbnail = MainControl(goods_page::kThumbnail);
     EXPECT_FALSE(thumbnail.Visible());
     PressRow(1);
     const POINT pressed = RowPoint(1);
@@ -750,8 +758,8 @@ TEST_F(ClientTest, PressedRowShowsItsPictureWhereItWasPressed) {
     Press(thumbnail);  // opens the goods page
     EXPECT_EQ(opened, std::vector<std::wstring>{Goods().Cell(1, 1)});
 
-    Press(MainControl(L"透明标签2"));  // thumbnails off
-    EXPECT_FALSE(MainControl(L"选择框1").Checked());
+    Press(MainControl(goods_page::kThumbnailSwitchLabel));  // thumbnails off
+    EXPECT_FALSE(MainControl(goods_page::kThumbnailSwitch).Checked());
     EXPECT_FALSE(thumbnail.Visible());
     PressRow(0);
     EXPECT_FALSE(thumbnail.Visible());

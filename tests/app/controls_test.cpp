@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/forms/form.h"
-#include "app/forms/message_loop.h"
-#include "app/forms/picture.h"
-#include "app/forms/popup_menu.h"
 #include "app/resource_ids.h"
+#include "forms/form.h"
+#include "forms/message_loop.h"
+#include "forms/picture.h"
+#include "forms/popup_menu.h"
 #include "tests/app/gui_test_support.h"
 #include "util/resource_data.h"
 #include "util/win_handles.h"

@@ -1,15 +1,16 @@
 // The form layer on real windows: a form built from its table, found control by control by its
 // form name; the events of its controls; pages; number input; modal and non-modal loads; timers
 // and the wait that keeps messages running; the link boxes.
-#include "app/forms/form.h"
+#include "forms/form.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
-#include "app/forms/input_filter.h"
-#include "app/forms/message_loop.h"
+#include "forms/input_filter.h"
+#include "forms/message_loop.h"
 #include "tests/app/gui_test_support.h"
 #include "util/open_address.h"
 
@@ -469,7 +470,19 @@ TEST_F(FormTest, LoadRunsTheCreatedHandlerWithControlsAndDestroyLetsItLoadAgain)
     form.Load();
     EXPECT_EQ(created, 2);
     EXPECT_EQ(form.Control(L"透明标签9").Text(), L"12.50 元");
-    EXPECT_EQ(form.Control(L"不存在").Handle(), nullptr);
+}
+
+TEST_F(FormTest, AControlNameTheTableDoesNotDeclareIsRefusedLoudly) {
+    // Loaded or not, a misspelt name must not turn into a silent stand-in.
+    for (bool loaded : {false, true}) {
+        if (loaded) form.Load();
+        EXPECT_THROW(form.Control(L"按钮l"), std::logic_error) << loaded;
+        EXPECT_THROW(form.On(L"不存在", ControlEvent::Click, [](const EventDetail&) {}),
+                     std::logic_error)
+            << loaded;
+        EXPECT_THROW(form.OnTimer(L"时钟９", [] {}), std::logic_error) << loaded;
+        EXPECT_NO_THROW(form.Control(L"按钮1")) << loaded;
+    }
 }
 
 const FormDefinition kHiddenForm{L"", 10, 10, {}, true, false, true};

@@ -9,7 +9,6 @@
 #include <functional>
 
 #include "app/data_directory.h"
-#include "app/forms/message_loop.h"
 #include "app/logon_user.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -17,8 +16,9 @@
 #include "app/registration_window.h"
 #include "app/registry.h"
 #include "app/vendor_addresses.h"
-#include "goods/goods_list.h"
+#include "forms/message_loop.h"
 #include "goods/promotion_text.h"
+#include "goods/win/goods_list.h"
 #include "goods/win/goods_purchase.h"
 #include "imaging/encoders.h"
 #include "tests/app/client_test_support.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "goods/load_progress.h"
-#include "search/percent_encode.h"
 #include "util/gbk.h"
+#include "util/percent_encode.h"
 
 namespace qinghe {
 namespace {
@@ -75,7 +75,7 @@ TEST(ServerTimeTest, ReadsTheServiceTextAndFallsBackToTheEarliestDate) {
         {"2026-12-13 12:34:56 trailing", 100, 1, 1, 0},
     };
     for (const auto& c : cases) {
-        const store::DateTime t = ParseServerTime(c.text);
+        const DateTime t = ParseServerTime(c.text);
         EXPECT_EQ(t.year, c.year) << c.text;
         EXPECT_EQ(t.month, c.month) << c.text;
         EXPECT_EQ(t.day, c.day) << c.text;

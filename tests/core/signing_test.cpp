@@ -2,9 +2,9 @@
 // `openssl dgst -sha1 -hmac KEY -binary | base64`, an independent implementation.
 #include <gtest/gtest.h>
 
-#include "search/percent_encode.h"
 #include "search/request_signing.h"
 #include "util/gbk.h"
+#include "util/percent_encode.h"
 
 namespace qinghe {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/client_database.h"
 #include "goods/goods_list_state.h"
 #include "goods/goods_texts.h"
 #include "store/connection.h"
-#include "store/create.h"
 
 namespace qinghe {
 namespace {
@@ -105,7 +105,7 @@ class GoodsStore : public ::testing::Test {
         std::filesystem::remove_all(directory_);
         std::filesystem::create_directories(directory_);
         path_ = (directory_ / "qh_lumo.mdb").string();
-        store::CreateDefaultDatabase(path_, kPassword);
+        CreateDefaultDatabase(path_, kPassword);
         ASSERT_TRUE(connection_.Open(path_, kPassword));
         struct Goods {
             const char* title;

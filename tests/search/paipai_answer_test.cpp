@@ -1,5 +1,5 @@
 // Reading PaiPai's answer by position with the platform's XML parser, under Wine.
-#include "search/paipai_answer.h"
+#include "search/win/paipai_answer.h"
 
 #include <gtest/gtest.h>
 

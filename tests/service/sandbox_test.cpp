@@ -11,12 +11,12 @@
 #include <utility>
 
 #include "search/paipai_search.h"
-#include "search/percent_encode.h"
 #include "search/request_signing.h"
 #include "service/local_time.h"
 #include "service/sandbox/catalogue.h"
 #include "tests/service/service_fixture.h"
 #include "util/gbk.h"
+#include "util/percent_encode.h"
 #include "util/vendor_config.h"
 
 namespace qinghe::service::testing {

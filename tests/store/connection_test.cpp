@@ -10,6 +10,7 @@
 #include "util/win_handles.h"
 #endif
 
+#include "app/client_database.h"
 #include "store/connection.h"
 #include "store/create.h"
 #include "tests/store/store_test_support.h"

@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "app/client_database.h"
 #include "store/create.h"
 #include "store/database.h"
 #include "store/text.h"

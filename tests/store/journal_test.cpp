@@ -3,6 +3,7 @@
 // as it is intact, and a journal that never reached the disk leaves the file alone.
 #include <gtest/gtest.h>
 
+#include "app/client_database.h"
 #include "store/create.h"
 #include "store/database.h"
 #include "store/journal.h"
@@ -78,9 +79,10 @@ TEST_F(JournalTest, ATornJournalIsReplayedAsFarAsItIsIntact) {
     std::string bytes = ReadAll(journal);
     bytes[bytes.size() - 100] ^= 1;  // the last record is torn
     WriteAll(journal, bytes);
-    // The writer only touches the file after the whole journal is on disk, so a torn journal
-    // means the file is as committed: the intact records restore what is already there.
-    WriteAll(path_, committed_);
+    // The intact records must be played back even so: the file below has the pages they hold
+    // overwritten and pages appended, which only the replay and the cut to the old length undo
+    // (ignoring the torn journal would leave them).
+    WriteAll(path_, Scribbled(committed_, {1, 2}));
     EXPECT_EQ(GoodsRows(path_), 20u);
     EXPECT_EQ(ReadAll(path_), committed_);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/client_database.h"
 #include "store/create.h"
 #include "store/csv.h"
 #include "store/data_page.h"

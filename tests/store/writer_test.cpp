@@ -9,6 +9,7 @@
 #include <csignal>
 #endif
 
+#include "app/client_database.h"
 #include "store/create.h"
 #include "store/data_page.h"
 #include "store/database.h"

@@ -1,0 +1,207 @@
+#include "goods/win/goods_list.h"
+
+#include "goods/goods_query.h"
+#include "goods/goods_texts.h"
+#include "goods/load_progress.h"
+#include "goods/win/goods_page_controls.h"
+#include "skin/message_box.h"
+#include "skin/skin_engine.h"
+#include "util/gbk.h"
+#include "util/http_get.h"
+#include "util/open_address.h"
+#include "util/vendor_config.h"
+
+namespace qinghe {
+
+namespace {
+
+using forms::ControlEvent;
+using forms::EventDetail;
+
+using namespace goods_page;
+constexpr int kStatusProgress = 1;
+constexpr int kStatusCount = 2;
+constexpr int kThumbnailBelowPress = 80;
+
+constexpr int kUrlColumn = 1;
+constexpr int kPictureColumn = 7;
+
+}  // namespace
+
+GoodsList::GoodsList(forms::Form& window, store::Connection& connection,
+                     store::Recordset& recordset, GoodsListState& state, std::wstring memberId,
+                     std::string databasePath)
+    : window_(window),
+      connection_(connection),
+      recordset_(recordset),
+      state_(state),
+      memberId_(std::move(memberId)),
+      databasePath_(std::move(databasePath)) {}
+
+forms::ListViewControl GoodsList::List() {
+    return window_.Control(kGoodsList).AsListView();
+}
+
+void GoodsList::Bind() {
+    window_.OnTimerOnce(kFirstLoadTimer, [this] { ReloadGoodsList(); });
+    window_.On(kGoodsList, ControlEvent::Press, [this](const EventDetail& detail) {
+        state_.LastPressX = detail.point.x;
+        state_.LastPressY = detail.point.y;
+    });
+    window_.On(kGoodsList, ControlEvent::ColumnClick,
+               [this](const EventDetail& detail) { OnColumnClick(detail.column); });
+    window_.On(kGoodsList, ControlEvent::Click, [this](const EventDetail&) { ShowThumbnail(); });
+    window_.On(kGoodsList, ControlEvent::RightClick, [this](const EventDetail&) {
+        POINT at{};
+        GetCursorPos(&at);
+        forms::PopUpMenu(window_.Handle(), contextMenu_, at);
+    });
+
+    window_.On(kThumbnailSwitch, ControlEvent::Click,
+               [this](const EventDetail&) { HideThumbnailUnlessWanted(); });
+    window_.On(kThumbnailSwitchLabel, ControlEvent::Press, [this](const EventDetail&) {
+        forms::FormControl& thumbnails = window_.Control(kThumbnailSwitch);
+        thumbnails.SetChecked(!thumbnails.Checked());
+        HideThumbnailUnlessWanted();
+    });
+    window_.On(kThumbnail, ControlEvent::Press, [this](const EventDetail&) { OpenCurrentGoods(); });
+
+    for (const wchar_t* box : {kShowNonFavourites, kShowFavourites})
+        window_.On(box, ControlEvent::Click, [this](const EventDetail&) { ReloadGoodsList(); });
+    const std::pair<const wchar_t*, const wchar_t*> labelledBoxes[] = {
+        {kShowNonFavouritesLabel, kShowNonFavourites}, {kShowFavouritesLabel, kShowFavourites}};
+    for (auto [label, box] : labelledBoxes) {
+        window_.On(label, ControlEvent::Press, [this, box](const EventDetail&) {
+            forms::FormControl& filter = window_.Control(box);
+            filter.SetChecked(!filter.Checked());
+            ReloadGoodsList();
+        });
+    }
+    window_.On(kClearNonFavourites, ControlEvent::Click,
+               [this](const EventDetail&) { ClearNonFavourites(); });
+}
+
+void GoodsList::OnColumnClick(int column) {
+    ClickColumnHeader(state_, column);
+    ReloadGoodsList();
+}
+
+void GoodsList::ReloadGoodsList() {
+    const GoodsOrder order = GoodsOrderFor(state_.SortColumn, state_.SortAscending);
+    if (order.headerTitles) {
+        forms::ListViewControl list = List();
+        for (size_t i = 0; i < order.headerTitles->size(); ++i)
+            list.SetColumnTitle(kFirstSortableColumn + static_cast<int>(i),
+                                Utf8ToWide((*order.headerTitles)[i]));
+    }
+    if (!connection_.Open(databasePath_, Vendor().databasePassword.Reveal())) return;
+    recordset_.ClearFilter();
+    recordset_.Bind(connection_);
+    const std::string favourites = FavouriteClause(window_.Control(kShowNonFavourites).Checked(),
+                                                   window_.Control(kShowFavourites).Checked());
+    recordset_.Open(
+        GoodsListSource(WideToUtf8(memberId_), favourites, state_.GoodsTitleFilter, order.clause));
+    FillGoodsList();
+}
+
+void GoodsList::FillGoodsList() {
+    forms::ListViewControl list = List();
+    list.DeleteAllItems();
+    state_.LoadProgress = 0;
+    const int count = recordset_.RecordCount();
+    SetStatus(kStatusCount, GoodsCountText(count));
+    std::string shownProgress;
+    for (int i = 1; i <= count; ++i) {
+        GoodsRow row;
+        row.id = recordset_.FieldInt32("id");
+        row.picture = recordset_.FieldText("tp");
+        row.title = recordset_.FieldText("title");
+        row.price = recordset_.FieldDouble("q1");
+        row.rebate = recordset_.FieldDouble("q2");
+        row.discounted = recordset_.FieldDouble("q3");
+        row.sales = recordset_.FieldInt32("sc");
+        row.url = recordset_.FieldText("url");
+        const auto cells = GoodsRowCells(row);
+        const int item = list.AppendItem(Utf8ToWide(cells[0]));
+        for (size_t column = 1; column < cells.size(); ++column)
+            list.SetCell(item, static_cast<int>(column), Utf8ToWide(cells[column]));
+
+        // The whole percentage changes at most a hundred times, however many rows there are;
+        // the status band is repainted only then.
+        std::string progress = AdvanceProgress(state_, kFillProgressLead, i, count);
+        if (progress != shownProgress) {
+            SetStatus(kStatusProgress, progress);
+            shownProgress = std::move(progress);
+        }
+        recordset_.Next();
+    }
+}
+
+void GoodsList::ShowThumbnail() {
+    forms::FormControl& thumbnail = window_.Control(kThumbnail);
+    if (!window_.Control(kThumbnailSwitch).Checked()) {
+        thumbnail.Hide();
+        return;
+    }
+    thumbnail.Show();
+    forms::ListViewControl list = List();
+    const int current = list.CurrentItem();
+    const std::wstring address = current >= 0 ? list.Cell(current, kPictureColumn) : L"";
+    thumbnail.SetPicture(address.empty() ? std::string() : HttpGet(address));
+    thumbnail.SetTop(state_.LastPressY + kThumbnailBelowPress);
+    thumbnail.SetLeft(state_.LastPressX);
+    // Over the list, which was made before it.
+    SetWindowPos(thumbnail.Handle(), HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void GoodsList::HideThumbnailUnlessWanted() {
+    if (!window_.Control(kThumbnailSwitch).Checked()) window_.Control(kThumbnail).Hide();
+}
+
+void GoodsList::OpenCurrentGoods() {
+    forms::ListViewControl list = List();
+    const int current = list.CurrentItem();
+    if (current >= 0) OpenAddress(list.Cell(current, kUrlColumn));
+}
+
+template <typename StatementFor>
+bool GoodsList::ExecuteForSelected(StatementFor statementFor) {
+    forms::ListViewControl list = List();
+    const std::vector<int> selected = list.SelectedItems();
+    if (selected.empty()) return false;
+    for (int item : selected) {
+        if (auto statement = statementFor(WideToUtf8(list.Cell(item, 0))))
+            connection_.Execute(*statement);
+    }
+    return true;
+}
+
+void GoodsList::MarkFavourites() {
+    if (!ExecuteForSelected(MarkFavouriteStatement))
+        skin::SkinnedMessageBox(window_.Handle(), L"最少要选择1个记录才能加入收藏！", MB_OK);
+    ReloadGoodsList();
+}
+
+void GoodsList::DeleteSelected() {
+    if (skin::SkinnedMessageBox(window_.Handle(), L"确定要删除吗？", MB_OKCANCEL, L"提示") != 0)
+        return;
+    if (!ExecuteForSelected(DeleteGoodsStatement))
+        skin::SkinnedMessageBox(window_.Handle(), L"最少要选择1个记录才能删除！", MB_OK);
+    ReloadGoodsList();
+}
+
+void GoodsList::ClearNonFavourites() {
+    if (skin::SkinnedMessageBox(window_.Handle(), L"确定要删除列表中所有未收藏的信息吗？",
+                                MB_OKCANCEL, L"青禾 - 提示：") != 0)
+        return;
+    connection_.Execute(kDeleteNonFavouritesStatement);
+    ReloadGoodsList();
+}
+
+void GoodsList::SetStatus(int item, const std::string& text) {
+    if (skin::SkinEngine* skin = skin::SkinEngine::Instance())
+        skin->SetStatusItem(window_.Handle(), item, Utf8ToWide(text));
+}
+
+}  // namespace qinghe
