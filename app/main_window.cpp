@@ -11,8 +11,10 @@
 #include "app/program_state.h"
 #include "app/registry.h"
 #include "app/resource_ids.h"
+#include "app/tray.h"
 #include "goods/win/goods_list.h"
 #include "goods/win/goods_page_controls.h"
+#include "goods/win/goods_purchase.h"
 #include "search/win/goods_search.h"
 #include "util/gbk.h"
 #include "util/resource_data.h"
@@ -94,8 +96,11 @@ MainWindow::MainWindow()
     : form_(kMainWindowForm),
       accountPages_(
           form_, Program().Account, Program().MemberId, [this] { StartAccountRefresh(); },
-          *Program().Skin, *Program().WithdrawalPanel) {
+          *Program().Skin, *Program().WithdrawalPanel),
+      programMenu_(*this) {
     form_.OnCreated([this] { OnCreated(); });
+    programMenu_.Bind();
+    BindTrayEvents(form_, [this] { programMenu_.PopUp(); });
     form_.OnSizeChanged([this] { OnSizeChanged(); });
     form_.OnDestroying([this] { OnDestroying(); });
     // "时钟2" runs the account refresh once per StartAccountRefresh, after the handler that
@@ -104,7 +109,11 @@ MainWindow::MainWindow()
     accountPages_.Bind();
 }
 
-MainWindow::~MainWindow() = default;
+// The window goes first, while everything its clean-up touches is still there: the exit
+// command ends the program with the window open.
+MainWindow::~MainWindow() {
+    form_.Destroy();
+}
 
 void MainWindow::OnCreated() {
     ProgramState& program = Program();
@@ -115,10 +124,7 @@ void MainWindow::OnCreated() {
                        .wide = PointsToPixels(kWideListFontPoints)};
 
     form_.SetCaption(L"青禾——会员号：" + program.MemberId);
-    skin.SetSkinImage({.picture = program.MainImage,
-                       .accentColour = kAccentColour,
-                       .mode = skin::ImageMode::Stretched});
-    skin.SetControlOptions(true, 0);
+    ApplySkinImage();
     program.MainStatusItems = {
         {.width = 150, .picture = BytesOf(ResourceData(IDR_STATUS_PROGRESS_ICON))},
         {.width = 150, .picture = BytesOf(ResourceData(IDR_STATUS_GOODS_ICON))},
@@ -164,6 +170,7 @@ void MainWindow::OnCreated() {
     rowHeightImages_.Reset(ImageList_Create(1, kRowHeight, ILC_COLOR32, 0, 0));
     for (const wchar_t* list : {kGoodsList, kRebateList, kQueueList, kWithdrawalList})
         form_.Control(list).AsListView().SetSmallImageList(rowHeightImages_.Get());
+    skin.SetMenuCallback(window, [this] { programMenu_.PopUp(); });
 
     program.LogoPanel->Attach(form_.Control(kLogoCanvas).Handle(),
                               {.shape = skin::PanelShape::RoundedRectangle,
@@ -181,9 +188,20 @@ void MainWindow::OnCreated() {
                                                  memberId, program.DataFileUtf8(kDatabaseFile),
                                                  program.DataFile(kSearchAnswerFile),
                                                  [this] { goodsList_->ReloadGoodsList(); });
+    goodsPurchase_ = std::make_unique<GoodsPurchase>(form_, program.Purchase);
+    goodsList_->SetContextMenu(GoodsContextMenu(*goodsList_, *goodsPurchase_));
     goodsList_->Bind();
     goodsSearch_->Bind();
+    goodsPurchase_->Bind();
     form_.Control(kFirstLoadTimer).SetInterval(kFirstGoodsLoadMilliseconds);
+}
+
+void MainWindow::ApplySkinImage() {
+    skin::SkinEngine& skin = *Program().Skin;
+    skin.SetSkinImage({.picture = Program().MainImage,
+                       .accentColour = kAccentColour,
+                       .mode = skin::ImageMode::Stretched});
+    skin.SetControlOptions(true, 0);
 }
 
 void MainWindow::SaveAccountColumnWidths() {
@@ -260,6 +278,7 @@ void MainWindow::OnDestroying() {
         if (auto restored = NavigationSoundAfterClose(sound))
             WriteRegistryBytes(kNavigationSoundKey, L"", *type, RegistryTextBytes(*restored));
     }
+    goodsPurchase_.reset();
     goodsSearch_.reset();
     goodsList_.reset();
 }

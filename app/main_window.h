@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "account/win/account_pages.h"
+#include "app/menus.h"
 #include "forms/form.h"
 #include "store/connection.h"
 #include "util/win_handles.h"
@@ -16,6 +17,7 @@
 namespace qinghe {
 
 class GoodsList;
+class GoodsPurchase;
 class GoodsSearch;
 
 class MainWindow {
@@ -36,9 +38,15 @@ class MainWindow {
     void SwitchTab(int item);
 
     AccountPages& Account() { return accountPages_; }
+    // The background picture MainImage with the window's accent and mode, and the control
+    // options that go with it: at creation and after a change of skin picture.
+    void ApplySkinImage();
+
     // The goods page's logic while the window is loaded, else null.
     GoodsList* Goods() { return goodsList_.get(); }
     GoodsSearch* Search() { return goodsSearch_.get(); }
+    GoodsPurchase* Purchase() { return goodsPurchase_.get(); }
+    ProgramMenu& Menu() { return programMenu_; }
 
   private:
     void OnCreated();
@@ -54,6 +62,8 @@ class MainWindow {
     store::Recordset recordset_;    // "记录集1"
     std::unique_ptr<GoodsList> goodsList_;
     std::unique_ptr<GoodsSearch> goodsSearch_;
+    std::unique_ptr<GoodsPurchase> goodsPurchase_;
+    ProgramMenu programMenu_;
     UniqueImageList rowHeightImages_;  // 1 × 32: gives every row of the four lists its height
     // The lists' font height in pixels in a window of normal width and in a wider one.
     struct ListFontPixels {

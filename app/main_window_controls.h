@@ -15,6 +15,7 @@ inline constexpr wchar_t kAccountRefreshTimer[] = L"时钟2";
 using account_pages::kQueueList;
 using account_pages::kRebateList;
 using account_pages::kWithdrawalList;
+inline constexpr wchar_t kSkinPictureDialog[] = L"通用对话框1";
 inline constexpr wchar_t kTaobaoWebBox[] = L"彗星网页框1";
 inline constexpr wchar_t kJdWebBox[] = L"彗星网页框2";
 

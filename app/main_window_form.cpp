@@ -58,7 +58,7 @@ const ControlDefinition kControls[] = {
     {kNavigationPicture, ControlKind::PictureBox, kOnWindow, {16, 35, 488, 80}},
     {kLogoCanvas, ControlKind::Canvas, kOnWindow, {573, 35, 200, 80}},
     {kPageTabs, ControlKind::TabControl, kOnWindow, {3, 120, 774, 384}, {}, kPages},
-    {L"通用对话框1",
+    {kSkinPictureDialog,
      ControlKind::OpenFileDialog,
      kOnWindow,
      {424, 72, 0, 0},

@@ -11,6 +11,7 @@
 
 #include "account/account_state.h"
 #include "goods/goods_list_state.h"
+#include "goods/purchase_state.h"
 #include "skin/navigation_bar.h"
 #include "skin/skin_engine.h"
 #include "skin/skin_panel.h"
@@ -37,6 +38,7 @@ struct ProgramState {
     std::wstring DataDirectory;
     GoodsListState GoodsList;
     AccountState Account;  // the rebate account between refreshes
+    PurchaseState Purchase;  // input of the promotion window and the rebate calculator
     // The main window's design column widths, as saved when it was created.
     std::vector<std::string> SavedColumnWidths1;  // goods list, columns 2 to 6
     std::vector<std::string> SavedColumnWidths2;  // rebate orders, columns 0 to 7

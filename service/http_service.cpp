@@ -87,8 +87,9 @@ struct VendorService::Server {
             {false, R"(/cps/pic/(\d{1,9})\.png)",
              [this](auto& r) { return sandbox->Picture(r.matches[1].str()); }},
             {false, "/transfer.php", [this](auto& r) { return sandbox->Transfer(r.params); }},
-            {false, "/search.php", [this](auto& r) { return sandbox->DangdangSearch(r.params); }},
+            {false, "/search.php", [this](auto& r) { return sandbox->SearchPage(r.params); }},
             {false, "/qhad/index.asp", [this](auto& r) { return sandbox->Navigation(r.params); }},
+            {false, "/forum.php", [this](auto& r) { return sandbox->ForumThread(r.params); }},
         };
         for (const Entry& route : routes)
             Route(route.post, route.pattern, route.handler);

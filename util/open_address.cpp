@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "util/address_scheme.h"
+
 namespace qinghe {
 
 namespace {
@@ -22,6 +24,7 @@ AddressOpener& CurrentOpener() {
 }  // namespace
 
 void OpenAddress(std::wstring_view address) {
+    if (!IsOpenableAddress(address)) return;
     CurrentOpener()(std::wstring(address));
 }
 

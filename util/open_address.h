@@ -12,7 +12,8 @@
 
 namespace qinghe {
 
-// Hands `address` to the current opener. A handler that refuses it is not reported.
+// Hands `address` to the current opener when IsOpenableAddress allows it; any other address is
+// dropped before the opener sees it. A handler that refuses an address is not reported.
 void OpenAddress(std::wstring_view address);
 
 using AddressOpener = std::function<void(const std::wstring& address)>;

@@ -51,4 +51,13 @@ bool RemoveFile(const std::wstring& path) {
     return DeleteFileW(path.c_str()) != 0;
 }
 
+bool CopyFileOver(const std::wstring& source, const std::wstring& target) {
+    const std::wstring temporary = target + L".new";
+    const bool replaced = CopyFileW(source.c_str(), temporary.c_str(), FALSE) &&
+                          MoveFileExW(temporary.c_str(), target.c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!replaced) DeleteFileW(temporary.c_str());
+    return replaced;
+}
+
 }  // namespace qinghe

@@ -17,6 +17,10 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path);
 // Replaces the file with `bytes`; false when it cannot be written (a partial file is removed).
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
 bool RemoveFile(const std::wstring& path);
+// Copies `source` over `target` through a temporary file beside it, so that `target` is always
+// either the old file or a whole copy, never a cut one; false (and `target` untouched) when the
+// source cannot be read or the target not replaced.
+bool CopyFileOver(const std::wstring& source, const std::wstring& target);
 
 }  // namespace qinghe
 

@@ -36,17 +36,7 @@ GoodsList::GoodsList(forms::Form& window, store::Connection& connection,
       recordset_(recordset),
       state_(state),
       memberId_(std::move(memberId)),
-      databasePath_(std::move(databasePath)) {
-    contextMenu_ = {
-        {L"购买", nullptr},
-        {L"计算实际返利", nullptr},
-        {L"加入收藏", [this] { MarkFavourites(); }},
-        {L"", nullptr},
-        {L"推广赚返利", nullptr},
-        {L"", nullptr},
-        {L"删除", [this] { DeleteSelected(); }},
-    };
-}
+      databasePath_(std::move(databasePath)) {}
 
 forms::ListViewControl GoodsList::List() {
     return window_.Control(kGoodsList).AsListView();

@@ -38,8 +38,9 @@ class GoodsList {
     void DeleteSelected();
     void ClearNonFavourites();
 
-    // The context menu "右键菜单" of the list, in its order. Only "加入收藏" and "删除" act here;
-    // the purchase, rebate and promotion items belong to the purchase windows.
+    // The context menu "右键菜单" a right click in the list pops up, given by the main window
+    // (its purchase, rebate and promotion items belong to the purchase windows).
+    void SetContextMenu(std::vector<forms::MenuItem> menu) { contextMenu_ = std::move(menu); }
     const std::vector<forms::MenuItem>& ContextMenu() const { return contextMenu_; }
 
   private:

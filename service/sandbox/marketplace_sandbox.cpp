@@ -145,6 +145,26 @@ WebReply MarketplaceSandbox::DangdangSearch(const QueryParams& params) {
                 std::to_string(matches.total) + " goods");
 }
 
+WebReply MarketplaceSandbox::SearchPage(const QueryParams& params) {
+    return SingleValue(params, "mod") == std::optional<std::string>("forum")
+               ? ForumSearch(params)
+               : DangdangSearch(params);
+}
+
+WebReply MarketplaceSandbox::ForumSearch(const QueryParams& params) {
+    // The forum only searches for a form it gave out itself.
+    if (SingleValue(params, "formhash") != std::optional<std::string>(Vendor().forumFormToken))
+        return Page(403, MessagePageHtml("青禾论坛", "您的请求来路不明，请返回重试。"),
+                    "refused: form token");
+    return Page(200, ForumSearchPageHtml(TextOf(params, "srchtxt")), "forum search");
+}
+
+WebReply MarketplaceSandbox::ForumThread(const QueryParams& params) {
+    const bool viewing = SingleValue(params, "mod") == std::optional<std::string>("viewthread");
+    const int thread = viewing ? ReadInt(params, "tid").value_or(0) : 0;
+    return Page(IsForumThread(thread) ? 200 : 404, ForumThreadPageHtml(thread), "forum thread");
+}
+
 WebReply MarketplaceSandbox::Navigation(const QueryParams& params) {
     bool jingdong = SingleValue(params, "lc") == std::optional<std::string>("jd");
     return Page(200, NavigationPageHtml(jingdong), jingdong ? "navigation jd" : "navigation");

@@ -21,6 +21,11 @@ constexpr std::string_view kNavigationWords[] = {"饰品", "女装", "男装", "
 constexpr std::string_view kJingdongWords[] = {"数码",     "移动电源", "耳机",   "U盘",
                                                "无线鼠标", "家居",     "保温杯", "台灯"};
 
+constexpr int kNewVersionThread = 1460;
+constexpr std::string_view kHelpTopics[] = {
+    "青禾使用帮助：如何通过返利链接购买", "青禾使用帮助：返利什么时候可以提现",
+    "青禾使用帮助：推广赚返利怎样复制推广信息", "青禾使用帮助：更换会员号和背景图片"};
+
 std::string Element(std::string_view name, std::string_view escapedValue) {
     std::string element;
     element.append("<").append(name).append(">").append(escapedValue);
@@ -275,6 +280,36 @@ std::string NavigationPageHtml(bool jingdong) {
         html += "<li><a href=\"" + MarkupEscape(GoodsLink("", *goods, std::nullopt)) + "\">" +
                 MarkupEscape(goods->title) + "</a>　<span class=\"price\">" + Yuan(goods->price) +
                 "</span></li>";
+    html += "</ul></div>";
+    html += kPageEnd;
+    return html;
+}
+
+bool IsForumThread(int thread) {
+    return thread == kNewVersionThread;
+}
+
+std::string ForumThreadPageHtml(int thread) {
+    std::string html = PageStart("青禾论坛");
+    html += "<div class=\"bar\">青禾论坛</div><div class=\"box\">";
+    if (IsForumThread(thread)) {
+        html +=
+            "<h2>青禾 最新版本下载</h2><p>当前版本 V3.0。下载后关闭旧版本，直接运行新版本即可，"
+            "会员号和收藏的宝贝都会保留。</p>";
+    } else {
+        html += "<p>该帖子不存在或已被删除。</p>";
+    }
+    html += "</div>";
+    html += kPageEnd;
+    return html;
+}
+
+std::string ForumSearchPageHtml(std::string_view keyword) {
+    std::string html = PageStart("青禾论坛 - 搜索");
+    html += "<div class=\"bar\">青禾论坛</div><div class=\"box\">";
+    html += "<p>搜索“" + MarkupEscape(keyword) + "”的帖子：</p><ul>";
+    for (std::string_view topic : kHelpTopics)
+        html += "<li>" + MarkupEscape(topic) + "</li>";
     html += "</ul></div>";
     html += kPageEnd;
     return html;

@@ -2,7 +2,7 @@
 // (read by position: the root's fourth child holds the items, each item's 2nd, 13th, 14th, 26th,
 // 29th and 33rd children are link, picture, title, commission, price and recent sales), its error
 // document, the goods page with its buy button, and the small pages of Dangdang and of the
-// vendor's navigation. All are UTF-8 and say so.
+// vendor's navigation and forum. All are UTF-8 and say so.
 #pragma once
 
 #include <optional>
@@ -44,5 +44,11 @@ std::string DangdangSearchPageHtml(std::string_view keyword, const GoodsMatches&
 
 // The vendor's navigation page; `jingdong` is the second tab's variant ("lc=jd").
 std::string NavigationPageHtml(bool jingdong);
+
+// The vendor's forum: the thread with the newest version of the client, and the search for help
+// on a keyword. A thread the forum does not have gets a page that says so.
+bool IsForumThread(int thread);
+std::string ForumThreadPageHtml(int thread);
+std::string ForumSearchPageHtml(std::string_view keyword);
 
 }  // namespace qinghe::service

@@ -1,9 +1,11 @@
-// The portable rules of the start, the registration and the main window's layout.
+// The portable rules of the start, the registration, the main window's layout and the addresses
+// its program menu opens.
 #include <gtest/gtest.h>
 
 #include "app/column_widths.h"
 #include "app/navigation_sound.h"
 #include "app/registration_rules.h"
+#include "app/vendor_addresses.h"
 
 namespace qinghe {
 namespace {
@@ -74,6 +76,17 @@ TEST(NavigationSound, OnlyATrailingOneIsTakenOff) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(NavigationSoundAfterClose(c.value), c.written) << c.value;
+}
+
+TEST(VendorAddresses, HaveTheirFixedPathsAndQueryKeys) {
+    EXPECT_EQ(ServiceChatAddress("800012345"),
+              "tencent://message/?uin=800012345&Site=青禾&Menu=yes");
+    EXPECT_EQ(NewVersionAddress("http://bbs.example"),
+              "http://bbs.example/forum.php?mod=viewthread&tid=1460&extra=page%3D1");
+    // 青禾 is C7E0 BACC in GBK, written with upper-case hexadecimal digits.
+    EXPECT_EQ(HelpAddress("http://bbs.example", "9f3c1a7e"),
+              "http://bbs.example/search.php?mod=forum&srchtxt=%C7%E0%BA%CC&formhash=9f3c1a7e"
+              "&searchsubmit=true&source=hotsearch");
 }
 
 }  // namespace

@@ -331,5 +331,32 @@ TEST(SandboxPages, DangdangTransferAndNavigationPagesAreRealPagesWithTheirCharse
     EXPECT_NE(elsewhere.body.find("url=/search.php?key=abc\""), std::string::npos);
 }
 
+TEST(SandboxPages, ForumAnswersTheDownloadAndHelpAddressesOfTheProgramMenu) {
+    TemporaryDirectory dir;
+    RunningService service(dir.Path() / "accounts.db");
+    const std::string help = "/search.php?mod=forum&srchtxt=" + PercentEncode(Utf8ToGbk("青禾")) +
+                             "&formhash=" + Vendor().forumFormToken +
+                             "&searchsubmit=true&source=hotsearch";
+    struct Case {
+        std::string name, path;
+        int status;
+        std::string contains;
+    } cases[] = {
+        {"new version", "/forum.php?mod=viewthread&tid=1460&extra=page%3D1", 200, "最新版本下载"},
+        {"help", help, 200, "搜索“青禾”的帖子"},
+        {"another thread", "/forum.php?mod=viewthread&tid=1", 404, "不存在"},
+        {"help with a foreign form token", "/search.php?mod=forum&srchtxt=%C7%E0&formhash=x", 403,
+         "来路不明"},
+        // Dangdang's search keeps the same path.
+        {"dangdang search", "/search.php?key=" + PercentEncode(Utf8ToGbk("连衣裙")), 200, "当当网"},
+    };
+    for (const Case& c : cases) {
+        Reply reply = service.Get(c.path);
+        EXPECT_EQ(reply.status, c.status) << c.name;
+        EXPECT_EQ(reply.contentType, "text/html; charset=UTF-8") << c.name;
+        EXPECT_NE(reply.body.find(c.contains), std::string::npos) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qinghe::service::testing
