@@ -269,7 +269,7 @@ bool Recordset::SetField(std::string_view name, int32_t value) {
     const Column* column = def_.Find(name);
     if (column && column->IsTextual()) return Set(name, Utf8ToUtf16(std::to_string(value)));
     // A whole number of yuan; as an integer it would be taken as ten-thousandths.
-    if (column && column->type == jet::kCurrency) return Set(name, double{value});
+    if (column && column->type == jet::kCurrency) return Set(name, static_cast<double>(value));
     return Set(name, int64_t{value});
 }
 

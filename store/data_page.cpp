@@ -110,7 +110,8 @@ void DataPageRows::WriteTo(Page& page) {
     }
     assert(rows_.size() <= jet::kMaxRowsPerPage);
     assert(end >= jet::kOffsetDataRowTable + 2 * rows_.size());
-    assert(Get16(page, jet::kOffsetDataFreeSpace) == end - jet::kOffsetDataRowTable - 2 * rows_.size());
+    assert(Get16(page, jet::kOffsetDataFreeSpace) ==
+           end - jet::kOffsetDataRowTable - 2 * rows_.size());
 }
 
 }  // namespace qinghe::store

@@ -132,8 +132,7 @@ void OsFile::SetLock(Lock lock) {
     std::chrono::milliseconds pause{1};
     while (!TryLock(lock)) {
         if (std::chrono::steady_clock::now() >= deadline)
-            throw StoreError("another program holds " + path_ +
-                             " and did not release it within " +
+            throw StoreError("another program holds " + path_ + " and did not release it within " +
                              std::to_string(kLockWait.count() / 1000) + " seconds");
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds{50});
@@ -234,7 +233,8 @@ bool OsFile::TryLock(Lock lock) {
     if (lock_ != Lock::kNone) UnlockFileEx(handle_, 0, 1, 0, &at);
     lock_ = Lock::kNone;
     if (lock == Lock::kNone) return true;
-    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (lock == Lock::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    DWORD flags =
+        LOCKFILE_FAIL_IMMEDIATELY | (lock == Lock::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
     OVERLAPPED again{};
     again.OffsetHigh = kLockOffsetHigh;
     if (!LockFileEx(handle_, flags, 0, 1, 0, &again)) {
