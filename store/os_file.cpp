@@ -1,6 +1,5 @@
 #include "store/os_file.h"
 
-#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -15,6 +14,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <signal.h>
+#include <time.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -128,15 +130,9 @@ void OsFile::SetLock(Lock lock) {
     if (lock != Lock::kNone) InjectInto(IoStep::kLock, "cannot lock", path_);
     // A program that holds the file for longer than a commit takes is hung or gone wrong; the
     // caller fails the operation rather than freezing its window behind it.
-    auto deadline = std::chrono::steady_clock::now() + kLockWait;
-    std::chrono::milliseconds pause{1};
-    while (!TryLock(lock)) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw StoreError("another program holds " + path_ + " and did not release it within " +
-                             std::to_string(kLockWait.count() / 1000) + " seconds");
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds{50});
-    }
+    if (!LockWithin(lock, std::chrono::steady_clock::now() + kLockWait))
+        throw StoreError("another program holds " + path_ + " and did not release it within " +
+                         std::to_string(kLockWait.count() / 1000) + " seconds");
 }
 
 void RemoveFile(const std::string& path) {
@@ -227,20 +223,24 @@ void OsFile::SyncRaw() {
     if (!FlushFileBuffers(handle_)) Fail("cannot flush", path_);
 }
 
-bool OsFile::TryLock(Lock lock) {
+bool OsFile::LockWithin(Lock lock, std::chrono::steady_clock::time_point deadline) {
     OVERLAPPED at{};
     at.OffsetHigh = kLockOffsetHigh;
     if (lock_ != Lock::kNone) UnlockFileEx(handle_, 0, 1, 0, &at);
     lock_ = Lock::kNone;
     if (lock == Lock::kNone) return true;
+    // A handle opened for plain (not overlapped) I/O cannot wait for a lock with a time-out, so the
+    // lock is asked for again every few milliseconds.
     DWORD flags =
         LOCKFILE_FAIL_IMMEDIATELY | (lock == Lock::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-    OVERLAPPED again{};
-    again.OffsetHigh = kLockOffsetHigh;
-    if (!LockFileEx(handle_, flags, 0, 1, 0, &again)) {
-        if (GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING)
-            return false;
-        Fail("cannot lock", path_);
+    for (;;) {
+        OVERLAPPED again{};
+        again.OffsetHigh = kLockOffsetHigh;
+        if (LockFileEx(handle_, flags, 0, 1, 0, &again)) break;
+        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
+            Fail("cannot lock", path_);
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        Sleep(2);
     }
     lock_ = lock;
     return true;
@@ -248,7 +248,7 @@ bool OsFile::TryLock(Lock lock) {
 
 void OsFile::Close() {
     if (!handle_) return;
-    TryLock(Lock::kNone);
+    LockWithin(Lock::kNone, {});
     CloseHandle(handle_);
     handle_ = nullptr;
 }
@@ -332,15 +332,57 @@ void OsFile::SyncRaw() {
     if (fsync(fd_) != 0) Fail("cannot flush", path_);
 }
 
-bool OsFile::TryLock(Lock lock) {
-    int operation = lock == Lock::kNone ? LOCK_UN : lock == Lock::kShared ? LOCK_SH : LOCK_EX;
+namespace {
+// Interrupts a blocking call of this thread every 50 ms while it lives, so that a lock wait can
+// look at its deadline: flock has no time-out of its own, and asking again and again instead
+// would let a busy peer take the lock back every time before we see it free.
+class WaitInterrupter {
+  public:
+    WaitInterrupter() {
+        static const int signal = [] {
+            struct sigaction action {};
+            action.sa_handler = [](int) {};
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGRTMIN + 5, &action, nullptr);  // no SA_RESTART: the wait returns EINTR
+            return SIGRTMIN + 5;
+        }();
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = signal;
+        event._sigev_un._tid = gettid();
+        armed_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+        itimerspec period{{0, 50'000'000}, {0, 50'000'000}};
+        if (armed_) timer_settime(timer_, 0, &period, nullptr);
+    }
+    ~WaitInterrupter() {
+        if (armed_) timer_delete(timer_);
+    }
+    WaitInterrupter(const WaitInterrupter&) = delete;
+    WaitInterrupter& operator=(const WaitInterrupter&) = delete;
+    bool Armed() const { return armed_; }
+
+  private:
+    timer_t timer_{};
+    bool armed_ = false;
+};
+}  // namespace
+
+bool OsFile::LockWithin(Lock lock, std::chrono::steady_clock::time_point deadline) {
     // Changing between shared and exclusive is not atomic with flock; release first so that the
     // change never waits on itself, and callers never rely on keeping a lock across a change.
-    if (lock_ != Lock::kNone && lock != Lock::kNone) flock(fd_, LOCK_UN);
+    if (lock_ != Lock::kNone) flock(fd_, LOCK_UN);
     lock_ = Lock::kNone;
-    while (flock(fd_, operation | (lock == Lock::kNone ? 0 : LOCK_NB)) != 0) {
-        if (errno == EWOULDBLOCK) return false;
-        if (errno != EINTR) Fail("cannot lock", path_);
+    if (lock == Lock::kNone) return true;
+    int operation = lock == Lock::kShared ? LOCK_SH : LOCK_EX;
+    if (flock(fd_, operation | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) Fail("cannot lock", path_);
+        WaitInterrupter interrupter;
+        int wait = interrupter.Armed() ? operation : operation | LOCK_NB;
+        while (flock(fd_, wait) != 0) {
+            if (errno != EINTR && errno != EWOULDBLOCK) Fail("cannot lock", path_);
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            if (!interrupter.Armed()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     lock_ = lock;
     return true;

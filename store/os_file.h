@@ -86,8 +86,8 @@ class OsFile {
     void WriteRaw(uint64_t offset, std::span<const uint8_t> data);
     void TruncateRaw(uint64_t size);
     void SyncRaw();
-    // Releases any lock held, then asks for `lock` without waiting; false when refused.
-    bool TryLock(Lock lock);
+    // Releases any lock held, then waits for `lock` until `deadline`; false when not granted.
+    bool LockWithin(Lock lock, std::chrono::steady_clock::time_point deadline);
 
 #ifdef _WIN32
     void* handle_ = nullptr;

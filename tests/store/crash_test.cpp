@@ -4,6 +4,7 @@
 // QINGHE_CRASH_KILLS (50 unless set; `make crash-campaign` runs 1,000), and the run ends with a
 // line counting unreadable files, lost rows and doubled rows.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,20 +53,34 @@ void Start(Writer& writer, const std::string& path) {
     writer.output = fdopen(pipeFds[0], "r");
 }
 
+// Takes in one step the writer reported as committed; false at the end of its output.
+bool TakeStep(Writer& writer) {
+    char line[128];
+    if (!std::fgets(line, sizeof line, writer.output)) return false;
+    long step = -1;
+    if (std::sscanf(line, "done %ld", &step) == 1) {
+        EXPECT_EQ(step, writer.next);
+        testing::Apply(writer.committed, writer.name, step);
+        writer.next = step + 1;
+    }
+    return true;
+}
+
+// Waits (a bounded time) until the writer has committed a step, so that however slowly a loaded
+// machine starts the writers, every round kills one of them in the middle of its work.
+void AwaitWork(Writer& writer) {
+    pollfd ready{fileno(writer.output), POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 60'000), 1) << writer.name << " did no work for a minute";
+    TakeStep(writer);
+}
+
 // Kills the writer and takes in the steps it reported as committed.
 void Kill(Writer& writer) {
     kill(writer.pid, SIGKILL);
     int status = 0;
     waitpid(writer.pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status)) << writer.name << " stopped by itself: " << status;
-    char line[128];
-    while (std::fgets(line, sizeof line, writer.output)) {
-        long step = -1;
-        if (std::sscanf(line, "done %ld", &step) == 1) {
-            EXPECT_EQ(step, writer.next);
-            testing::Apply(writer.committed, writer.name, step);
-            writer.next = step + 1;
-        }
+    while (TakeStep(writer)) {
     }
     std::fclose(writer.output);
     writer.output = nullptr;
@@ -112,8 +127,12 @@ TEST(Crash, KilledWritersNeverCostCommittedRows) {
     for (long round = 0; tally.kills < KillsWanted() && tally.unreadable == 0; ++round) {
         for (Writer& writer : writers)
             Start(writer, path);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 400));
-        Kill(writers[random() % 2]);
+        // One writer is killed at a random moment of its work; the other a moment later,
+        // wherever it is (starting, undoing the first one's write, writing).
+        Writer& first = writers[random() % 2];
+        AwaitWork(first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
+        Kill(first);
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
         for (Writer& writer : writers) {
             if (writer.output) Kill(writer);
