@@ -3,7 +3,7 @@
 #   make test  set everything up, build both platforms and run every test
 #   make bench build the optimised native preset and run every benchmark, printing its figures
 
-.PHONY: run test bootstrap native windows bench clean
+.PHONY: run test bootstrap native windows bench clean crash-campaign
 
 bootstrap:
 	@bash scripts/bootstrap.sh
@@ -23,6 +23,13 @@ bench: bootstrap
 
 test: native windows
 	bash scripts/test.sh
+
+# Writers of the local store killed at random 1,000 times; not part of `make test`, which runs a
+# short version of the same test.
+crash-campaign: bootstrap
+	cmake --preset native >/dev/null
+	cmake --build --preset native --target store_crash_tests
+	QINGHE_CRASH_KILLS=1000 build/native/tests/store/store_crash_tests --gtest_brief=1
 
 run: native windows
 	bash scripts/run.sh

@@ -25,4 +25,8 @@ std::string UsersLookupSource(std::string_view logonUserName);
 bool OpenUserRow(store::Connection& connection, store::Recordset& users,
                  const std::string& databasePath, std::string_view logonUserName);
 
+// What the start tells the user, once, when the store opened for reading only: nothing the user
+// does will be kept, and why.
+std::wstring ReadOnlyStoreMessage(store::ReadOnlyReason reason);
+
 }  // namespace qinghe

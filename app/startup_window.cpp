@@ -10,6 +10,7 @@
 #include "app/registration_rules.h"
 #include "app/registration_window.h"
 #include "app/resource_ids.h"
+#include "skin/message_box.h"
 #include "store/connection.h"
 #include "util/gbk.h"
 #include "util/resource_data.h"
@@ -60,6 +61,9 @@ void StartupWindow::OnCreated() {
     store::Recordset users;
     if (OpenUserRow(connection, users, program.DataFileUtf8(kDatabaseFile),
                     WideToUtf8(program.LogonUserName))) {
+        // Every later write would fail unseen, and what the user does would come back undone.
+        if (const auto& readOnly = connection.ReadOnly())
+            skin::SkinnedMessageBox(form_.Handle(), ReadOnlyStoreMessage(*readOnly), MB_OK);
         if (users.RecordCount() > 0) {
             program.MemberId = Utf8ToWide(users.FieldText("qq"));
             users.Close();

@@ -41,3 +41,30 @@ function(qinghe_add_test name)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
     endif()
 endfunction()
+
+find_program(QINGHE_CLANGXX clang++)
+
+# qinghe_add_fuzzer(<name> SOURCES <files…> [ARGS <libFuzzer options…>] [SEEDS <dirs…>]
+#                   [LABELS <labels…>])
+# A libFuzzer program built by clang beside the GCC build (libFuzzer needs clang), and a CTest
+# test that runs it for 20 seconds from its corpus and seeds. Longer runs start the program by hand
+# with -max_total_time. Native sanitizer builds only; the caller checks for QINGHE_CLANGXX.
+function(qinghe_add_fuzzer name)
+    cmake_parse_arguments(F "" "" "SOURCES;ARGS;SEEDS;LABELS" ${ARGN})
+    set(program ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name})
+    add_custom_command(OUTPUT ${program}
+        COMMAND ${QINGHE_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
+                -I${PROJECT_SOURCE_DIR} -I${PROJECT_BINARY_DIR}/generated ${F_SOURCES} -o ${program}
+        DEPENDS ${F_SOURCES}
+        COMMENT "Building ${name} with clang")
+    add_custom_target(${name} ALL DEPENDS ${program})
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name}-corpus)
+    file(MAKE_DIRECTORY ${corpus})
+    add_test(NAME ${name}
+        COMMAND ${program} -max_total_time=20 -timeout=10 -print_final_stats=1 ${F_ARGS}
+                ${corpus} ${F_SEEDS})
+    if(NOT F_LABELS)
+        set(F_LABELS fuzz)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 120 LABELS "${F_LABELS}")
+endfunction()

@@ -44,10 +44,12 @@ std::string PaipaiSearchPath(std::string_view memberCode, std::string_view keywo
     path += keyword;
     path += "&userId=";
     path += vendor.paipaiUserId;
+    // The member number is typed (or pasted) by the user: "&" or "#" in it must not change the
+    // request, so it is encoded like every other value.
     path += "&adPosition=";
-    path += memberCode;
+    path += PercentEncode(memberCode);
     path += "&outInfo=";
-    path += memberCode;
+    path += PercentEncode(memberCode);
     path += "&pageSize=40&orderStyle=89&timeStamp=";
     path += timeStamp;
     path += "&randomValue=";
@@ -77,7 +79,7 @@ std::string DangdangTransferAddress(std::string_view memberCode, std::string_vie
     std::string address =
         vendor.dangdangHost + "/transfer.php?from=P-" + vendor.dangdangAffiliateId;
     address += "-";
-    address += memberCode;
+    address += PercentEncode(memberCode);
     address += "&ad_type=10&sys_id=1&backurl=http%3A%2F%2F";
     address += vendor.dangdangSearchHost;
     address += "%2Fsearch.php%3Fkey%3D";

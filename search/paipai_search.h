@@ -29,7 +29,8 @@ DateTime ParseServerTime(std::string_view text);
 int SecondsSinceMidnight(const DateTime& time);
 
 // The search request's path and query on PaiPai's CPS interface (without scheme and host).
-// `keyword` is already percent-encoded; `signature` is SignSearchRequest's result.
+// `keyword` is already percent-encoded, the member code (GBK) is encoded here; `signature` is
+// SignSearchRequest's result.
 std::string PaipaiSearchPath(std::string_view memberCode, std::string_view keyword,
                              std::string_view timeStamp, std::string_view randomValue,
                              std::string_view signature);

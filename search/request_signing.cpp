@@ -1,5 +1,6 @@
 #include "search/request_signing.h"
 
+#include "search/percent_encode.h"
 #include "util/crypto.h"
 #include "util/gbk.h"
 #include "util/vendor_config.h"
@@ -42,9 +43,11 @@ std::string CallSignatureScript(int kind, const std::string& first, const std::s
     return kSignatureFunctions[kind - 1](first, second);
 }
 
-std::string BuildSearchBaseString(std::string_view memberCode, std::string_view keyword,
+std::string BuildSearchBaseString(std::string_view memberCodeGbk, std::string_view keyword,
                                   std::string_view randomValue, std::string_view timeStamp) {
     const VendorConfig& vendor = Vendor();
+    // Signed as the request carries it: encoded once, like the keyword.
+    const std::string memberCode = PercentEncode(memberCodeGbk);
     std::string s = "POST&%2Fcps%2FcpsCommSearch.xhtml&accessToken%3D";
     s += vendor.paipaiAccessToken.Reveal();
     s += "%26adPosition%3D";

@@ -19,7 +19,8 @@ std::string CallSignatureScript(int kind, const std::string& first, const std::s
 
 // The signature base string of a search request: method, encoded path and the parameters in key
 // order, with outInfo joined by a plain "=" and adPosition repeated at the end, as PaiPai checks
-// it. `keyword` is already percent-encoded; `randomValue` and `timeStamp` are decimal texts.
+// it. `keyword` is already percent-encoded, the member code (GBK) is encoded here; `randomValue`
+// and `timeStamp` are decimal texts.
 std::string BuildSearchBaseString(std::string_view memberCode, std::string_view keyword,
                                   std::string_view randomValue, std::string_view timeStamp);
 

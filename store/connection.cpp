@@ -36,6 +36,13 @@ std::optional<double> ParseNumber(std::string_view text) {
     return value;
 }
 
+// The database numbers these rows itself, and the client keys favourites and deletions on the
+// number: a number given by hand could name two rows.
+void RefuseAutoNumber(const Column& column) {
+    if (column.IsAutoNumber())
+        throw StoreError("column " + column.name + " is an AutoNumber, which the database sets");
+}
+
 }  // namespace
 
 Connection::Connection() = default;
@@ -44,18 +51,9 @@ Connection::~Connection() = default;
 bool Connection::Open(const std::string& path, const std::string& password) {
     Close();
     try {
-        database_ = std::make_unique<Database>(path, password, true);
-        return true;
-    } catch (const OpenError& error) {
-        lastError_ = error.what();
-        // A file the user may only read still serves the reading windows.
-        if (!error.AccessDenied() || error.Path() != path) return false;
-    } catch (const StoreError& error) {
-        lastError_ = error.what();
-        return false;
-    }
-    try {
-        database_ = std::make_unique<Database>(path, password, false);
+        OpenedDatabase opened = OpenDatabase(path, password);
+        database_ = std::move(opened.database);
+        readOnlyReason_ = std::move(opened.readOnlyReason);
         return true;
     } catch (const StoreError& error) {
         lastError_ = error.what();
@@ -65,6 +63,7 @@ bool Connection::Open(const std::string& path, const std::string& password) {
 
 void Connection::Close() {
     database_.reset();
+    readOnlyReason_.reset();
 }
 
 bool Connection::IsOpen() const {
@@ -87,6 +86,7 @@ std::optional<int> Connection::Execute(std::string_view text) {
         if (statement.kind == Statement::Kind::kUpdate) {
             const Column* column = def.Find(statement.setColumn);
             if (!column) throw StoreError("no column named " + statement.setColumn);
+            RefuseAutoNumber(*column);
             setIndex = static_cast<size_t>(column - def.columns.data());
             setValue = Coerce(*column, LiteralValue(*column, statement.setValue));
         }
@@ -229,6 +229,7 @@ bool Recordset::Set(std::string_view name, Value value) {
     if (!column) return Fail("no field named " + std::string(name));
     Row& row = rows_[current_];
     try {
+        RefuseAutoNumber(*column);
         Value coerced = Coerce(*column, std::move(value));
         // The values as read are kept only for rows that change, for the optimistic check.
         if (!row.isNew && !row.changed) row.original = row.values;
@@ -267,6 +268,8 @@ bool Recordset::SetField(std::string_view name, double value) {
 bool Recordset::SetField(std::string_view name, int32_t value) {
     const Column* column = def_.Find(name);
     if (column && column->IsTextual()) return Set(name, Utf8ToUtf16(std::to_string(value)));
+    // A whole number of yuan; as an integer it would be taken as ten-thousandths.
+    if (column && column->type == jet::kCurrency) return Set(name, static_cast<double>(value));
     return Set(name, int64_t{value});
 }
 

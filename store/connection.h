@@ -51,12 +51,11 @@
 #include <string_view>
 #include <vector>
 
+#include "store/database.h"
 #include "store/jet_date.h"
 #include "store/statement.h"
 
 namespace qinghe::store {
-
-class Database;
 
 class Connection {
   public:
@@ -66,10 +65,13 @@ class Connection {
     Connection& operator=(const Connection&) = delete;
 
     // Opens `path` with the database password; an open connection is closed first. False when
-    // the file is missing, damaged, not Jet 4, or the password is wrong.
+    // the file is missing, damaged, not Jet 4, the password is wrong or another program keeps
+    // it locked. A file that may not be written opens for reading (see ReadOnlyReason).
     bool Open(const std::string& path, const std::string& password);
     void Close();
     bool IsOpen() const;
+    // Why every write on this connection will fail, when it was opened for reading only.
+    const std::optional<ReadOnlyReason>& ReadOnly() const { return readOnlyReason_; }
     // Runs an update or delete statement in one transaction. Returns the number of rows it
     // changed (0 when no row matches), or nothing when it failed and changed nothing.
     std::optional<int> Execute(std::string_view statement);
@@ -78,6 +80,7 @@ class Connection {
   private:
     friend class Recordset;
     std::unique_ptr<Database> database_;
+    std::optional<ReadOnlyReason> readOnlyReason_;
     std::string lastError_;
 };
 

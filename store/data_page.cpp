@@ -1,6 +1,7 @@
 #include "store/data_page.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace qinghe::store {
 
@@ -107,6 +108,10 @@ void DataPageRows::WriteTo(Page& page) {
         Put16(page, jet::kOffsetDataRowTable + 2 * i, static_cast<uint16_t>(start | row.flags));
         end = start;
     }
+    assert(rows_.size() <= jet::kMaxRowsPerPage);
+    assert(end >= jet::kOffsetDataRowTable + 2 * rows_.size());
+    assert(Get16(page, jet::kOffsetDataFreeSpace) ==
+           end - jet::kOffsetDataRowTable - 2 * rows_.size());
 }
 
 }  // namespace qinghe::store

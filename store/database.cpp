@@ -33,6 +33,21 @@ Database::Database(const std::string& path, std::string_view password, bool writ
     pager_.End();
 }
 
+OpenedDatabase OpenDatabase(const std::string& path, std::string_view password) {
+    OpenedDatabase opened;
+    try {
+        opened.database = std::make_unique<Database>(path, password, true);
+        return opened;
+    } catch (const OpenError& error) {
+        // A file the user may only read still serves the reading windows.
+        if (!error.AccessDenied() || error.Path() != path) throw;
+        opened.readOnlyReason =
+            error.InUse() ? ReadOnlyReason::kInUse : ReadOnlyReason::kFileNotWritable;
+    }
+    opened.database = std::make_unique<Database>(path, password, false);
+    return opened;
+}
+
 std::vector<CatalogEntry> ReadCatalogue(Pager& pager) {
     Table objects(pager, "MSysObjects", ReadTableDef(pager, jet::kCataloguePage));
     const TableDef& def = objects.Def();

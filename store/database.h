@@ -64,6 +64,21 @@ class Transaction {
     std::optional<std::vector<CatalogEntry>> catalogue_;
 };
 
+// Why a database opened for reading only.
+enum class ReadOnlyReason {
+    kFileNotWritable,  // the file, its medium or the user's rights allow reading only
+    kInUse,            // another program has the file open and keeps others from writing
+};
+
+struct OpenedDatabase {
+    std::unique_ptr<Database> database;
+    std::optional<ReadOnlyReason> readOnlyReason;  // set when opened for reading only
+};
+
+// Opens for writing where the file and its folder allow it, which also undoes an interrupted
+// write at once, and for reading otherwise. Throws StoreError as Database does.
+OpenedDatabase OpenDatabase(const std::string& path, std::string_view password);
+
 // The catalogue's own definition lives on page 2; its rows describe every other object.
 std::vector<CatalogEntry> ReadCatalogue(Pager& pager);
 

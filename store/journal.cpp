@@ -1,24 +1,141 @@
 #include "store/journal.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <random>
+#include <set>
 
 namespace qinghe::store {
 
 namespace {
-// Layout: header {magic[8], page size, original page count, checksum of the three} then records
-// {page number, page bytes, checksum of both}. All numbers little-endian 32-bit.
-constexpr char kMagic[8] = {'Q', 'H', 'J', 'R', 'N', 'L', '0', '1'};
-constexpr size_t kHeaderSize = 8 + 4 + 4 + 4;
+// Layout, all numbers little-endian: header {magic[8], page size (32), original page count (32),
+// original file size (64), final page count (32), nonce (64), sample count (32), sampled page
+// numbers (32 × kSamples), checksum of the sampled pages (32), checksum of the header before it
+// (32)}, then records {page number (32), page bytes, checksum of both salted with the nonce (32)}.
+constexpr char kMagic[8] = {'Q', 'H', 'J', 'R', 'N', 'L', '0', '2'};
+constexpr size_t kSamples = 32;
+constexpr size_t kSampleCountAt = 8 + 4 + 4 + 8 + 4 + 8;
+constexpr size_t kSamplesAt = kSampleCountAt + 4;
+constexpr size_t kStampAt = kSamplesAt + 4 * kSamples;
+constexpr size_t kHeaderChecksumAt = kStampAt + 4;
+constexpr size_t kHeaderSize = kHeaderChecksumAt + 4;
 constexpr size_t kRecordSize = 4 + jet::kPageSize + 4;
 
 // FNV-1a: enough to tell a whole record from a torn one.
-uint32_t Checksum(ByteView bytes) {
-    uint32_t hash = 2166136261u;
+uint32_t Checksum(ByteView bytes, uint32_t hash = 2166136261u) {
     for (uint8_t byte : bytes) {
         hash ^= byte;
         hash *= 16777619u;
     }
     return hash;
+}
+
+uint32_t SaltedChecksum(uint64_t nonce, ByteView bytes) {
+    uint8_t salt[8];
+    Put64(salt, 0, nonce);
+    return Checksum(bytes, Checksum(salt));
+}
+
+struct Header {
+    uint32_t originalPageCount = 0;
+    uint64_t originalSize = 0;
+    uint32_t finalPageCount = 0;
+    uint64_t nonce = 0;
+    std::vector<uint32_t> samples;
+    uint32_t stamp = 0;
+};
+
+// Pages below `pageCount` that the commit leaves alone, spread evenly over the file; page 0, the
+// header, comes first whenever it is among them.
+std::vector<uint32_t> SamplePages(uint32_t pageCount, const std::vector<JournalPage>& changed) {
+    std::set<uint32_t> touched;
+    for (const JournalPage& page : changed)
+        touched.insert(page.number);
+    std::vector<uint32_t> untouched;
+    for (uint32_t number = 0; number < pageCount; ++number) {
+        if (!touched.count(number)) untouched.push_back(number);
+    }
+    if (untouched.size() <= kSamples) return untouched;
+    std::vector<uint32_t> samples;
+    for (size_t i = 0; i < kSamples; ++i)
+        samples.push_back(untouched[i * untouched.size() / kSamples]);
+    return samples;
+}
+
+// The checksum of the sampled pages as `database` holds them now; nothing when one is missing.
+std::optional<uint32_t> Stamp(const OsFile& database, const std::vector<uint32_t>& samples) {
+    uint32_t hash = Checksum({});
+    Page page;
+    for (uint32_t number : samples) {
+        if (database.ReadAt(uint64_t{number} * jet::kPageSize, page) != jet::kPageSize)
+            return std::nullopt;
+        hash = Checksum(page, hash);
+    }
+    return hash;
+}
+
+std::optional<Header> ParseHeader(ByteView bytes) {
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
+        Get32(bytes, 8) != jet::kPageSize ||
+        Get32(bytes, kHeaderChecksumAt) != Checksum(bytes.first(kHeaderChecksumAt)))
+        return std::nullopt;
+    Header header;
+    header.originalPageCount = Get32(bytes, 12);
+    header.originalSize = Get64(bytes, 16);
+    header.finalPageCount = Get32(bytes, 24);
+    header.nonce = Get64(bytes, 28);
+    uint32_t count = Get32(bytes, kSampleCountAt);
+    if (count > kSamples) return std::nullopt;
+    for (uint32_t i = 0; i < count; ++i)
+        header.samples.push_back(Get32(bytes, kSamplesAt + 4 * i));
+    header.stamp = Get32(bytes, kStampAt);
+    return header;
+}
+
+// The file as the dying writer may have left it: no shorter than the rollback of an interrupted
+// recovery leaves it, no longer than the commit makes it, and the pages it never touches as they
+// were.
+bool BelongsTo(const Header& header, const OsFile& database) {
+    uint64_t size = database.Size();
+    uint64_t shortest = uint64_t{header.originalPageCount} * jet::kPageSize;
+    uint64_t longest =
+        std::max(header.originalSize, uint64_t{header.finalPageCount} * jet::kPageSize);
+    if (size < shortest || size > longest) return false;
+    return Stamp(database, header.samples) == header.stamp;
+}
+
+Bytes ReadJournal(const std::string& journalPath, const OsFile& database) {
+    OsFile journal = OsFile::Open(journalPath, OsFile::Mode::kRead);
+    uint64_t size = journal.Size();
+    // A journal never holds more pages than the file it protects; anything larger is not a
+    // journal of ours, and its header is all that is needed to see that.
+    uint64_t limit = kHeaderSize + (database.Size() / jet::kPageSize + 1) * kRecordSize;
+    Bytes buffer(static_cast<size_t>(std::min(size, limit)));
+    buffer.resize(journal.ReadAt(0, buffer));
+    return buffer;
+}
+
+JournalState StateOf(ByteView journal, const OsFile& database) {
+    std::optional<Header> header = ParseHeader(journal);
+    if (!header) return JournalState::kTorn;
+    return BelongsTo(*header, database) ? JournalState::kHot : JournalState::kForeign;
+}
+
+void PlayBack(ByteView journal, OsFile& database) {
+    Header header = *ParseHeader(journal);
+    for (size_t at = kHeaderSize; at + kRecordSize <= journal.size(); at += kRecordSize) {
+        ByteView record = journal.subspan(at, kRecordSize);
+        if (Get32(record, 4 + jet::kPageSize) !=
+            SaltedChecksum(header.nonce, record.first(4 + jet::kPageSize)))
+            break;
+        uint32_t number = Get32(record, 0);
+        if (number >= header.originalPageCount) continue;
+        database.WriteAt(uint64_t{number} * jet::kPageSize, record.subspan(4, jet::kPageSize));
+    }
+    uint64_t originalEnd = uint64_t{header.originalPageCount} * jet::kPageSize;
+    if (database.Size() > originalEnd) database.Truncate(originalEnd);
+    database.Sync();
 }
 }  // namespace
 
@@ -26,19 +143,34 @@ std::string JournalPathFor(const std::string& databasePath) {
     return databasePath + "-journal";
 }
 
-void WriteJournal(const std::string& journalPath, uint32_t originalPageCount,
+void WriteJournal(const std::string& journalPath, const OsFile& database, uint32_t finalPageCount,
                   const std::vector<JournalPage>& pages) {
+    uint64_t originalSize = database.Size();
+    auto originalPageCount = static_cast<uint32_t>(originalSize / jet::kPageSize);
+    std::vector<uint32_t> samples = SamplePages(originalPageCount, pages);
+    std::random_device random;
+    uint64_t nonce = (uint64_t{random()} << 32) | random();
+
     Bytes buffer(kHeaderSize + pages.size() * kRecordSize);
     std::memcpy(buffer.data(), kMagic, sizeof kMagic);
     Put32(buffer, 8, jet::kPageSize);
     Put32(buffer, 12, originalPageCount);
-    Put32(buffer, 16, Checksum(ByteView(buffer).first(16)));
+    Put64(buffer, 16, originalSize);
+    Put32(buffer, 24, finalPageCount);
+    Put64(buffer, 28, nonce);
+    Put32(buffer, kSampleCountAt, static_cast<uint32_t>(samples.size()));
+    for (size_t i = 0; i < samples.size(); ++i)
+        Put32(buffer, kSamplesAt + 4 * i, samples[i]);
+    std::optional<uint32_t> stamp = Stamp(database, samples);
+    if (!stamp) throw StoreError("the database file changed length during a commit");
+    Put32(buffer, kStampAt, *stamp);
+    Put32(buffer, kHeaderChecksumAt, Checksum(ByteView(buffer).first(kHeaderChecksumAt)));
     size_t at = kHeaderSize;
     for (const JournalPage& page : pages) {
         Put32(buffer, at, page.number);
         std::memcpy(buffer.data() + at + 4, page.original.data(), jet::kPageSize);
         Put32(buffer, at + 4 + jet::kPageSize,
-              Checksum(ByteView(buffer).subspan(at, 4 + jet::kPageSize)));
+              SaltedChecksum(nonce, ByteView(buffer).subspan(at, 4 + jet::kPageSize)));
         at += kRecordSize;
     }
     RemoveFile(journalPath);
@@ -49,42 +181,33 @@ void WriteJournal(const std::string& journalPath, uint32_t originalPageCount,
     SyncDirectoryOf(journalPath);
 }
 
-bool RollBackJournal(const std::string& journalPath, OsFile& database) {
-    if (!FileExists(journalPath)) return false;
-    Bytes buffer;
-    {
-        OsFile journal = OsFile::Open(journalPath, OsFile::Mode::kRead);
-        uint64_t size = journal.Size();
-        // A journal is never larger than the file it protects plus its headers; anything else is
-        // not ours to replay.
-        if (size <= database.Size() + kHeaderSize + (database.Size() / jet::kPageSize + 1) * 8) {
-            buffer.resize(static_cast<size_t>(size));
-            buffer.resize(journal.ReadAt(0, buffer));
-        }
+JournalState InspectJournal(const std::string& journalPath, const OsFile& database) {
+    if (!FileExists(journalPath)) return JournalState::kAbsent;
+    return StateOf(ReadJournal(journalPath, database), database);
+}
+
+JournalState RecoverJournal(const std::string& journalPath, OsFile& database) {
+    if (!FileExists(journalPath)) return JournalState::kAbsent;
+    Bytes journal = ReadJournal(journalPath, database);
+    JournalState state = StateOf(journal, database);
+    if (state == JournalState::kForeign) {
+        SetJournalAside(journalPath);
+    } else {
+        // A torn header means the writer died before its journal reached the disk, and so
+        // before it changed the file: there is nothing to undo.
+        if (state == JournalState::kHot) PlayBack(journal, database);
+        RemoveFile(journalPath);
     }
-    bool headerIntact = buffer.size() >= kHeaderSize &&
-                        std::memcmp(buffer.data(), kMagic, sizeof kMagic) == 0 &&
-                        Get32(buffer, 8) == jet::kPageSize &&
-                        Get32(buffer, 16) == Checksum(ByteView(buffer).first(16));
-    // Without an intact header the writer died before its journal reached the disk, and so before
-    // it changed the file: there is nothing to undo.
-    if (headerIntact) {
-        uint32_t originalPageCount = Get32(buffer, 12);
-        for (size_t at = kHeaderSize; at + kRecordSize <= buffer.size(); at += kRecordSize) {
-            ByteView record = ByteView(buffer).subspan(at, kRecordSize);
-            if (Get32(record, 4 + jet::kPageSize) != Checksum(record.first(4 + jet::kPageSize)))
-                break;
-            uint32_t number = Get32(record, 0);
-            if (number >= originalPageCount) continue;
-            database.WriteAt(uint64_t{number} * jet::kPageSize, record.subspan(4, jet::kPageSize));
-        }
-        if (database.Size() > uint64_t{originalPageCount} * jet::kPageSize)
-            database.Truncate(uint64_t{originalPageCount} * jet::kPageSize);
-        database.Sync();
-    }
-    RemoveFile(journalPath);
     SyncDirectoryOf(journalPath);
-    return true;
+    return state;
+}
+
+std::string SetJournalAside(const std::string& journalPath) {
+    std::string aside = journalPath + ".foreign";
+    for (int n = 2; FileExists(aside); ++n)
+        aside = journalPath + ".foreign" + std::to_string(n);
+    RenameFile(journalPath, aside);
+    return aside;
 }
 
 }  // namespace qinghe::store

@@ -6,6 +6,13 @@
 // to its old length. Records carry checksums, so a journal torn by the crash is replayed only as
 // far as it is intact, which is always enough, because the file is touched only after the whole
 // journal reached the disk.
+//
+// A journal names the file it belongs to: a random nonce (which also salts the record checksums,
+// so records of an older journal never pass for this one), the file's size before the commit and
+// after it, and a checksum of pages the commit leaves alone, the header page among them. Such
+// pages read the same whether the writer died before, during or after writing the file. A journal
+// whose file does not match (a backup restored over the file, another copy put in its place, a
+// new file made under the old name) is set aside under another name, never played.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +31,27 @@ struct JournalPage {
 
 std::string JournalPathFor(const std::string& databasePath);
 
-// Writes and flushes the journal for a commit that starts from `originalPageCount` pages.
-void WriteJournal(const std::string& journalPath, uint32_t originalPageCount,
+// Writes and flushes the journal for a commit that changes `pages` of `database` (read as it is
+// before the commit) and leaves it `finalPageCount` pages long.
+void WriteJournal(const std::string& journalPath, const OsFile& database, uint32_t finalPageCount,
                   const std::vector<JournalPage>& pages);
 
-// Plays a hot journal back into `database` (which the caller holds exclusively), flushes it and
-// removes the journal. Returns false when there was no journal.
-bool RollBackJournal(const std::string& journalPath, OsFile& database);
+enum class JournalState {
+    kAbsent,
+    kHot,      // left by a writer of this file that died mid-commit: must be played back
+    kForeign,  // intact, but written for another file
+    kTorn,     // its header never reached the disk: the writer died before touching the file
+};
+
+// What the journal beside `database` is, without changing anything.
+JournalState InspectJournal(const std::string& journalPath, const OsFile& database);
+
+// Deals with the journal as its state asks (`database` is held exclusively): a hot journal is
+// played back and removed, a foreign one set aside, a torn one removed. Returns the state found.
+JournalState RecoverJournal(const std::string& journalPath, OsFile& database);
+
+// Moves a journal out of the way under the first free name "<journal>.foreign", "….foreign2" …;
+// returns that name.
+std::string SetJournalAside(const std::string& journalPath);
 
 }  // namespace qinghe::store

@@ -8,6 +8,8 @@
 namespace qinghe::store {
 
 namespace {
+constexpr size_t kMaxLongValueLength = 0xFFFFFF;
+
 struct LongValueRow {
     uint32_t page;
     unsigned row;
@@ -68,7 +70,12 @@ LongValueWriter::LongValueWriter(Pager& pager, const Column& column)
     : pager_(pager), column_(column) {}
 
 Bytes LongValueWriter::Write(ByteView data, bool inlineAllowed) {
-    if (data.size() > jet::kLongValueLengthMask) throw StoreError("a long value is too long");
+    // Other readers take the length from 24 bits and the flags from the byte above them: a longer
+    // value would read as another length and kind.
+    if (data.size() > kMaxLongValueLength)
+        throw StoreError("a " + std::string(column_.type == jet::kMemo ? "memo" : "long value") +
+                         " for column " + column_.name + " is longer than Access allows (" +
+                         std::to_string(kMaxLongValueLength) + " bytes)");
     auto length = static_cast<uint32_t>(data.size());
     if (inlineAllowed && data.size() <= jet::kMaxInlineLongValue) {
         Bytes field = Header(length | jet::kLongValueInline, 0);

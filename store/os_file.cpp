@@ -1,5 +1,6 @@
 #include "store/os_file.h"
 
+#include <thread>
 #include <utility>
 
 #include "store/bytes.h"
@@ -14,7 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <time.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #endif
 
@@ -48,8 +53,32 @@ std::string SystemReason() {
     throw StoreError(what + " " + path + ": " + SystemReason());
 }
 
-[[noreturn]] void FailToOpen(const std::string& path, bool accessDenied) {
-    throw OpenError("cannot open " + path + ": " + SystemReason(), path, accessDenied);
+IoFaultHook& FaultHook() {
+    static IoFaultHook hook;
+    return hook;
+}
+
+IoFault FaultAt(IoStep step, const std::string& path) {
+    const IoFaultHook& hook = FaultHook();
+    return hook ? hook(step, path) : IoFault::kNone;
+}
+
+[[noreturn]] void FailInjected(const std::string& what, const std::string& path, IoFault fault) {
+    throw StoreError(what + " " + path + ": " +
+                     (fault == IoFault::kDiskFull ? "no space left on the disk" : "I/O error"));
+}
+
+// A step other than a write: any injected fault fails it before it starts.
+void InjectInto(IoStep step, const std::string& what, const std::string& path) {
+    if (IoFault fault = FaultAt(step, path); fault != IoFault::kNone)
+        FailInjected(what, path, fault);
+}
+
+void RemoveRaw(const std::string& path);
+void RenameRaw(const std::string& from, const std::string& to);
+
+[[noreturn]] void FailToOpen(const std::string& path, OpenError::Refusal refusal) {
+    throw OpenError("cannot open " + path + ": " + SystemReason(), path, refusal);
 }
 }  // namespace
 
@@ -75,6 +104,47 @@ OsFile::~OsFile() {
     Close();
 }
 
+void SetIoFaultHook(IoFaultHook hook) {
+    FaultHook() = std::move(hook);
+}
+
+void OsFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
+    IoFault fault = FaultAt(IoStep::kWrite, path_);
+    if (fault == IoFault::kShortWrite) WriteRaw(offset, data.first(data.size() / 2));
+    if (fault != IoFault::kNone) FailInjected("cannot write", path_, fault);
+    WriteRaw(offset, data);
+}
+
+void OsFile::Truncate(uint64_t size) {
+    InjectInto(IoStep::kTruncate, "cannot truncate", path_);
+    TruncateRaw(size);
+}
+
+void OsFile::Sync() {
+    InjectInto(IoStep::kSync, "cannot flush", path_);
+    SyncRaw();
+}
+
+void OsFile::SetLock(Lock lock) {
+    if (lock == lock_) return;
+    if (lock != Lock::kNone) InjectInto(IoStep::kLock, "cannot lock", path_);
+    // A program that holds the file for longer than a commit takes is hung or gone wrong; the
+    // caller fails the operation rather than freezing its window behind it.
+    if (!LockWithin(lock, std::chrono::steady_clock::now() + kLockWait))
+        throw StoreError("another program holds " + path_ + " and did not release it within " +
+                         std::to_string(kLockWait.count() / 1000) + " seconds");
+}
+
+void RemoveFile(const std::string& path) {
+    InjectInto(IoStep::kRemove, "cannot remove", path);
+    RemoveRaw(path);
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+    InjectInto(IoStep::kRename, "cannot rename", from);
+    RenameRaw(from, to);
+}
+
 #ifdef _WIN32
 
 OsFile OsFile::Open(const std::string& path, Mode mode) {
@@ -85,8 +155,11 @@ OsFile OsFile::Open(const std::string& path, Mode mode) {
                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD code = GetLastError();
-        FailToOpen(path, code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT ||
-                             code == ERROR_SHARING_VIOLATION);
+        FailToOpen(path, code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION
+                             ? OpenError::Refusal::kInUse
+                         : code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT
+                             ? OpenError::Refusal::kAccessDenied
+                             : OpenError::Refusal::kNone);
     }
     OsFile file;
     file.handle_ = handle;
@@ -123,7 +196,7 @@ size_t OsFile::ReadAt(uint64_t offset, std::span<uint8_t> buffer) const {
     return done;
 }
 
-void OsFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
+void OsFile::WriteRaw(uint64_t offset, std::span<const uint8_t> data) {
     size_t done = 0;
     while (done < data.size()) {
         OVERLAPPED at{};
@@ -139,34 +212,43 @@ void OsFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
     }
 }
 
-void OsFile::Truncate(uint64_t size) {
+void OsFile::TruncateRaw(uint64_t size) {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
     if (!SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end))
         Fail("cannot truncate", path_);
 }
 
-void OsFile::Sync() {
+void OsFile::SyncRaw() {
     if (!FlushFileBuffers(handle_)) Fail("cannot flush", path_);
 }
 
-void OsFile::SetLock(Lock lock) {
-    if (lock == lock_) return;
+bool OsFile::LockWithin(Lock lock, std::chrono::steady_clock::time_point deadline) {
     OVERLAPPED at{};
     at.OffsetHigh = kLockOffsetHigh;
     if (lock_ != Lock::kNone) UnlockFileEx(handle_, 0, 1, 0, &at);
     lock_ = Lock::kNone;
-    if (lock == Lock::kNone) return;
-    DWORD flags = lock == Lock::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0;
-    OVERLAPPED again{};
-    again.OffsetHigh = kLockOffsetHigh;
-    if (!LockFileEx(handle_, flags, 0, 1, 0, &again)) Fail("cannot lock", path_);
+    if (lock == Lock::kNone) return true;
+    // A handle opened for plain (not overlapped) I/O cannot wait for a lock with a time-out, so the
+    // lock is asked for again every few milliseconds.
+    DWORD flags =
+        LOCKFILE_FAIL_IMMEDIATELY | (lock == Lock::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    for (;;) {
+        OVERLAPPED again{};
+        again.OffsetHigh = kLockOffsetHigh;
+        if (LockFileEx(handle_, flags, 0, 1, 0, &again)) break;
+        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
+            Fail("cannot lock", path_);
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        Sleep(2);
+    }
     lock_ = lock;
+    return true;
 }
 
 void OsFile::Close() {
     if (!handle_) return;
-    SetLock(Lock::kNone);
+    LockWithin(Lock::kNone, {});
     CloseHandle(handle_);
     handle_ = nullptr;
 }
@@ -175,10 +257,18 @@ bool FileExists(const std::string& path) {
     return GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void RemoveFile(const std::string& path) {
+namespace {
+void RemoveRaw(const std::string& path) {
     if (!DeleteFileW(Utf8ToWide(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
         Fail("cannot remove", path);
 }
+
+void RenameRaw(const std::string& from, const std::string& to) {
+    if (!MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        Fail("cannot rename", from);
+}
+}  // namespace
 
 void SyncDirectoryOf(const std::string&) {}
 
@@ -189,7 +279,11 @@ OsFile OsFile::Open(const std::string& path, Mode mode) {
     if (mode == Mode::kCreateNew) flags |= O_CREAT | O_EXCL;
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     // EPERM too: an immutable file refuses writing that way, yet may be read.
-    if (fd < 0) FailToOpen(path, errno == EACCES || errno == EPERM || errno == EROFS);
+    if (fd < 0)
+        FailToOpen(path, errno == ETXTBSY ? OpenError::Refusal::kInUse
+                         : errno == EACCES || errno == EPERM || errno == EROFS
+                             ? OpenError::Refusal::kAccessDenied
+                             : OpenError::Refusal::kNone);
     OsFile file;
     file.fd_ = fd;
     file.path_ = path;
@@ -219,7 +313,7 @@ size_t OsFile::ReadAt(uint64_t offset, std::span<uint8_t> buffer) const {
     return done;
 }
 
-void OsFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
+void OsFile::WriteRaw(uint64_t offset, std::span<const uint8_t> data) {
     size_t done = 0;
     while (done < data.size()) {
         ssize_t wrote =
@@ -230,24 +324,68 @@ void OsFile::WriteAt(uint64_t offset, std::span<const uint8_t> data) {
     }
 }
 
-void OsFile::Truncate(uint64_t size) {
+void OsFile::TruncateRaw(uint64_t size) {
     if (ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail("cannot truncate", path_);
 }
 
-void OsFile::Sync() {
+void OsFile::SyncRaw() {
     if (fsync(fd_) != 0) Fail("cannot flush", path_);
 }
 
-void OsFile::SetLock(Lock lock) {
-    if (lock == lock_) return;
-    int operation = lock == Lock::kNone ? LOCK_UN : lock == Lock::kShared ? LOCK_SH : LOCK_EX;
+namespace {
+// Interrupts a blocking call of this thread every 50 ms while it lives, so that a lock wait can
+// look at its deadline: flock has no time-out of its own, and asking again and again instead
+// would let a busy peer take the lock back every time before we see it free.
+class WaitInterrupter {
+  public:
+    WaitInterrupter() {
+        static const int signal = [] {
+            struct sigaction action {};
+            action.sa_handler = [](int) {};
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGRTMIN + 5, &action, nullptr);  // no SA_RESTART: the wait returns EINTR
+            return SIGRTMIN + 5;
+        }();
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = signal;
+        event._sigev_un._tid = gettid();
+        armed_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+        itimerspec period{{0, 50'000'000}, {0, 50'000'000}};
+        if (armed_) timer_settime(timer_, 0, &period, nullptr);
+    }
+    ~WaitInterrupter() {
+        if (armed_) timer_delete(timer_);
+    }
+    WaitInterrupter(const WaitInterrupter&) = delete;
+    WaitInterrupter& operator=(const WaitInterrupter&) = delete;
+    bool Armed() const { return armed_; }
+
+  private:
+    timer_t timer_{};
+    bool armed_ = false;
+};
+}  // namespace
+
+bool OsFile::LockWithin(Lock lock, std::chrono::steady_clock::time_point deadline) {
     // Changing between shared and exclusive is not atomic with flock; release first so that the
     // change never waits on itself, and callers never rely on keeping a lock across a change.
-    if (lock_ != Lock::kNone && lock != Lock::kNone) flock(fd_, LOCK_UN);
-    while (flock(fd_, operation) != 0) {
-        if (errno != EINTR) Fail("cannot lock", path_);
+    if (lock_ != Lock::kNone) flock(fd_, LOCK_UN);
+    lock_ = Lock::kNone;
+    if (lock == Lock::kNone) return true;
+    int operation = lock == Lock::kShared ? LOCK_SH : LOCK_EX;
+    if (flock(fd_, operation | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) Fail("cannot lock", path_);
+        WaitInterrupter interrupter;
+        int wait = interrupter.Armed() ? operation : operation | LOCK_NB;
+        while (flock(fd_, wait) != 0) {
+            if (errno != EINTR && errno != EWOULDBLOCK) Fail("cannot lock", path_);
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            if (!interrupter.Armed()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     lock_ = lock;
+    return true;
 }
 
 void OsFile::Close() {
@@ -262,9 +400,15 @@ bool FileExists(const std::string& path) {
     return stat(path.c_str(), &status) == 0;
 }
 
-void RemoveFile(const std::string& path) {
+namespace {
+void RemoveRaw(const std::string& path) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) Fail("cannot remove", path);
 }
+
+void RenameRaw(const std::string& from, const std::string& to) {
+    if (rename(from.c_str(), to.c_str()) != 0) Fail("cannot rename", from);
+}
+}  // namespace
 
 void SyncDirectoryOf(const std::string& path) {
     size_t slash = path.find_last_of('/');

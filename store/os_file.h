@@ -3,10 +3,16 @@
 // exclusive for a writer) that every program using this store honours. POSIX uses flock(), which
 // belongs to the open file (so two connections in one process exclude each other too); Windows
 // locks one byte far beyond any real data with LockFileEx, so the lock never blocks reading the
-// pages themselves.
+// pages themselves. A lock another program keeps is waited for a few seconds at most.
+//
+// Every step that changes the disk (write, truncate, flush, lock, remove, rename) first asks the
+// process's I/O fault hook, through which the tests make any one step fail the way a full disk, a
+// failing medium or a lost lock does.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -16,19 +22,36 @@
 namespace qinghe::store {
 
 // A file that could not be opened. AccessDenied() tells a refusal of the access asked for (the
-// file or its medium is read-only to us, or another program keeps us from writing) from every
-// other reason, such as a missing file.
+// file or its medium is read-only to us, or another program keeps us from writing: InUse()) from
+// every other reason, such as a missing file.
 class OpenError : public StoreError {
   public:
-    OpenError(const std::string& what, std::string path, bool accessDenied)
-        : StoreError(what), path_(std::move(path)), accessDenied_(accessDenied) {}
+    enum class Refusal { kNone, kAccessDenied, kInUse };
+    OpenError(const std::string& what, std::string path, Refusal refusal)
+        : StoreError(what), path_(std::move(path)), refusal_(refusal) {}
     const std::string& Path() const { return path_; }
-    bool AccessDenied() const { return accessDenied_; }
+    bool AccessDenied() const { return refusal_ != Refusal::kNone; }
+    bool InUse() const { return refusal_ == Refusal::kInUse; }
 
   private:
     std::string path_;
-    bool accessDenied_;
+    Refusal refusal_;
 };
+
+// The steps a fault can be injected into, and the faults.
+enum class IoStep { kWrite, kTruncate, kSync, kLock, kRemove, kRename };
+enum class IoFault {
+    kNone,
+    kShortWrite,  // a write stores its first half, then fails
+    kDiskFull,    // a write stores nothing and fails with "no space"
+    kFailure,     // the step fails with an I/O error (a flush, lock, remove …)
+};
+using IoFaultHook = std::function<IoFault(IoStep step, const std::string& path)>;
+// Installs the hook for every file of the process; an empty hook removes it. Tests only.
+void SetIoFaultHook(IoFaultHook hook);
+
+// How long a lock held by another program is waited for before the operation fails.
+inline constexpr std::chrono::milliseconds kLockWait{5000};
 
 class OsFile {
   public:
@@ -52,12 +75,20 @@ class OsFile {
     void WriteAt(uint64_t offset, std::span<const uint8_t> data);
     void Truncate(uint64_t size);
     void Sync();
-    // Blocks until the lock is granted; kNone releases.
+    // Waits up to kLockWait for the lock, then throws StoreError saying another program holds
+    // the file; kNone releases.
     void SetLock(Lock lock);
     Lock CurrentLock() const { return lock_; }
     void Close();
 
   private:
+    // The system calls themselves, below the fault hook.
+    void WriteRaw(uint64_t offset, std::span<const uint8_t> data);
+    void TruncateRaw(uint64_t size);
+    void SyncRaw();
+    // Releases any lock held, then waits for `lock` until `deadline`; false when not granted.
+    bool LockWithin(Lock lock, std::chrono::steady_clock::time_point deadline);
+
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
@@ -70,6 +101,8 @@ class OsFile {
 bool FileExists(const std::string& path);
 // Removes the file if it exists; throws when it exists and cannot be removed.
 void RemoveFile(const std::string& path);
+// Moves `from` to `to`, replacing any file there.
+void RenameFile(const std::string& from, const std::string& to);
 // Makes a just-removed or just-created directory entry durable (a no-op where not needed).
 void SyncDirectoryOf(const std::string& path);
 

@@ -1,12 +1,19 @@
 #include "store/pager.h"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "store/journal.h"
 #include "store/rc4.h"
 
 namespace qinghe::store {
+
+const char kHotJournalReadOnly[] =
+    "the database was left half-written by a program that stopped while saving, and it cannot be "
+    "read until that change is undone; open it once with write access (start the client as a user "
+    "who may change the file and its folder, or run \"qinghe-store tables\" on it as that user) "
+    "to put it right";
 
 Pager::Pager(const std::string& path, bool writable)
     : path_(path),
@@ -37,16 +44,18 @@ void Pager::Begin(OsFile::Lock lock) {
 }
 
 // A journal seen while holding any lock was left by a writer that died: a live writer keeps the
-// exclusive lock until its journal is gone. Playing it back needs the exclusive lock.
+// exclusive lock until its journal is gone. Dealing with it needs the exclusive lock; a reader
+// that may not write can still read when the journal is not this file's, but not past a hot one.
 void Pager::RecoverIfNeeded() {
     std::string journal = JournalPathFor(path_);
     if (!FileExists(journal)) return;
-    if (!writable_)
-        throw StoreError(
-            "an interrupted write must be undone first; open the database for writing once");
+    if (!writable_) {
+        if (InspectJournal(journal, file_) != JournalState::kHot) return;
+        throw StoreError(kHotJournalReadOnly);
+    }
     OsFile::Lock wanted = file_.CurrentLock();
     if (wanted != OsFile::Lock::kExclusive) file_.SetLock(OsFile::Lock::kExclusive);
-    RollBackJournal(journal, file_);
+    RecoverJournal(journal, file_);
     if (wanted != OsFile::Lock::kExclusive) {
         // Taking the shared lock back may let a writer in first; that is fine, it cannot leave a
         // journal behind unless it dies too, and then the next transaction recovers again.
@@ -65,8 +74,12 @@ void Pager::Commit() {
             file_.ReadAt(uint64_t{number} * jet::kPageSize, originals.back().original);
         }
         std::string journal = JournalPathFor(path_);
-        WriteJournal(journal, filePageCount_, originals);
+        WriteJournal(journal, file_, pageCount_, originals);
         for (auto& [number, page] : dirty_) {
+            // Page 0 stays the header, and the engine writes pages of the kinds it knows.
+            assert(number < pageCount_);
+            assert(number != 0 || (*page)[0] == jet::kDatabaseDefinitionPage);
+            assert((*page)[0] <= jet::kUsageMapPage);
             Page bytes = *page;
             Encode(number, bytes);
             file_.WriteAt(uint64_t{number} * jet::kPageSize, bytes);

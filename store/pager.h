@@ -17,6 +17,9 @@
 
 namespace qinghe::store {
 
+// Why a reader that may not write refuses a file an interrupted write left behind.
+extern const char kHotJournalReadOnly[];
+
 class Pager {
   public:
     // Throws StoreError when the file cannot be opened.

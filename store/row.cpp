@@ -162,6 +162,9 @@ Value Coerce(const Column& column, Value value) {
         case jet::kLong:
             return WholeNumber(column, value, INT32_MIN, INT32_MAX);
         case jet::kCurrency: {
+            // A whole number is the stored form already (ten-thousandths): values are coerced
+            // again each time a row is written, and an amount must not grow with every rewrite.
+            if (auto* stored = std::get_if<int64_t>(&value)) return *stored;
             double scaled = RealNumber(column, value) * 10000;
             if (!std::isfinite(scaled) || std::fabs(scaled) > 9.2e18)
                 throw StoreError("value out of range for column " + column.name);

@@ -27,7 +27,9 @@ inline bool IsNull(const Value& value) {
 std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row);
 
 // Converts a value given by a caller into what `column` stores, or throws StoreError (type
-// mismatch, out of range, text too long).
+// mismatch, out of range, text too long). A stored value comes back unchanged, so coercing twice
+// is the same as once; for Currency that means an amount in yuan is given as a double, while an
+// int64_t is taken as ten-thousandths.
 Value Coerce(const Column& column, Value value);
 
 // Produces a long-value field for a column: (column, encoded value, may it go inline) → field.

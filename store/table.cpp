@@ -1,5 +1,6 @@
 #include "store/table.h"
 
+#include <cassert>
 #include <map>
 
 #include "store/data_page.h"
@@ -140,6 +141,7 @@ StoredRow Table::Insert(std::vector<Value> values) {
         }
     }
     RowId id = Place(Encode(values), 0, 0);
+    assert(ReadRow(id).has_value());
     ++def_.rowCount;
     WriteTableCounters(pager_, def_);
     return {id, std::move(values)};
@@ -187,6 +189,7 @@ void Table::Delete(const RowId& id) {
         origin.WriteTo(pager_.Modify(id.page));
     }
     UsageMap(pager_, def_.freeSpacePages).Add(at.page);
+    assert(!ReadRow(id).has_value());
     if (def_.rowCount > 0) --def_.rowCount;
     WriteTableCounters(pager_, def_);
 }

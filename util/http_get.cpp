@@ -19,6 +19,10 @@ using UniqueInternetHandle = UniqueHandle<HINTERNET, InternetHandleTraits>;
 
 constexpr wchar_t kUserAgent[] = L"Qinghe/1.0";
 
+// Far above any answer or picture the program reads; a larger body is a server gone wrong or
+// hostile, and reading it whole would only fill the memory.
+constexpr size_t kMaxBodyBytes = 8 * 1024 * 1024;
+
 struct AddressParts {
     bool secure = false;
     std::wstring host;
@@ -64,6 +68,7 @@ bool ReadBody(HINTERNET request, std::string& body) {
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request, &available)) return false;
         if (available == 0) return true;
+        if (available > kMaxBodyBytes - body.size()) return false;
         size_t offset = body.size();
         body.resize(offset + available);
         DWORD read = 0;
@@ -103,11 +108,12 @@ std::string HttpGet(std::wstring_view address, const HttpTimeouts& timeouts) {
     DWORD status = NumberHeader(request.Get(), WINHTTP_QUERY_STATUS_CODE).value_or(0);
     if (status < 200 || status > 299) return {};
 
+    auto announced = NumberHeader(request.Get(), WINHTTP_QUERY_CONTENT_LENGTH);
+    if (announced && *announced > kMaxBodyBytes) return {};
     std::string body;
     if (!ReadBody(request.Get(), body)) return {};
     // WinHTTP ends the read quietly when the server closes early; a cut picture or a cut answer
     // is no more use than none.
-    auto announced = NumberHeader(request.Get(), WINHTTP_QUERY_CONTENT_LENGTH);
     if (announced && *announced != body.size()) return {};
     return body;
 }

@@ -22,7 +22,8 @@ struct HttpTimeouts {
 
 // The body of a GET of `address` after any redirects. Empty when the address is not an http:// or
 // https:// address, the host cannot be resolved or reached, a time-out passes, or the final answer
-// has a status outside 200–299 (an error page is not the thing asked for).
+// has a status outside 200–299 (an error page is not the thing asked for), or the body is larger
+// than 8 MiB.
 std::string HttpGet(std::wstring_view address, const HttpTimeouts& timeouts = {});
 
 }  // namespace qinghe

@@ -34,16 +34,21 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path) {
 }
 
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
+    // A crash or a full disk half-way must leave the old file, never a cut one: the bytes go to a
+    // file beside it, reach the disk, and only then take its place.
+    std::wstring partial = path + L".partial";
     bool written = false;
     {
-        UniqueKernelHandle file = OpenFile(path, GENERIC_WRITE, CREATE_ALWAYS);
+        UniqueKernelHandle file = OpenFile(partial, GENERIC_WRITE, CREATE_ALWAYS);
         if (!file) return false;
         DWORD put = 0;
         written =
             WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
-            put == bytes.size();
+            put == bytes.size() && FlushFileBuffers(file.Get());
     }
-    if (!written) DeleteFileW(path.c_str());
+    written = written && MoveFileExW(partial.c_str(), path.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!written) DeleteFileW(partial.c_str());
     return written;
 }
 

@@ -14,7 +14,9 @@ namespace qinghe {
 bool FileExists(const std::wstring& path);
 // The whole content; nothing when the file is missing or cannot be read.
 std::optional<std::string> ReadWholeFile(const std::wstring& path);
-// Replaces the file with `bytes`; false when it cannot be written (a partial file is removed).
+// Replaces the file with `bytes` through a flushed file beside it ("<path>.partial"), so that the
+// file holds either its old or its new content whatever happens; false when it cannot be written
+// (the old content then stays).
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
 bool RemoveFile(const std::wstring& path);
 // Copies `source` over `target` through a temporary file beside it, so that `target` is always

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,17 +38,19 @@ constexpr char kUsage[] =
     "       qinghe-store [--password P] import FILE TABLE < rows.csv\n"
     "       qinghe-store [--password P] exec FILE STATEMENT\n";
 
+// The reading commands open for writing where they may, so that a file an interrupted write left
+// behind is put right first rather than refused.
 int Tables(const std::string& file, const std::string& password, bool system) {
-    Database database(file, password, false);
-    Transaction transaction(database, Transaction::Kind::kRead);
+    std::unique_ptr<Database> database = OpenDatabase(file, password).database;
+    Transaction transaction(*database, Transaction::Kind::kRead);
     for (const std::string& name : transaction.TableNames(system))
         std::cout << name << '\n';
     return 0;
 }
 
 int Export(const std::string& file, const std::string& password, const std::string& table) {
-    Database database(file, password, false);
-    Transaction transaction(database, Transaction::Kind::kRead);
+    std::unique_ptr<Database> database = OpenDatabase(file, password).database;
+    Transaction transaction(*database, Transaction::Kind::kRead);
     Table opened = transaction.OpenTable(table);
     std::ostringstream csv;
     ExportCsv(opened, csv);

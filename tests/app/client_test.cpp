@@ -20,6 +20,7 @@
 #include "app/navigation_sound.h"
 #include "app/program.h"
 #include "app/program_state.h"
+#include "app/registration_rules.h"
 #include "app/registration_window.h"
 #include "app/registration_window_controls.h"
 #include "app/registry.h"
@@ -40,6 +41,7 @@
 #include "util/stripe_tile.h"
 #include "util/vendor_config.h"
 #include "util/whole_file.h"
+#include "util/win_handles.h"
 
 namespace qinghe {
 namespace {
@@ -331,6 +333,26 @@ TEST_F(ClientTest, NoWindowAndNoMessageWhenTheStoreCannotBeOpened) {
     EXPECT_EQ(forms::Form::LoadedCount(), 0);
     EXPECT_TRUE(hand.seen.empty());
     EXPECT_EQ(ReadWholeFile(data.File(L"qh_lumo.mdb")), "not a database");  // left alone
+}
+
+// Another program keeps the store from being written: the start says so once, in the program's
+// own message box, and the program still opens for reading.
+TEST_F(ClientTest, AStoreThatCannotBeWrittenIsReportedOnceAndStillRead) {
+    Start();
+    ASSERT_TRUE(Registration().IsLoaded());
+    Stop();
+    HANDLE held = CreateFileW(data.File(L"qh_lumo.mdb").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    UniqueKernelHandle holder(held);
+    MessageBoxHand hand;
+    Start();
+    WaitWhileMessagesRun(200);
+    ASSERT_EQ(hand.seen.size(), 1u);
+    EXPECT_EQ(hand.seen[0].text, ReadOnlyStoreMessage(store::ReadOnlyReason::kInUse));
+    EXPECT_FALSE(hand.seen[0].canCancel);
+    EXPECT_GT(hand.seen[0].drawnShare, 0.9);
+    EXPECT_TRUE(Registration().IsLoaded());
 }
 
 TEST(DataDirectoryChoice, WindowsDirectoryWhenItHoldsTheFilesOrIsWritableElseTheSharedFolder) {

@@ -52,6 +52,22 @@ TEST(HttpGet, FollowsRedirects) {
     EXPECT_EQ(HttpGet(server.Address("/old")), "moved here");
 }
 
+// A body larger than anything the program reads is refused, announced or not.
+TEST(HttpGet, RefusesABodyOfMoreThanEightMebibytes) {
+    LoopbackServer server;
+    std::string limit = BinaryBody(8 * 1024 * 1024);
+    std::string over = limit + "x";
+    server.Answer("/limit", LoopbackServer::Ok(limit, "image/jpeg"));
+    server.Answer("/over", LoopbackServer::Ok(over, "image/jpeg"));
+    server.Answer("/over-chunked",
+                  "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                  "800001\r\n" +
+                      over + "\r\n0\r\n\r\n");
+    EXPECT_EQ(HttpGet(server.Address("/limit")).size(), limit.size());
+    EXPECT_EQ(HttpGet(server.Address("/over")), "");
+    EXPECT_EQ(HttpGet(server.Address("/over-chunked")), "");
+}
+
 TEST(HttpGet, GivesEmptyBytesOnEveryFailure) {
     LoopbackServer server;
     server.Answer("/error",

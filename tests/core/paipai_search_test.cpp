@@ -19,6 +19,17 @@ TEST(PaipaiSearch, RequestHasItsKeysInPaipaisOrder) {
               "&appOAuthID=700012345&sign=abc%3D");
 }
 
+// A member number may be pasted with any bytes in it; they stay inside their own values.
+TEST(PaipaiSearch, TheMemberCodeIsEncodedLikeEveryOtherValue) {
+    std::string path = PaipaiSearchPath("12&3#4=5", "k", "1", "2", "s");
+    EXPECT_NE(path.find("&adPosition=12%263%234%3D5&outInfo=12%263%234%3D5&pageSize="),
+              std::string::npos)
+        << path;
+    EXPECT_EQ(path.find('#'), std::string::npos);
+    EXPECT_NE(DangdangTransferAddress("12&3#4", "k").find("from=P-308888-12%263%234&ad_type=10"),
+              std::string::npos);
+}
+
 TEST(PaipaiSearch, GoodsValuesComeFromTheItemsNumbers) {
     struct Case {
         const char *name, *price, *commission, *sales;

@@ -253,6 +253,86 @@ TEST_F(ConnectionTest, AFileWeMayOnlyReadStillOpensForReading) {
     EXPECT_EQ(goods.RecordCount(), 1);
 }
 
+// The client keys favourites and deletions on the id: a number given by hand could name two rows.
+TEST_F(ConnectionTest, AnAutoNumberIsNeverAssigned) {
+    StoreGoods("u1", "a", 1);
+    StoreGoods("u2", "b", 2);
+    EXPECT_FALSE(connection_.Execute("update list_mocang set id=2 where id=1"));
+    EXPECT_NE(connection_.LastError().find("AutoNumber"), std::string::npos)
+        << connection_.LastError();
+    Recordset goods;
+    goods.Bind(connection_);
+    ASSERT_TRUE(goods.Open("list_mocang where id=1"));
+    EXPECT_FALSE(goods.SetField("id", int32_t{2}));
+    EXPECT_TRUE(goods.AddNew());
+    EXPECT_FALSE(goods.SetField("id", int32_t{1}));
+    EXPECT_EQ(List(""), (std::vector<std::pair<int, std::string>>{{1, "a"}, {2, "b"}}));
+}
+
+// Access reads a long value's length from 24 bits, with the kind of storage in the byte above.
+TEST_F(ConnectionTest, AMemoLongerThanAccessReadsIsRefused) {
+    Recordset goods;
+    goods.Bind(connection_);
+    ASSERT_TRUE(goods.Open("list_mocang where url=\"u1\""));
+    ASSERT_TRUE(goods.AddNew());
+    std::string wide;
+    for (int i = 0; i < 8'388'608; ++i)
+        wide += "长";  // two bytes each in the file: one byte past the 24-bit length
+    EXPECT_TRUE(goods.SetField("title", wide));
+    EXPECT_TRUE(goods.SetField("url", "u1"));
+    EXPECT_TRUE(goods.SetField("username", "12345"));
+    EXPECT_FALSE(goods.Update());
+    EXPECT_NE(goods.LastError().find("longer than Access allows"), std::string::npos)
+        << goods.LastError();
+    EXPECT_TRUE(List("").empty());
+}
+
+// A Currency amount is stored in ten-thousandths; writing the row again, through a recordset or
+// a statement on another column, must keep the amount.
+TEST(Currency, AnAmountSurvivesEveryRewriteOfItsRow) {
+    testing::ScratchDir dir;
+    std::string path = dir.File("prices.mdb");
+    NewDatabase database;
+    database.created = DateTime{2024, 1, 2, 3, 4, 5};
+    auto column = [](const char* name, uint8_t type) {
+        ColumnSpec spec;
+        spec.name = name;
+        spec.type = type;
+        return spec;
+    };
+    ColumnSpec id = column("id", jet::kLong);
+    id.autoNumber = true;
+    database.tables = {
+        {"prices", {id, column("price", jet::kCurrency), column("note", jet::kLong)}}};
+    CreateDatabase(path, database);
+    Connection connection;
+    ASSERT_TRUE(connection.Open(path, ""));
+    auto price = [&] {
+        Recordset rows;
+        rows.Bind(connection);
+        EXPECT_TRUE(rows.Open("prices where id=1"));
+        return rows.FieldDouble("price");
+    };
+    Recordset rows;
+    rows.Bind(connection);
+    ASSERT_TRUE(rows.Open("prices where id=1"));
+    ASSERT_TRUE(rows.AddNew());
+    ASSERT_TRUE(rows.SetField("price", 19.99));
+    ASSERT_TRUE(rows.Update()) << rows.LastError();
+    EXPECT_EQ(price(), 19.99);
+    ASSERT_TRUE(rows.SetField("note", int32_t{1}));
+    ASSERT_TRUE(rows.Update());
+    EXPECT_EQ(price(), 19.99);
+    ASSERT_EQ(connection.Execute("update prices set note=2 where id=1"), 1);
+    EXPECT_EQ(price(), 19.99);
+    ASSERT_EQ(connection.Execute("update prices set price=5 where id=1"), 1);
+    EXPECT_EQ(price(), 5);
+    ASSERT_TRUE(rows.Open("prices where id=1"));
+    ASSERT_TRUE(rows.SetField("price", int32_t{7}));  // whole yuan
+    ASSERT_TRUE(rows.Update());
+    EXPECT_EQ(price(), 7);
+}
+
 #ifdef _WIN32
 // Another program reads the file and lets no one write it: opening for writing is refused with a
 // sharing violation, and the connection opens the file for reading only.
@@ -265,6 +345,7 @@ TEST_F(ConnectionTest, AFileAnotherProgramKeepsFromWritingOpensForReading) {
     UniqueKernelHandle holder(held);
     Connection reader;
     ASSERT_TRUE(reader.Open(path_, kPassword)) << reader.LastError();
+    EXPECT_EQ(reader.ReadOnly(), ReadOnlyReason::kInUse);
     Recordset goods;
     goods.Bind(reader);
     ASSERT_TRUE(goods.Open("list_mocang")) << goods.LastError();

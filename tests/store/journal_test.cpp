@@ -1,7 +1,11 @@
 // The rollback journal, driven by hand: a writer that died after its journal reached the disk but
 // before it finished the file is undone on the next open, a torn journal is replayed only as far
-// as it is intact, and a journal that never reached the disk leaves the file alone.
+// as it is intact, a journal that never reached the disk leaves the file alone, and a journal of
+// another file is set aside instead of being played into this one.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "app/client_database.h"
 #include "store/create.h"
@@ -36,6 +40,15 @@ std::string Scribbled(const std::string& bytes, std::vector<uint32_t> pages) {
     return damaged + std::string(3 * jet::kPageSize, '\x33');
 }
 
+// The journal a writer makes for changing `pages` of the file at `path` as it is now.
+void JournalFor(const std::string& path, std::vector<uint32_t> pages, uint32_t extraPages = 3) {
+    std::string bytes = ReadAll(path);
+    OsFile file = OsFile::Open(path, OsFile::Mode::kRead);
+    WriteJournal(JournalPathFor(path), file,
+                 static_cast<uint32_t>(bytes.size() / jet::kPageSize) + extraPages,
+                 Originals(bytes, pages));
+}
+
 size_t GoodsRows(const std::string& path) {
     Database db(path, kPassword, true);
     Transaction t(db, Transaction::Kind::kRead);
@@ -63,8 +76,7 @@ class JournalTest : public ::testing::Test {
 
 TEST_F(JournalTest, AHotJournalPutsTheCommittedFileBack) {
     std::vector<uint32_t> changed = {1, 2, 5, 12};
-    WriteJournal(JournalPathFor(path_), static_cast<uint32_t>(committed_.size() / jet::kPageSize),
-                 Originals(committed_, changed));
+    JournalFor(path_, changed);
     WriteAll(path_, Scribbled(committed_, changed));
     EXPECT_EQ(GoodsRows(path_), 20u);
     EXPECT_EQ(ReadAll(path_), committed_);
@@ -74,8 +86,7 @@ TEST_F(JournalTest, AHotJournalPutsTheCommittedFileBack) {
 TEST_F(JournalTest, ATornJournalIsReplayedAsFarAsItIsIntact) {
     std::vector<uint32_t> changed = {1, 2, 5};
     std::string journal = JournalPathFor(path_);
-    WriteJournal(journal, static_cast<uint32_t>(committed_.size() / jet::kPageSize),
-                 Originals(committed_, changed));
+    JournalFor(path_, changed);
     std::string bytes = ReadAll(journal);
     bytes[bytes.size() - 100] ^= 1;  // the last record is torn
     WriteAll(journal, bytes);
@@ -95,16 +106,82 @@ TEST_F(JournalTest, AJournalWithoutItsHeaderIsDiscarded) {
     EXPECT_FALSE(FileExists(journal));
 }
 
-TEST_F(JournalTest, AReadOnlyOpenCannotUndoAndSaysSo) {
-    WriteJournal(JournalPathFor(path_), static_cast<uint32_t>(committed_.size() / jet::kPageSize),
-                 Originals(committed_, {2}));
+TEST_F(JournalTest, AReadOnlyOpenCannotUndoAndSaysWhatToDo) {
+    JournalFor(path_, {2});
     try {
         Database db(path_, kPassword, false);
         ADD_FAILURE() << "opened";
     } catch (const StoreError& error) {
-        EXPECT_NE(std::string(error.what()).find("interrupted write"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("open it once with write access"),
+                  std::string::npos)
+            << error.what();
     }
-    EXPECT_EQ(GoodsRows(path_), 20u);
+    // The first open that may write undoes it at once, before anything is read.
+    WriteAll(path_, Scribbled(committed_, {2}));
+    { OpenDatabase(path_, kPassword); }
+    EXPECT_EQ(ReadAll(path_), committed_);
+    EXPECT_FALSE(FileExists(JournalPathFor(path_)));
+}
+
+// A backup restored (or another copy put in place) after a crash: the journal left by the crash
+// does not belong to this file. Played, it would write old pages into it and cut it short.
+TEST_F(JournalTest, AJournalOfAnotherFileIsSetAsideNotPlayed) {
+    JournalFor(path_, {1, 2});  // pages outside the goods table's rows
+    std::string journal = ReadAll(JournalPathFor(path_));
+    std::filesystem::remove(JournalPathFor(path_));
+    struct Case {
+        const char* name;
+        std::function<void(Table&)> change;
+        size_t rows;
+    } cases[] = {
+        {"a longer copy",
+         [](Table& goods) {
+             for (int i = 0; i < 300; ++i)
+                 goods.Insert({Value{}, u"tp", u"restored", 2.0});
+         },
+         320},
+        {"a copy of the same length",
+         [](Table& goods) {
+             for (const StoredRow& row : goods.ReadAll()) {
+                 std::vector<Value> values = row.values;
+                 values[2] = std::u16string(u"TITLE");
+                 goods.Update(row.id, values);
+             }
+         },
+         20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(path_, committed_);
+        {
+            Database db(path_, kPassword, true);
+            Transaction t(db, Transaction::Kind::kWrite);
+            Table goods = t.OpenTable("list_mocang");
+            c.change(goods);
+            t.Commit();
+        }
+        std::string restored = ReadAll(path_);
+        WriteAll(JournalPathFor(path_), journal);
+        {
+            Database reader(path_, kPassword, false);  // it does not keep readers out either
+        }
+        EXPECT_EQ(GoodsRows(path_), c.rows);
+        EXPECT_EQ(ReadAll(path_), restored);
+        EXPECT_FALSE(FileExists(JournalPathFor(path_)));
+        EXPECT_EQ(ReadAll(JournalPathFor(path_) + ".foreign"), journal);
+        std::filesystem::remove(JournalPathFor(path_) + ".foreign");
+    }
+}
+
+TEST_F(JournalTest, ANewFileNeverTakesTheJournalOfTheOldOne) {
+    JournalFor(path_, {1, 2, 5, 12});
+    std::string journal = ReadAll(JournalPathFor(path_));
+    std::filesystem::remove(path_);
+    CreateDefaultDatabase(path_, kPassword);
+    std::string fresh = ReadAll(path_);
+    EXPECT_EQ(GoodsRows(path_), 0u);
+    EXPECT_EQ(ReadAll(path_), fresh);
+    EXPECT_EQ(ReadAll(JournalPathFor(path_) + ".foreign"), journal);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
+
+#include "tests/store/fuzz/writer_script.h"
 #include "tests/store/store_test_support.h"
 
 namespace qinghe::store {
@@ -215,6 +218,28 @@ TEST(Mdbtools, ReadsADatabaseWeCreatedFilledAndChanged) {
     EXPECT_EQ(ours.str(), exported);
     EXPECT_EQ(goods.Def().rowCount, model.size());
     EXPECT_GT(MovedRows(db, goods), 0);
+}
+
+// Runs of writes made from random bytes, as the writer fuzzer makes them: what they leave reads
+// the same through mdbtools as through the store.
+TEST(Mdbtools, ReadsWhatRandomWritesLeave) {
+    std::mt19937 random(20261213);
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        testing::ScratchDir dir;
+        std::string path = dir.File("qh_lumo.mdb");
+        CreateDefaultDatabase(path, kPassword);
+        std::vector<uint8_t> script(1500);
+        for (uint8_t& byte : script)
+            byte = static_cast<uint8_t>(random());
+        ASSERT_EQ(testing::RunWriterScript(path, kPassword, {script.data(), script.size()}), "");
+        Database db(path, kPassword, false);
+        Transaction t(db, Transaction::Kind::kRead);
+        Table goods = t.OpenTable("list_mocang");
+        std::ostringstream ours;
+        ExportCsv(goods, ours);
+        EXPECT_EQ(ours.str(), RunCommand("mdb-export '" + path + "' list_mocang"));
+    }
 }
 
 TEST(Mdbtools, ReadsAFixtureWeAddedToChangedAndDeletedFrom) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "store/journal.h"
 #include "tests/store/store_test_support.h"
 
 namespace qinghe::store {
@@ -16,11 +17,12 @@ struct Result {
     std::string output;
 };
 
-Result Shell(const std::string& arguments, const std::string& input = "") {
+Result Shell(const std::string& arguments, const std::string& input = "",
+             const char* errors = "2>/dev/null") {
     testing::ScratchDir dir;
     std::string in = dir.File("stdin");
     testing::WriteAll(in, input);
-    std::string command = "LC_ALL=C " + arguments + " < '" + in + "' 2>/dev/null";
+    std::string command = "LC_ALL=C " + arguments + " < '" + in + "' " + errors;
     FILE* pipe = popen(command.c_str(), "r");
     Result result{-1, {}};
     char buffer[4096];
@@ -70,6 +72,48 @@ TEST(Tool, CreatesImportsExportsAndExecutes) {
     EXPECT_EQ(std::count(twice.begin(), twice.end(), '\n'), 5);
     EXPECT_NE(twice.find("\n4,,\"T恤\",9.9,,,,,1,"), std::string::npos) << twice;
     EXPECT_EQ(Shell(tool).status, 2);
+}
+
+// A writer died mid-commit: the reading commands put the file right first when they may write it,
+// so that they and every other reader (mdbtools, Access) see the committed rows, not torn ones.
+TEST(Tool, ReadingAFileAWriterLeftHalfWrittenPutsItRightFirst) {
+    testing::ScratchDir dir;
+    std::string path = dir.File("qh_lumo.mdb");
+    std::string tool = std::string(QINGHE_STORE_TOOL) + " ";
+    ASSERT_EQ(Shell(tool + "create '" + path + "'").status, 0);
+    ASSERT_EQ(Shell(tool + "import '" + path + "' list_mocang", "title\n\"a\"\n\"b\"\n").status, 0);
+    std::string committed = testing::ReadAll(path);
+    {
+        OsFile file = OsFile::Open(path, OsFile::Mode::kRead);
+        std::vector<JournalPage> originals;
+        for (uint32_t number = 1; number * jet::kPageSize < committed.size(); ++number) {
+            JournalPage page{number, {}};
+            std::copy_n(committed.begin() + number * jet::kPageSize, jet::kPageSize,
+                        page.original.begin());
+            originals.push_back(page);
+        }
+        WriteJournal(JournalPathFor(path), file, file.Size() / jet::kPageSize, originals);
+    }
+    std::string torn = committed;
+    std::fill(torn.begin() + jet::kPageSize, torn.end(), '\x5A');
+    testing::WriteAll(path, torn);
+    Result exported = Shell(tool + "export '" + path + "' list_mocang");
+    EXPECT_EQ(exported.status, 0);
+    EXPECT_EQ(exported.output, Shell("mdb-export '" + path + "' list_mocang").output);
+    EXPECT_EQ(testing::ReadAll(path), committed);
+}
+
+// Another program keeps the file locked: the tool gives up after a few seconds and says why.
+TEST(Tool, AFileAnotherProgramKeepsLockedIsGivenUpWithAMessage) {
+    testing::ScratchDir dir;
+    std::string path = dir.File("qh_lumo.mdb");
+    std::string tool = std::string(QINGHE_STORE_TOOL) + " ";
+    ASSERT_EQ(Shell(tool + "create '" + path + "'").status, 0);
+    OsFile holder = OsFile::Open(path, OsFile::Mode::kReadWrite);
+    holder.SetLock(OsFile::Lock::kExclusive);
+    Result exported = Shell(tool + "export '" + path + "' list_mocang", "", "2>&1");
+    EXPECT_EQ(exported.status, 1);
+    EXPECT_NE(exported.output.find("another program holds"), std::string::npos) << exported.output;
 }
 
 }  // namespace
