@@ -18,6 +18,7 @@ windows: bootstrap
 bench: bootstrap
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
+	build/bench/store/bench/goods_list_bench
 
 test: native windows
 	bash scripts/test.sh
