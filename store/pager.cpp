@@ -119,6 +119,10 @@ const Page& Pager::Read(uint32_t number) {
     return *clean_.emplace(number, std::move(page)).first->second;
 }
 
+void Pager::ForgetCleanPages(size_t keep) {
+    if (clean_.size() > keep) clean_.clear();
+}
+
 Page& Pager::Modify(uint32_t number) {
     if (!InWriteTransaction()) throw StoreError("page write outside a write transaction");
     if (auto it = dirty_.find(number); it != dirty_.end()) return *it->second;

@@ -43,6 +43,11 @@ class Pager {
     Page& Modify(uint32_t number);
     // A new zero-filled page at the end of the file.
     uint32_t Allocate();
+    // Forgets the clean pages read so far once they are more than `keep`, so that reading a
+    // large table holds a bounded number of pages. Every reference Read() gave out for a clean
+    // page is invalid afterwards: call it only where the caller holds none. A page read again
+    // comes from the file, which the transaction's lock keeps as it was.
+    void ForgetCleanPages(size_t keep);
 
     void SetEncodingKey(uint32_t key) { encodingKey_ = key; }
 

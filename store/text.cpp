@@ -4,31 +4,38 @@ namespace qinghe::store {
 
 std::u16string DecodeJetText(ByteView stored) {
     std::u16string text;
+    DecodeJetText(stored, text);
+    return text;
+}
+
+void DecodeJetText(ByteView stored, std::u16string& text) {
+    text.clear();
     if (stored.size() >= 2 && stored[0] == jet::kCompressedTextMarker[0] &&
         stored[1] == jet::kCompressedTextMarker[1]) {
         // A zero byte switches between one byte per character (high byte zero) and two.
+        text.resize(stored.size());
+        size_t length = 0;
         bool compressed = true;
         size_t i = 2;
-        text.reserve(stored.size());
         while (i < stored.size()) {
             if (stored[i] == 0) {
                 compressed = !compressed;
                 ++i;
             } else if (compressed) {
-                text.push_back(stored[i++]);
+                text[length++] = stored[i++];
             } else if (i + 1 < stored.size()) {
-                text.push_back(static_cast<char16_t>(stored[i] | stored[i + 1] << 8));
+                text[length++] = static_cast<char16_t>(stored[i] | stored[i + 1] << 8);
                 i += 2;
             } else {
                 break;
             }
         }
-        return text;
+        text.resize(length);
+        return;
     }
-    text.reserve(stored.size() / 2);
-    for (size_t i = 0; i + 1 < stored.size(); i += 2)
-        text.push_back(static_cast<char16_t>(stored[i] | stored[i + 1] << 8));
-    return text;
+    text.resize(stored.size() / 2);
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(stored[2 * i] | stored[2 * i + 1] << 8);
 }
 
 Bytes EncodeJetText(std::u16string_view text, bool compress) {
@@ -117,10 +124,15 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size() * 3);
+    std::string out(utf16.size() * 3, '\0');
+    char* at = out.data();
+    auto put = [&](char32_t byte) { *at++ = static_cast<char>(byte); };
     for (size_t i = 0; i < utf16.size(); ++i) {
         char32_t code = utf16[i];
+        if (code < 0x80) {
+            put(code);
+            continue;
+        }
         if (code >= 0xD800 && code <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
             utf16[i + 1] <= 0xDFFF) {
             code = 0x10000 + ((code - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
@@ -128,22 +140,22 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
         } else if (code >= 0xD800 && code <= 0xDFFF) {
             code = 0xFFFD;
         }
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | code >> 6));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        // A pair of units gives four bytes, so three per unit is always enough.
+        if (code < 0x800) {
+            put(0xC0 | code >> 6);
+            put(0x80 | (code & 0x3F));
         } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | code >> 12));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            put(0xE0 | code >> 12);
+            put(0x80 | ((code >> 6) & 0x3F));
+            put(0x80 | (code & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | code >> 18));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            put(0xF0 | code >> 18);
+            put(0x80 | ((code >> 12) & 0x3F));
+            put(0x80 | ((code >> 6) & 0x3F));
+            put(0x80 | (code & 0x3F));
         }
     }
+    out.resize(static_cast<size_t>(at - out.data()));
     return out;
 }
 

@@ -12,6 +12,8 @@ namespace qinghe::store {
 // Decodes a stored text value: compressed when it starts with FF FE, else UCS-2 (an odd trailing
 // byte is ignored).
 std::u16string DecodeJetText(ByteView stored);
+// The same into `text`, whose buffer is reused.
+void DecodeJetText(ByteView stored, std::u16string& text);
 
 // Encodes for storage. With `compress`, the compressed form is used when it is shorter; it is
 // never used for text over 1024 characters or with a character whose low byte is zero, which the

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,9 +47,9 @@ int Export(const std::string& file, const std::string& password, const std::stri
     Database database(file, password, false);
     Transaction transaction(database, Transaction::Kind::kRead);
     Table opened = transaction.OpenTable(table);
-    std::ostringstream csv;
-    ExportCsv(opened, csv);
-    std::cout << csv.str();
+    // Streamed row by row; a failure half-way still ends with an error and a failing status.
+    ExportCsv(opened, std::cout);
+    std::cout.flush();
     return 0;
 }
 
