@@ -17,7 +17,7 @@ windows: bootstrap
 
 bench: bootstrap
 	cmake --preset bench >/dev/null
-	cmake --build --preset bench
+	cmake --build --preset bench --target goods_list_bench
 	build/bench/store/bench/goods_list_bench
 
 test: native windows

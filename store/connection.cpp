@@ -170,7 +170,7 @@ void Recordset::ReadWindow(Table& table, size_t position) {
     std::sort(wanted.begin(), wanted.end(), [&](size_t a, size_t b) { return ids_[a] < ids_[b]; });
     Pager& pager = connection_->database_->GetPager();
     for (size_t at : wanted) {
-        pager.ForgetCleanPages(kWindowRows);
+        pager.ForgetCleanPages(kWindowCachePages);
         std::optional<std::vector<Value>> values = table.ReadRow(ids_[at]);
         if (!values) values.emplace(def_.columns.size());
         rows_[at].values = std::move(*values);

@@ -129,8 +129,10 @@ class Recordset {
         bool isNew = false;
         bool changed = false;
     };
-    // Rows read from the file at a time.
+    // Rows read from the file at a time, and the pages kept while reading them (a window's rows
+    // are read in the order of the file, so the pages a row shares with the next are recent).
     static constexpr size_t kWindowRows = 512;
+    static constexpr size_t kWindowCachePages = 64;
 
     // The current row, read with its window when it is not at hand; nothing (with LastError set)
     // when there is no current row or it cannot be read.

@@ -143,6 +143,17 @@ bool RowReader::Text(size_t index, std::u16string& text) const {
     return true;
 }
 
+std::optional<bool> RowReader::TextEquals(size_t index, std::u16string_view text) const {
+    const Column& column = def_.columns[index];
+    std::optional<ByteView> field = Field(column);
+    if (!field) return std::nullopt;
+    if (column.type == jet::kText) return JetTextEqualsIgnoringCase(*field, text);
+    bool equal = false;
+    VisitLongValue(Pages(), *field,
+                   [&](ByteView data) { equal = JetTextEqualsIgnoringCase(data, text); });
+    return equal;
+}
+
 std::vector<Value> RowReader::All() const {
     std::vector<Value> values;
     values.reserve(def_.columns.size());

@@ -37,6 +37,9 @@ class RowReader {
     Value Get(size_t index) const;
     // The text of a Text or Memo column into `text` (its buffer reused); false for null.
     bool Text(size_t index, std::u16string& text) const;
+    // Whether the text of a Text or Memo column equals `text` without regard to letter case;
+    // nothing for null. Decodes only as far as the two agree.
+    std::optional<bool> TextEquals(size_t index, std::u16string_view text) const;
     // One value per column, in def.columns order.
     std::vector<Value> All() const;
     // The column's stored bytes, or nothing for null (also for columns the row predates).

@@ -336,11 +336,13 @@ RowFilter::RowFilter(const TableDef& def, const std::vector<Condition>& conditio
 bool RowFilter::Matches(const RowReader& row) const {
     for (const Test& test : tests_) {
         bool match;
-        if (test.isText) {
+        if (test.isText && test.op == Condition::Operator::kLike) {
             if (!row.Text(test.index, text_)) return false;
-            match = test.op == Condition::Operator::kLike ? Like(text_, test.text)
-                                                          : EqualsIgnoringCase(text_, test.text);
-            if (test.op == Condition::Operator::kNotEqual) match = !match;
+            match = Like(text_, test.text);
+        } else if (test.isText) {
+            std::optional<bool> equal = row.TextEquals(test.index, test.text);
+            if (!equal) return false;
+            match = *equal == (test.op == Condition::Operator::kEqual);
         } else {
             Value value = row.Get(test.index);
             if (IsNull(value)) return false;

@@ -17,6 +17,8 @@ std::map<RowId, RowId> Table::Scan(const RowVisitor& visit) {
     for (uint32_t number : UsageMap(pager_, def_.ownedPages).Pages()) {
         if (number >= pager_.PageCount()) Corrupt("a table's map names a page beyond the file");
         pager_.ForgetCleanPages(kScanCachePages);
+        // A table's data pages and their rows' long values mostly follow each other.
+        pager_.ReadRun(number, kScanRunPages);
         page = pager_.Read(number);
         if (page[0] != jet::kDataPage || DataPageOwner(page) != def_.page) continue;
         unsigned count = DataPageRowCount(page);

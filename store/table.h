@@ -75,8 +75,10 @@ class Table {
     void FreeLongValues(ByteView row);
     RowId Place(Bytes row, uint16_t flags, uint32_t avoidPage);
 
-    // Clean pages a scan keeps at most (1 MB).
-    static constexpr size_t kScanCachePages = 256;
+    // Clean pages a scan keeps at most (a quarter of a megabyte).
+    static constexpr size_t kScanCachePages = 64;
+    // Pages a scan reads at a time.
+    static constexpr uint32_t kScanRunPages = 16;
 
     Pager& pager_;
     std::string name_;

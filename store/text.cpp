@@ -2,6 +2,46 @@
 
 namespace qinghe::store {
 
+namespace {
+
+bool IsCompressed(ByteView stored) {
+    return stored.size() >= 2 && stored[0] == jet::kCompressedTextMarker[0] &&
+           stored[1] == jet::kCompressedTextMarker[1];
+}
+
+// Hands every character of a stored text to `take`, in order, while it returns true; returns
+// whether it took them all.
+template <typename Take>
+bool ForEachJetCharacter(ByteView stored, Take&& take) {
+    const uint8_t* at = stored.data();
+    const uint8_t* end = at + stored.size();
+    if (IsCompressed(stored)) {
+        // A zero byte switches between one byte per character (high byte zero) and two.
+        at += 2;
+        bool compressed = true;
+        while (at < end) {
+            if (*at == 0) {
+                compressed = !compressed;
+                ++at;
+            } else if (compressed) {
+                if (!take(static_cast<char16_t>(*at++))) return false;
+            } else if (end - at >= 2) {
+                if (!take(static_cast<char16_t>(at[0] | at[1] << 8))) return false;
+                at += 2;
+            } else {
+                break;
+            }
+        }
+        return true;
+    }
+    for (; end - at >= 2; at += 2) {
+        if (!take(static_cast<char16_t>(at[0] | at[1] << 8))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::u16string DecodeJetText(ByteView stored) {
     std::u16string text;
     DecodeJetText(stored, text);
@@ -9,33 +49,24 @@ std::u16string DecodeJetText(ByteView stored) {
 }
 
 void DecodeJetText(ByteView stored, std::u16string& text) {
-    text.clear();
-    if (stored.size() >= 2 && stored[0] == jet::kCompressedTextMarker[0] &&
-        stored[1] == jet::kCompressedTextMarker[1]) {
-        // A zero byte switches between one byte per character (high byte zero) and two.
-        text.resize(stored.size());
-        size_t length = 0;
-        bool compressed = true;
-        size_t i = 2;
-        while (i < stored.size()) {
-            if (stored[i] == 0) {
-                compressed = !compressed;
-                ++i;
-            } else if (compressed) {
-                text[length++] = stored[i++];
-            } else if (i + 1 < stored.size()) {
-                text[length++] = static_cast<char16_t>(stored[i] | stored[i + 1] << 8);
-                i += 2;
-            } else {
-                break;
-            }
-        }
-        text.resize(length);
-        return;
-    }
-    text.resize(stored.size() / 2);
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(stored[2 * i] | stored[2 * i + 1] << 8);
+    text.resize(stored.size());
+    char16_t* out = text.data();
+    ForEachJetCharacter(stored, [&](char16_t c) {
+        *out++ = c;
+        return true;
+    });
+    text.resize(static_cast<size_t>(out - text.data()));
+}
+
+bool JetTextEqualsIgnoringCase(ByteView stored, std::u16string_view text) {
+    if (!IsCompressed(stored) && stored.size() / 2 != text.size()) return false;
+    size_t matched = 0;
+    bool agreed = ForEachJetCharacter(stored, [&](char16_t c) {
+        if (matched == text.size() || FoldCase(c) != FoldCase(text[matched])) return false;
+        ++matched;
+        return true;
+    });
+    return agreed && matched == text.size();
 }
 
 Bytes EncodeJetText(std::u16string_view text, bool compress) {
@@ -128,11 +159,10 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     char* at = out.data();
     auto put = [&](char32_t byte) { *at++ = static_cast<char>(byte); };
     for (size_t i = 0; i < utf16.size(); ++i) {
+        while (i < utf16.size() && utf16[i] < 0x80)
+            *at++ = static_cast<char>(utf16[i++]);
+        if (i == utf16.size()) break;
         char32_t code = utf16[i];
-        if (code < 0x80) {
-            put(code);
-            continue;
-        }
         if (code >= 0xD800 && code <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
             utf16[i + 1] <= 0xDFFF) {
             code = 0x10000 + ((code - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);

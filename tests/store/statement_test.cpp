@@ -151,6 +151,29 @@ TEST(Collation, ChineseOrderIsPinyinForCommonCharacters) {
     EXPECT_LT(SortKey(jet::kSortGeneral, u"apple"), SortKey(jet::kSortGeneral, u"Banana"));
 }
 
+TEST(Collation, StoredTextsCompareAsTheirDecodedTexts) {
+    // Each pair in both stored forms: compressed (with mode switches around Chinese) and not.
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"http://Buy.example/a", u"HTTP://buy.EXAMPLE/A"},
+        {u"http://buy.example/a", u"http://buy.example/ab"},
+        {u"http://buy.example/ab", u"http://buy.example/a"},
+        {u"韩版T恤 Nike", u"韩版t恤 nike"},
+        {u"韩版T恤", u"韩版T裤"},
+        {u"", u""},
+        {u"", u"a"},
+        {u"ab", u"a"},
+    };
+    for (const auto& [stored, wanted] : cases) {
+        for (bool compress : {true, false}) {
+            Bytes bytes = EncodeJetText(stored, compress);
+            EXPECT_EQ(JetTextEqualsIgnoringCase(bytes, wanted),
+                      EqualsIgnoringCase(DecodeJetText(bytes), wanted))
+                << Utf16ToUtf8(stored) << " / " << Utf16ToUtf8(wanted) << " " << compress;
+            EXPECT_EQ(DecodeJetText(bytes), stored);
+        }
+    }
+}
+
 TEST(Collation, ChineseKeysAreTheGbkBytesOfEveryCharacter) {
     // The keys come from a table filled a block of characters at a time; each character must
     // still give exactly its own GBK bytes ('?' where GBK has none), letters folded.
