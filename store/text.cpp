@@ -24,7 +24,10 @@ bool ForEachJetCharacter(ByteView stored, Take&& take) {
                 compressed = !compressed;
                 ++at;
             } else if (compressed) {
-                if (!take(static_cast<char16_t>(*at++))) return false;
+                // A run of one-byte characters, up to the next switch.
+                do {
+                    if (!take(static_cast<char16_t>(*at++))) return false;
+                } while (at < end && *at != 0);
             } else if (end - at >= 2) {
                 if (!take(static_cast<char16_t>(at[0] | at[1] << 8))) return false;
                 at += 2;
