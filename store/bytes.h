@@ -75,6 +75,15 @@ inline float GetFloat(ByteView bytes, size_t offset) {
     return value;
 }
 
+// Byte-wise order of unsigned bytes, a prefix before what extends it (how Jet orders index keys).
+inline int CompareKeys(ByteView a, ByteView b) {
+    size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 // Writers assume the caller sized the buffer; they are used only on buffers the store builds.
 inline void Put8(std::span<uint8_t> bytes, size_t offset, uint8_t value) {
     bytes[offset] = value;

@@ -15,6 +15,8 @@ namespace qinghe::store {
 
 // A byte string whose plain byte order is the order of the texts under `sortOrder`.
 std::string SortKey(uint16_t sortOrder, std::u16string_view text);
+// The same appended to `key`, for building many keys in one buffer.
+void AppendSortKey(uint16_t sortOrder, std::u16string_view text, std::string& key);
 
 // Jet's `like` with the OLE DB wildcards: % for any run of characters, _ for one; no other
 // character is special; letters match without regard to case.

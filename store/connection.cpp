@@ -1,8 +1,10 @@
 #include "store/connection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "store/database.h"
 #include "store/text.h"
@@ -90,14 +92,20 @@ std::optional<int> Connection::Execute(std::string_view text) {
             setIndex = static_cast<size_t>(column - def.columns.data());
             setValue = Coerce(*column, LiteralValue(*column, statement.setValue));
         }
+        std::vector<RowId> matching;
+        std::map<RowId, RowId> movedFrom = table.Scan([&](const RowId& here, const RowReader& row) {
+            if (filter.Matches(row)) matching.push_back(here);
+        });
         int changed = 0;
-        for (StoredRow& row : table.ReadAll()) {
-            if (!filter.Matches(row.values)) continue;
+        for (RowId id : matching) {
+            id = OriginalRowId(movedFrom, id);
             if (setIndex) {
-                row.values[*setIndex] = setValue;
-                table.Update(row.id, std::move(row.values));
+                std::optional<std::vector<Value>> values = table.ReadRow(id);
+                if (!values) continue;
+                (*values)[*setIndex] = setValue;
+                table.Update(id, std::move(*values));
             } else {
-                table.Delete(row.id);
+                table.Delete(id);
             }
             ++changed;
         }
@@ -122,18 +130,28 @@ bool Recordset::Open(std::string_view text) {
         Transaction transaction(*connection_->database_, Transaction::Kind::kRead);
         Table table = transaction.OpenTable(source.table);
         RowFilter filter(table.Def(), source.where);
-        std::vector<StoredRow> rows;
-        for (StoredRow& row : table.ReadAll()) {
-            if (filter.Matches(row.values)) rows.push_back(std::move(row));
+        std::optional<RowOrder> order;
+        if (source.order) order.emplace(table.Def(), *source.order);
+        std::map<RowId, RowId> movedFrom = table.Scan([&](const RowId& here, const RowReader& row) {
+            if (!filter.Matches(row)) return;
+            ids_.push_back(here);
+            if (order) order->Add(row);
+        });
+        for (RowId& id : ids_)
+            id = OriginalRowId(movedFrom, id);
+        if (order) {
+            std::vector<RowId> ordered;
+            ordered.reserve(ids_.size());
+            for (uint32_t position : order->Positions())
+                ordered.push_back(ids_[position]);
+            ids_ = std::move(ordered);
         }
-        if (source.order) SortRows(table.Def(), *source.order, rows);
+        ids_.shrink_to_fit();
         table_ = table.Name();
         def_ = table.Def();
-        rows_.reserve(rows.size());
-        for (StoredRow& row : rows)
-            rows_.push_back({row.id, std::move(row.values), {}});
+        ReadWindow(table, 0);
     } catch (const StoreError& error) {
-        rows_.clear();
+        Close();
         return Fail(error.what());
     }
     open_ = true;
@@ -141,8 +159,59 @@ bool Recordset::Open(std::string_view text) {
     return true;
 }
 
+void Recordset::ReadWindow(Table& table, size_t position) {
+    std::erase_if(rows_,
+                  [](const auto& entry) { return !entry.second.isNew && !entry.second.changed; });
+    std::vector<size_t> wanted;
+    for (size_t at = position; at < std::min(ids_.size(), position + kWindowRows); ++at) {
+        if (!rows_.contains(at)) wanted.push_back(at);
+    }
+    // In the order of the file, so that each page is read once.
+    std::sort(wanted.begin(), wanted.end(), [&](size_t a, size_t b) { return ids_[a] < ids_[b]; });
+    Pager& pager = connection_->database_->GetPager();
+    for (size_t at : wanted) {
+        pager.ForgetCleanPages(kWindowCachePages);
+        std::optional<std::vector<Value>> values = table.ReadRow(ids_[at]);
+        if (!values) values.emplace(def_.columns.size());
+        rows_[at].values = std::move(*values);
+    }
+}
+
+Recordset::Row* Recordset::Current() {
+    if (!open_ || AtEnd()) {
+        lastError_ = "no current row";
+        return nullptr;
+    }
+    if (auto it = rows_.find(current_); it != rows_.end()) return &it->second;
+    if (!connection_ || !connection_->database_) {
+        lastError_ = "the connection is not open";
+        return nullptr;
+    }
+    try {
+        Transaction transaction(*connection_->database_, Transaction::Kind::kRead);
+        // The definition the recordset was opened with, so that its rows keep their layout.
+        Table table(connection_->database_->GetPager(), table_, def_);
+        ReadWindow(table, current_);
+    } catch (const StoreError& error) {
+        lastError_ = error.what();
+        return nullptr;
+    }
+    return &rows_.at(current_);
+}
+
+const Column* Recordset::FindColumn(std::string_view name) {
+    for (const auto& [known, column] : columnsByName_) {
+        if (known == name) return column;
+    }
+    const Column* column = def_.Find(name);
+    if (column) columnsByName_.emplace_back(name, column);
+    return column;
+}
+
 void Recordset::Close() {
     open_ = false;
+    columnsByName_.clear();
+    ids_ = {};
     rows_.clear();
     current_ = 0;
     table_.clear();
@@ -156,17 +225,14 @@ bool Recordset::Next() {
 }
 
 std::optional<std::pair<const Value*, const Column*>> Recordset::Field(std::string_view name) {
-    if (!open_ || AtEnd()) {
-        lastError_ = "no current row";
-        return std::nullopt;
-    }
-    const Column* column = def_.Find(name);
+    Row* row = Current();
+    if (!row) return std::nullopt;
+    const Column* column = FindColumn(name);
     if (!column) {
         lastError_ = "no field named " + std::string(name);
         return std::nullopt;
     }
-    return std::pair{&rows_[current_].values[static_cast<size_t>(column - def_.columns.data())],
-                     column};
+    return std::pair{&row->values[static_cast<size_t>(column - def_.columns.data())], column};
 }
 
 std::string Recordset::FieldText(std::string_view name) {
@@ -218,16 +284,18 @@ bool Recordset::AddNew() {
     Row row;
     row.isNew = true;
     row.values.resize(def_.columns.size());
-    rows_.push_back(std::move(row));
-    current_ = rows_.size() - 1;
+    ids_.push_back({});  // where it lies is known once it is stored
+    current_ = ids_.size() - 1;
+    rows_[current_] = std::move(row);
     return true;
 }
 
 bool Recordset::Set(std::string_view name, Value value) {
-    if (!open_ || AtEnd()) return Fail("no current row");
-    const Column* column = def_.Find(name);
+    Row* current = Current();
+    if (!current) return false;
+    const Column* column = FindColumn(name);
     if (!column) return Fail("no field named " + std::string(name));
-    Row& row = rows_[current_];
+    Row& row = *current;
     try {
         RefuseAutoNumber(*column);
         Value coerced = Coerce(*column, std::move(value));
@@ -242,7 +310,7 @@ bool Recordset::Set(std::string_view name, Value value) {
 }
 
 bool Recordset::SetField(std::string_view name, std::string_view text) {
-    const Column* column = def_.Find(name);
+    const Column* column = FindColumn(name);
     if (column && !column->IsTextual() && column->type != jet::kBinary &&
         column->type != jet::kOle) {
         std::optional<double> number = ParseNumber(text);
@@ -260,13 +328,13 @@ bool Recordset::SetField(std::string_view name, std::string_view text) {
 }
 
 bool Recordset::SetField(std::string_view name, double value) {
-    const Column* column = def_.Find(name);
+    const Column* column = FindColumn(name);
     if (column && column->IsTextual()) return Set(name, Utf8ToUtf16(RealText(value)));
     return Set(name, value);
 }
 
 bool Recordset::SetField(std::string_view name, int32_t value) {
-    const Column* column = def_.Find(name);
+    const Column* column = FindColumn(name);
     if (column && column->IsTextual()) return Set(name, Utf8ToUtf16(std::to_string(value)));
     // A whole number of yuan; as an integer it would be taken as ten-thousandths.
     if (column && column->type == jet::kCurrency) return Set(name, static_cast<double>(value));
@@ -275,28 +343,29 @@ bool Recordset::SetField(std::string_view name, int32_t value) {
 
 bool Recordset::SetField(std::string_view name, const DateTime& value) {
     if (!IsValidDateTime(value)) return Fail("invalid date");
-    const Column* column = def_.Find(name);
+    const Column* column = FindColumn(name);
     if (column && column->IsTextual()) return Set(name, Utf8ToUtf16(DateText(ToJetDate(value))));
     return Set(name, ToJetDate(value));
 }
 
 bool Recordset::Update() {
-    if (!open_ || AtEnd()) return Fail("no current row");
+    Row* current = Current();
+    if (!current) return false;
     if (!connection_ || !connection_->database_) return Fail("the connection is not open");
-    Row& row = rows_[current_];
+    Row& row = *current;
     if (!row.isNew && !row.changed) return true;
     try {
         Transaction transaction(*connection_->database_, Transaction::Kind::kWrite);
         Table table = transaction.OpenTable(table_);
         if (row.isNew) {
             StoredRow stored = table.Insert(row.values);
-            row.id = stored.id;
+            ids_[current_] = stored.id;
             row.values = std::move(stored.values);
         } else {
-            std::optional<std::vector<Value>> current = table.ReadRow(row.id);
-            if (!current) return Fail("the row was deleted by another user");
-            if (*current != row.original) return Fail("the row was changed by another user");
-            table.Update(row.id, row.values);
+            std::optional<std::vector<Value>> stored = table.ReadRow(ids_[current_]);
+            if (!stored) return Fail("the row was deleted by another user");
+            if (*stored != row.original) return Fail("the row was changed by another user");
+            table.Update(ids_[current_], row.values);
         }
         transaction.Commit();
     } catch (const StoreError& error) {

@@ -28,10 +28,13 @@
 // additions; ASCII sorts before any Chinese character. Other sort orders compare UTF-16 code units
 // without regard to letter case.
 //
-// Recordsets are static: Open() reads the matching rows at once, and the first row becomes
-// current. AddNew() starts a new row, SetField() changes the current (or new) row, Update() stores
-// it. Updates are optimistic: when another program changed or deleted the row since it was read,
-// Update() fails and nothing is written.
+// Recordsets are static: Open() finds the matching rows at once, and the first row becomes
+// current. A recordset keeps only where its rows are (and, while ordering them, one key per row);
+// it reads their values in windows of rows as they become current, the first window already in
+// Open(), so a recordset of any size costs little memory. A row that another program deletes
+// after Open() and before its window is read reads as empty. AddNew() starts a new row, SetField()
+// changes the current (or new) row, Update() stores it. Updates are optimistic: when another
+// program changed or deleted the row since it was read, Update() fails and nothing is written.
 //
 // Concurrency and crashes. Every call that reads holds the file's shared lock while it reads, and
 // every call that writes (Update, Execute) holds the exclusive lock for one transaction, so two
@@ -49,6 +52,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "store/database.h"
@@ -97,9 +101,9 @@ class Recordset {
     bool IsOpen() const { return open_; }
     void Close();
 
-    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    int RecordCount() const { return static_cast<int>(ids_.size()); }
     // True when there is no current row (after the last, or no rows at all).
-    bool AtEnd() const { return current_ >= rows_.size(); }
+    bool AtEnd() const { return current_ >= ids_.size(); }
     bool Next();
 
     // The field of the current row; on a null, an unknown field or no current row: "" or 0.
@@ -123,12 +127,25 @@ class Recordset {
 
   private:
     struct Row {
-        RowId id;
         std::vector<Value> values;
         std::vector<Value> original;  // as read, once the row changes (optimistic check)
         bool isNew = false;
         bool changed = false;
     };
+    // Rows read from the file at a time, and the pages kept while reading them (a window's rows
+    // are read in the order of the file, so the pages a row shares with the next are recent).
+    static constexpr size_t kWindowRows = 512;
+    static constexpr size_t kWindowCachePages = 64;
+
+    // The current row, read with its window when it is not at hand; nothing (with LastError set)
+    // when there is no current row or it cannot be read.
+    Row* Current();
+    // Reads the rows of the window starting at `position` that are not at hand, forgetting the
+    // unchanged rows of the last window.
+    void ReadWindow(Table& table, size_t position);
+    // The column of a field name, remembered per name: a caller asks for the same few fields
+    // of every row.
+    const Column* FindColumn(std::string_view name);
     // The current row's value of a field and its column, or nothing (with LastError set).
     std::optional<std::pair<const Value*, const Column*>> Field(std::string_view name);
     bool Set(std::string_view name, Value value);
@@ -138,7 +155,9 @@ class Recordset {
     bool open_ = false;
     std::string table_;
     TableDef def_;
-    std::vector<Row> rows_;
+    std::vector<RowId> ids_;                // every row, in the recordset's order
+    std::unordered_map<size_t, Row> rows_;  // rows at hand: the last window, and rows changed
+    std::vector<std::pair<std::string, const Column*>> columnsByName_;
     size_t current_ = 0;
     std::string lastError_;
 };

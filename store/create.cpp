@@ -151,7 +151,8 @@ void AppendTextKey(Bytes& key, const std::u16string& text) {
 // One leaf page holding all entries of an index (the system tables of a new file are small).
 Page IndexLeafPage(uint32_t tablePage, std::vector<Bytes> entries) {
     // Entries sort by their unsigned bytes, a prefix first, as Jet compares them.
-    std::sort(entries.begin(), entries.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const Bytes& a, const Bytes& b) { return CompareKeys(a, b) < 0; });
     Page page{};
     page[0] = jet::kIndexLeafPage;
     page[1] = 0x01;

@@ -190,11 +190,11 @@ void ExportCsv(Table& table, std::ostream& out) {
     for (size_t i = 0; i < def.columns.size(); ++i)
         out << (i ? "," : "") << def.columns[i].name;
     out << '\n';
-    for (const StoredRow& row : table.ReadAll()) {
+    table.Scan([&](const RowId&, const RowReader& row) {
         for (size_t i = 0; i < def.columns.size(); ++i)
-            out << (i ? "," : "") << ExportField(def.columns[i], row.values[i]);
+            out << (i ? "," : "") << ExportField(def.columns[i], row.Get(i));
         out << '\n';
-    }
+    });
 }
 
 std::vector<std::vector<CsvField>> ParseCsv(std::string_view text) {

@@ -101,17 +101,10 @@ void Pager::ChargeLongValueRead(size_t bytes) {
 void Pager::End() {
     longValueBytesRead_ = 0;
     clean_.clear();
+    spare_.clear();
     dirty_.clear();
     pageCount_ = filePageCount_ = 0;
     file_.SetLock(OsFile::Lock::kNone);
-}
-
-Page Pager::Load(uint32_t number) const {
-    Page page{};
-    if (file_.ReadAt(uint64_t{number} * jet::kPageSize, page) != jet::kPageSize)
-        Corrupt("page " + std::to_string(number) + " is cut short");
-    Encode(number, page);  // RC4 undoes itself: decoding is encoding again
-    return page;
 }
 
 void Pager::Encode(uint32_t number, Page& page) const {
@@ -128,8 +121,42 @@ const Page& Pager::Read(uint32_t number) {
     if (auto it = clean_.find(number); it != clean_.end()) return *it->second;
     if (number >= pageCount_)
         Corrupt("a pointer names page " + std::to_string(number) + " beyond the end of the file");
-    auto page = std::make_unique<Page>(Load(number));
-    return *clean_.emplace(number, std::move(page)).first->second;
+    ReadRun(number, 1);
+    return *clean_.at(number);
+}
+
+void Pager::ReadRun(uint32_t first, uint32_t count) {
+    if (!InTransaction()) throw StoreError("page read outside a transaction");
+    uint32_t run = 0;
+    while (run < count && first + run < filePageCount_ && !clean_.contains(first + run) &&
+           !dirty_.contains(first + run))
+        ++run;
+    if (run == 0) return;
+    runBuffer_.resize(size_t{run} * jet::kPageSize);
+    size_t got = file_.ReadAt(uint64_t{first} * jet::kPageSize, runBuffer_);
+    if (got < jet::kPageSize) Corrupt("page " + std::to_string(first) + " is cut short");
+    run = static_cast<uint32_t>(std::min<size_t>(run, got / jet::kPageSize));
+    for (uint32_t i = 0; i < run; ++i) {
+        std::unique_ptr<Page> page;
+        if (spare_.empty()) {
+            page = std::make_unique<Page>();
+        } else {
+            page = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        std::copy_n(runBuffer_.begin() + static_cast<long>(size_t{i} * jet::kPageSize),
+                    jet::kPageSize, page->begin());
+        Encode(first + i, *page);  // RC4 undoes itself: decoding is encoding again
+        clean_.emplace(first + i, std::move(page));
+    }
+}
+
+void Pager::ForgetCleanPages(size_t keep) {
+    if (clean_.size() <= keep) return;
+    // Their buffers serve the next pages read.
+    for (auto& [number, page] : clean_)
+        spare_.push_back(std::move(page));
+    clean_.clear();
 }
 
 Page& Pager::Modify(uint32_t number) {

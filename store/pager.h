@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "store/bytes.h"
 #include "store/os_file.h"
@@ -46,6 +48,15 @@ class Pager {
     Page& Modify(uint32_t number);
     // A new zero-filled page at the end of the file.
     uint32_t Allocate();
+    // Reads up to `count` pages from `first` on with one read of the file, as far as none of
+    // them is at hand yet, so that reading them next costs nothing. Pages beyond the file are
+    // left out.
+    void ReadRun(uint32_t first, uint32_t count);
+    // Forgets the clean pages read so far once they are more than `keep`, so that reading a
+    // large table holds a bounded number of pages. Every reference Read() gave out for a clean
+    // page is invalid afterwards: call it only where the caller holds none. A page read again
+    // comes from the file, which the transaction's lock keeps as it was.
+    void ForgetCleanPages(size_t keep);
 
     void SetEncodingKey(uint32_t key) { encodingKey_ = key; }
 
@@ -57,7 +68,6 @@ class Pager {
   private:
     void Begin(OsFile::Lock lock);
     void RecoverIfNeeded();
-    Page Load(uint32_t number) const;
     void Encode(uint32_t number, Page& page) const;
 
     std::string path_;
@@ -67,7 +77,9 @@ class Pager {
     uint32_t pageCount_ = 0;
     uint32_t encodingKey_ = 0;
     uint64_t longValueBytesRead_ = 0;
-    std::map<uint32_t, std::unique_ptr<Page>> clean_;
+    std::unordered_map<uint32_t, std::unique_ptr<Page>> clean_;
+    std::vector<std::unique_ptr<Page>> spare_;  // buffers of forgotten pages
+    Bytes runBuffer_;                           // a run of pages as read from the file
     std::map<uint32_t, std::unique_ptr<Page>> dirty_;
 };
 

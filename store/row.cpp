@@ -9,56 +9,14 @@
 namespace qinghe::store {
 
 namespace {
-struct ParsedRow {
-    ByteView bytes;
-    size_t columnCount = 0;
-    ByteView nullMask;
-    std::vector<size_t> variableOffsets;  // slots, then the end of the variable data
-    size_t fixedEnd = 0;                  // where the fixed area must end at the latest
-};
-
-ParsedRow Parse(const TableDef& def, ByteView row) {
-    ParsedRow parsed;
-    parsed.bytes = row;
-    parsed.columnCount = Get16(row, 0);
-    size_t maskSize = (parsed.columnCount + 7) / 8;
-    if (row.size() < 2 + maskSize) Corrupt("a row is shorter than its null mask");
-    parsed.nullMask = row.subspan(row.size() - maskSize);
-    size_t trailer = maskSize;
-    if (def.variableColumns > 0) {
-        size_t slots = Get16(row, row.size() - maskSize - 2);
-        trailer += 2 + 2 * (slots + 1);
-        if (row.size() < 2 + trailer) Corrupt("a row's offset table is longer than the row");
-        for (size_t i = 0; i <= slots; ++i) {
-            size_t offset = Get16(row, row.size() - maskSize - 4 - 2 * i);
-            if (offset < 2 || offset > row.size() - trailer ||
-                (i > 0 && offset < parsed.variableOffsets.back()))
-                Corrupt("a row's variable-column offsets are out of order");
-            parsed.variableOffsets.push_back(offset);
-        }
-    }
-    parsed.fixedEnd =
-        parsed.variableOffsets.empty() ? row.size() - trailer : parsed.variableOffsets.front();
-    return parsed;
-}
-
-bool Bit(const ParsedRow& row, uint16_t number) {
+bool Bit(ByteView nullMask, uint16_t number) {
     size_t byte = number / 8;
-    return byte < row.nullMask.size() && ((row.nullMask[byte] >> (number % 8)) & 1);
+    return byte < nullMask.size() && ((nullMask[byte] >> (number % 8)) & 1);
 }
 
-// The column's bytes, or nothing for null (also for columns the row predates).
-std::optional<ByteView> Field(const ParsedRow& row, const Column& column) {
-    if (column.number >= row.columnCount || !Bit(row, column.number)) return std::nullopt;
-    if (column.IsFixed()) {
-        size_t begin = 2 + size_t{column.fixedOffset};
-        if (begin + column.length > row.fixedEnd) return std::nullopt;
-        return row.bytes.subspan(begin, column.length);
-    }
-    size_t slot = column.variableIndex;
-    if (slot + 1 >= row.variableOffsets.size()) return std::nullopt;
-    size_t begin = row.variableOffsets[slot];
-    return row.bytes.subspan(begin, row.variableOffsets[slot + 1] - begin);
+void DecodeText(Pager& pager, const Column& column, ByteView bytes, std::u16string& text) {
+    if (column.type == jet::kText) return DecodeJetText(bytes, text);
+    VisitLongValue(pager, bytes, [&](ByteView data) { DecodeJetText(data, text); });
 }
 
 Value DecodeField(Pager& pager, const Column& column, ByteView bytes) {
@@ -77,10 +35,9 @@ Value DecodeField(Pager& pager, const Column& column, ByteView bytes) {
         case jet::kDateTime:
             return GetDouble(bytes, 0);
         case jet::kText:
-            return DecodeJetText(bytes);
         case jet::kMemo: {
             std::u16string text;
-            VisitLongValue(pager, bytes, [&](ByteView data) { text = DecodeJetText(data); });
+            DecodeText(pager, column, bytes, text);
             return text;
         }
         case jet::kOle:
@@ -121,27 +78,100 @@ double RealNumber(const Column& column, const Value& value) {
 }
 }  // namespace
 
-std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView bytes) {
-    ParsedRow row = Parse(def, bytes);
-    std::vector<Value> values;
-    values.reserve(def.columns.size());
-    for (const Column& column : def.columns) {
-        if (column.type == jet::kBoolean) {
-            values.emplace_back(column.number < row.columnCount && Bit(row, column.number));
-            continue;
+RowReader::RowReader(Pager& pager, const TableDef& def, ByteView row) : RowReader(def, row) {
+    pager_ = &pager;
+}
+
+RowReader::RowReader(const TableDef& def, ByteView row) : def_(def), bytes_(row) {
+    columnCount_ = Get16(row, 0);
+    size_t maskSize = (columnCount_ + 7) / 8;
+    if (row.size() < 2 + maskSize) Corrupt("a row is shorter than its null mask");
+    nullMask_ = row.subspan(row.size() - maskSize);
+    size_t trailer = maskSize;
+    if (def.variableColumns > 0) {
+        slots_ = Get16(row, row.size() - maskSize - 2);
+        trailer += 2 + 2 * (slots_ + 1);
+        if (row.size() < 2 + trailer) Corrupt("a row's offset table is longer than the row");
+        offsetsEnd_ = row.size() - maskSize - 2;
+        size_t previous = 0;
+        for (size_t i = 0; i <= slots_; ++i) {
+            size_t offset = VariableOffset(i);
+            if (offset < 2 || offset > row.size() - trailer || offset < previous)
+                Corrupt("a row's variable-column offsets are out of order");
+            previous = offset;
         }
-        std::optional<ByteView> field = Field(row, column);
-        values.push_back(field ? DecodeField(pager, column, *field) : Value{});
+        hasVariable_ = true;
     }
+    fixedEnd_ = hasVariable_ ? VariableOffset(0) : row.size() - trailer;
+}
+
+Pager& RowReader::Pages() const {
+    if (!pager_) throw StoreError("internal: a row read without its pages");
+    return *pager_;
+}
+
+size_t RowReader::VariableOffset(size_t slot) const {
+    return Get16(bytes_, offsetsEnd_ - 2 - 2 * slot);
+}
+
+std::optional<ByteView> RowReader::Field(const Column& column) const {
+    if (column.number >= columnCount_ || !Bit(nullMask_, column.number)) return std::nullopt;
+    if (column.IsFixed()) {
+        size_t begin = 2 + size_t{column.fixedOffset};
+        if (begin + column.length > fixedEnd_) return std::nullopt;
+        return bytes_.subspan(begin, column.length);
+    }
+    size_t slot = column.variableIndex;
+    if (!hasVariable_ || slot >= slots_) return std::nullopt;
+    size_t begin = VariableOffset(slot);
+    return bytes_.subspan(begin, VariableOffset(slot + 1) - begin);
+}
+
+Value RowReader::Get(size_t index) const {
+    const Column& column = def_.columns[index];
+    if (column.type == jet::kBoolean)
+        return column.number < columnCount_ && Bit(nullMask_, column.number);
+    std::optional<ByteView> field = Field(column);
+    return field ? DecodeField(Pages(), column, *field) : Value{};
+}
+
+bool RowReader::Text(size_t index, std::u16string& text) const {
+    const Column& column = def_.columns[index];
+    std::optional<ByteView> field = Field(column);
+    if (!field) return false;
+    DecodeText(Pages(), column, *field, text);
+    return true;
+}
+
+std::optional<bool> RowReader::TextEquals(size_t index, std::u16string_view text) const {
+    const Column& column = def_.columns[index];
+    std::optional<ByteView> field = Field(column);
+    if (!field) return std::nullopt;
+    if (column.type == jet::kText) return JetTextEqualsIgnoringCase(*field, text);
+    bool equal = false;
+    VisitLongValue(Pages(), *field,
+                   [&](ByteView data) { equal = JetTextEqualsIgnoringCase(data, text); });
+    return equal;
+}
+
+std::vector<Value> RowReader::All() const {
+    std::vector<Value> values;
+    values.reserve(def_.columns.size());
+    for (size_t i = 0; i < def_.columns.size(); ++i)
+        values.push_back(Get(i));
     return values;
 }
 
+std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView bytes) {
+    return RowReader(pager, def, bytes).All();
+}
+
 std::vector<std::pair<const Column*, Bytes>> LongValueFields(const TableDef& def, ByteView bytes) {
-    ParsedRow row = Parse(def, bytes);
+    RowReader row(def, bytes);
     std::vector<std::pair<const Column*, Bytes>> fields;
     for (const Column& column : def.columns) {
         if (!column.IsLongValue()) continue;
-        if (std::optional<ByteView> field = Field(row, column))
+        if (std::optional<ByteView> field = row.Field(column))
             fields.emplace_back(&column, Bytes(field->begin(), field->end()));
     }
     return fields;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -22,6 +23,42 @@ using Value = std::variant<std::monostate, bool, int64_t, double, std::u16string
 inline bool IsNull(const Value& value) {
     return std::holds_alternative<std::monostate>(value);
 }
+
+// A stored row taken apart far enough to decode single columns, so that a reader pays only for
+// the columns it looks at. Throws StoreError when the row's layout is damaged. The row's bytes
+// must outlive the reader.
+class RowReader {
+  public:
+    RowReader(Pager& pager, const TableDef& def, ByteView row);
+    // For the row's own bytes only: decoding a long value that lies elsewhere throws.
+    RowReader(const TableDef& def, ByteView row);
+
+    // The value of def.columns[index].
+    Value Get(size_t index) const;
+    // The text of a Text or Memo column into `text` (its buffer reused); false for null.
+    bool Text(size_t index, std::u16string& text) const;
+    // Whether the text of a Text or Memo column equals `text` without regard to letter case;
+    // nothing for null. Decodes only as far as the two agree.
+    std::optional<bool> TextEquals(size_t index, std::u16string_view text) const;
+    // One value per column, in def.columns order.
+    std::vector<Value> All() const;
+    // The column's stored bytes, or nothing for null (also for columns the row predates).
+    std::optional<ByteView> Field(const Column& column) const;
+
+  private:
+    Pager& Pages() const;
+    size_t VariableOffset(size_t slot) const;
+
+    Pager* pager_ = nullptr;
+    const TableDef& def_;
+    ByteView bytes_;
+    size_t columnCount_ = 0;
+    ByteView nullMask_;
+    bool hasVariable_ = false;
+    size_t slots_ = 0;       // variable-column slots the row carries
+    size_t offsetsEnd_ = 0;  // just after the offset of slot 0
+    size_t fixedEnd_ = 0;    // where the fixed area must end at the latest
+};
 
 // One value per column of `def`, in def.columns order.
 std::vector<Value> DecodeRow(Pager& pager, const TableDef& def, ByteView row);

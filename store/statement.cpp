@@ -282,21 +282,14 @@ double LiteralNumber(const Literal& literal) {
 
 // Keys whose byte order is the wanted order: a leading byte puts nulls first, numbers are
 // transformed so that their bytes sort like their values.
-std::string OrderKey(const Column& column, const Value& value) {
-    if (IsNull(value)) return std::string(1, '\0');
-    std::string key(1, '\1');
-    if (column.IsTextual()) {
-        uint16_t sortOrder = column.sortOrder ? column.sortOrder : jet::kSortGeneral;
-        return key + SortKey(sortOrder, std::get<std::u16string>(value));
-    }
-    double number = NumberOf(column, value);
+void AppendNumberKey(double number, std::string& key) {
+    key.push_back('\1');
     if (number == 0) number = 0;  // -0 and +0 are the same key
     uint64_t bits;
     std::memcpy(&bits, &number, sizeof bits);
     bits = bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
     for (int shift = 56; shift >= 0; shift -= 8)
         key.push_back(static_cast<char>(bits >> shift));
-    return key;
 }
 
 }  // namespace
@@ -340,17 +333,19 @@ RowFilter::RowFilter(const TableDef& def, const std::vector<Condition>& conditio
     }
 }
 
-bool RowFilter::Matches(const std::vector<Value>& row) const {
+bool RowFilter::Matches(const RowReader& row) const {
     for (const Test& test : tests_) {
-        const Value& value = row.at(test.index);
-        if (IsNull(value)) return false;
         bool match;
-        if (test.isText) {
-            const auto& text = std::get<std::u16string>(value);
-            match = test.op == Condition::Operator::kLike ? Like(text, test.text)
-                                                          : EqualsIgnoringCase(text, test.text);
-            if (test.op == Condition::Operator::kNotEqual) match = !match;
+        if (test.isText && test.op == Condition::Operator::kLike) {
+            if (!row.Text(test.index, text_)) return false;
+            match = Like(text_, test.text);
+        } else if (test.isText) {
+            std::optional<bool> equal = row.TextEquals(test.index, test.text);
+            if (!equal) return false;
+            match = *equal == (test.op == Condition::Operator::kEqual);
         } else {
+            Value value = row.Get(test.index);
+            if (IsNull(value)) return false;
             match = (NumberOf(test.column, value) == test.number) ==
                     (test.op == Condition::Operator::kEqual);
         }
@@ -359,25 +354,45 @@ bool RowFilter::Matches(const std::vector<Value>& row) const {
     return true;
 }
 
-void SortRows(const TableDef& def, const Ordering& order, std::vector<StoredRow>& rows) {
-    size_t index;
-    const Column& column = FindColumn(def, order.column, &index);
-    if (!column.IsTextual() && !IsNumeric(column))
-        throw StoreError("column " + column.name + " cannot be ordered");
-    std::vector<std::string> keys;
-    keys.reserve(rows.size());
-    for (const StoredRow& row : rows)
-        keys.push_back(OrderKey(column, row.values.at(index)));
-    std::vector<size_t> positions(rows.size());
+RowOrder::RowOrder(const TableDef& def, const Ordering& order)
+    : column_(FindColumn(def, order.column, &index_)), ascending_(order.ascending) {
+    if (!column_.IsTextual() && !IsNumeric(column_))
+        throw StoreError("column " + column_.name + " cannot be ordered");
+}
+
+void RowOrder::Add(const RowReader& row) {
+    if (column_.IsTextual()) {
+        if (row.Text(index_, text_)) {
+            keys_.push_back('\1');
+            AppendSortKey(column_.sortOrder ? column_.sortOrder : jet::kSortGeneral, text_, keys_);
+        } else {
+            keys_.push_back('\0');
+        }
+    } else {
+        Value value = row.Get(index_);
+        if (IsNull(value)) {
+            keys_.push_back('\0');
+        } else {
+            AppendNumberKey(NumberOf(column_, value), keys_);
+        }
+    }
+    if (keys_.size() > UINT32_MAX) throw StoreError("too many rows to order");
+    ends_.push_back(static_cast<uint32_t>(keys_.size()));
+}
+
+std::vector<uint32_t> RowOrder::Positions() {
+    std::vector<uint32_t> positions(ends_.size());
     std::iota(positions.begin(), positions.end(), 0);
-    std::stable_sort(positions.begin(), positions.end(), [&](size_t a, size_t b) {
-        return order.ascending ? keys[a] < keys[b] : keys[b] < keys[a];
+    auto key = [&](uint32_t position) {
+        size_t begin = position == 0 ? 0 : ends_[position - 1];
+        return std::string_view(keys_).substr(begin, ends_[position] - begin);
+    };
+    std::stable_sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+        return ascending_ ? key(a) < key(b) : key(b) < key(a);
     });
-    std::vector<StoredRow> sorted;
-    sorted.reserve(rows.size());
-    for (size_t position : positions)
-        sorted.push_back(std::move(rows[position]));
-    rows = std::move(sorted);
+    keys_ = {};
+    ends_ = {};
+    return positions;
 }
 
 Value LiteralValue(const Column& column, const Literal& literal) {

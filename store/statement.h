@@ -72,7 +72,7 @@ class RowFilter {
   public:
     // Throws StoreError for unknown columns and comparisons Jet refuses.
     RowFilter(const TableDef& def, const std::vector<Condition>& conditions);
-    bool Matches(const std::vector<Value>& row) const;
+    bool Matches(const RowReader& row) const;
 
   private:
     struct Test {
@@ -84,11 +84,29 @@ class RowFilter {
         bool isText = false;
     };
     std::vector<Test> tests_;
+    mutable std::u16string text_;  // a buffer the texts compared are decoded into
 };
 
-// Sorts rows by one column; rows with equal keys keep their order. Throws StoreError for an
-// unknown column or one that cannot be ordered.
-void SortRows(const TableDef& def, const Ordering& order, std::vector<StoredRow>& rows);
+// The order of rows by one column, from one compact key per row taken as the rows are read:
+// rows themselves are neither kept nor moved. Throws StoreError for an unknown column or one that
+// cannot be ordered.
+class RowOrder {
+  public:
+    RowOrder(const TableDef& def, const Ordering& order);
+    // The key of the next row.
+    void Add(const RowReader& row);
+    // The rows added, by the number of their Add() call, in order; rows with equal keys keep the
+    // order they were added in. The keys are let go.
+    std::vector<uint32_t> Positions();
+
+  private:
+    size_t index_ = 0;
+    const Column& column_;
+    bool ascending_ = true;
+    std::string keys_;            // every row's key, one after another
+    std::vector<uint32_t> ends_;  // where each row's key ends in keys_
+    std::u16string text_;
+};
 
 // The value a literal assigns to a column (before the column's own coercion).
 Value LiteralValue(const Column& column, const Literal& literal);

@@ -12,13 +12,15 @@ namespace qinghe::store {
 Table::Table(Pager& pager, std::string name, TableDef def, Indexes indexes)
     : pager_(pager), name_(std::move(name)), def_(std::move(def)), indexes_(indexes) {}
 
-std::vector<StoredRow> Table::ReadAll() {
-    std::vector<StoredRow> rows;
+std::map<RowId, RowId> Table::Scan(const RowVisitor& visit) {
     std::map<RowId, RowId> movedFrom;  // new place → original slot
-    std::vector<size_t> moved;         // rows read at a new place
+    Page page;  // a copy: reading the rows' long values may make the pager forget its own
     for (uint32_t number : UsageMap(pager_, def_.ownedPages).Pages()) {
         if (number >= pager_.PageCount()) Corrupt("a table's map names a page beyond the file");
-        const Page& page = pager_.Read(number);
+        pager_.ForgetCleanPages(kScanCachePages);
+        // A table's data pages and their rows' long values mostly follow each other.
+        pager_.ReadRun(number, kScanRunPages);
+        page = pager_.Read(number);
         if (page[0] != jet::kDataPage || DataPageOwner(page) != def_.page) continue;
         unsigned count = DataPageRowCount(page);
         for (unsigned i = 0; i < count; ++i) {
@@ -30,14 +32,24 @@ std::vector<StoredRow> Table::ReadAll() {
                 movedFrom[{target >> 8, static_cast<uint8_t>(target & 0xFF)}] = here;
                 continue;
             }
-            if (slot.flags == jet::kRowMovedHere) moved.push_back(rows.size());
-            rows.push_back({here, DecodeRow(pager_, def_, RowBytes(page, slot))});
+            visit(here, RowReader(pager_, def_, RowBytes(page, slot)));
         }
     }
-    for (size_t index : moved) {
-        if (auto it = movedFrom.find(rows[index].id); it != movedFrom.end())
-            rows[index].id = it->second;
-    }
+    return movedFrom;
+}
+
+RowId OriginalRowId(const std::map<RowId, RowId>& movedFrom, const RowId& here) {
+    auto it = movedFrom.find(here);
+    return it == movedFrom.end() ? here : it->second;
+}
+
+std::vector<StoredRow> Table::ReadAll() {
+    std::vector<StoredRow> rows;
+    std::map<RowId, RowId> movedFrom = Scan([&](const RowId& here, const RowReader& row) {
+        rows.push_back({here, row.All()});
+    });
+    for (StoredRow& row : rows)
+        row.id = OriginalRowId(movedFrom, row.id);
     return rows;
 }
 

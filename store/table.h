@@ -11,6 +11,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct StoredRow {
     std::vector<Value> values;  // one per column, in TableDef::columns order
 };
 
+// The identity of a row that Table::Scan met at `here`.
+RowId OriginalRowId(const std::map<RowId, RowId>& movedFrom, const RowId& here);
+
 class Table {
   public:
     enum class Indexes { kRefuseWrites, kRebuiltByCaller };
@@ -42,6 +46,13 @@ class Table {
     // Every live row, page by page in the order of the table's usage map and row by row on each
     // page; a moved row is read at its new place.
     std::vector<StoredRow> ReadAll();
+
+    // The same rows one by one, each where it lies now and taken apart only as far as the
+    // visitor asks; the pages read are forgotten as the scan goes, so a table of any size is read
+    // in bounded memory. Returns the original slot of every row read at a new place (see
+    // OriginalRowId).
+    using RowVisitor = std::function<void(const RowId& here, const RowReader& row)>;
+    std::map<RowId, RowId> Scan(const RowVisitor& visit);
 
     // The row's current values, or nothing when it no longer exists.
     std::optional<std::vector<Value>> ReadRow(const RowId& id);
@@ -63,6 +74,11 @@ class Table {
     Bytes Encode(std::vector<Value>& values);
     void FreeLongValues(ByteView row);
     RowId Place(Bytes row, uint16_t flags, uint32_t avoidPage);
+
+    // Clean pages a scan keeps at most (a quarter of a megabyte).
+    static constexpr size_t kScanCachePages = 64;
+    // Pages a scan reads at a time.
+    static constexpr uint32_t kScanRunPages = 16;
 
     Pager& pager_;
     std::string name_;

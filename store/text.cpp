@@ -2,33 +2,74 @@
 
 namespace qinghe::store {
 
-std::u16string DecodeJetText(ByteView stored) {
-    std::u16string text;
-    if (stored.size() >= 2 && stored[0] == jet::kCompressedTextMarker[0] &&
-        stored[1] == jet::kCompressedTextMarker[1]) {
+namespace {
+
+bool IsCompressed(ByteView stored) {
+    return stored.size() >= 2 && stored[0] == jet::kCompressedTextMarker[0] &&
+           stored[1] == jet::kCompressedTextMarker[1];
+}
+
+// Hands every character of a stored text to `take`, in order, while it returns true; returns
+// whether it took them all.
+template <typename Take>
+bool ForEachJetCharacter(ByteView stored, Take&& take) {
+    const uint8_t* at = stored.data();
+    const uint8_t* end = at + stored.size();
+    if (IsCompressed(stored)) {
         // A zero byte switches between one byte per character (high byte zero) and two.
+        at += 2;
         bool compressed = true;
-        size_t i = 2;
-        text.reserve(stored.size());
-        while (i < stored.size()) {
-            if (stored[i] == 0) {
+        while (at < end) {
+            if (*at == 0) {
                 compressed = !compressed;
-                ++i;
+                ++at;
             } else if (compressed) {
-                text.push_back(stored[i++]);
-            } else if (i + 1 < stored.size()) {
-                text.push_back(static_cast<char16_t>(stored[i] | stored[i + 1] << 8));
-                i += 2;
+                // A run of one-byte characters, up to the next switch.
+                do {
+                    if (!take(static_cast<char16_t>(*at++))) return false;
+                } while (at < end && *at != 0);
+            } else if (end - at >= 2) {
+                if (!take(static_cast<char16_t>(at[0] | at[1] << 8))) return false;
+                at += 2;
             } else {
                 break;
             }
         }
-        return text;
+        return true;
     }
-    text.reserve(stored.size() / 2);
-    for (size_t i = 0; i + 1 < stored.size(); i += 2)
-        text.push_back(static_cast<char16_t>(stored[i] | stored[i + 1] << 8));
+    for (; end - at >= 2; at += 2) {
+        if (!take(static_cast<char16_t>(at[0] | at[1] << 8))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::u16string DecodeJetText(ByteView stored) {
+    std::u16string text;
+    DecodeJetText(stored, text);
     return text;
+}
+
+void DecodeJetText(ByteView stored, std::u16string& text) {
+    text.resize(stored.size());
+    char16_t* out = text.data();
+    ForEachJetCharacter(stored, [&](char16_t c) {
+        *out++ = c;
+        return true;
+    });
+    text.resize(static_cast<size_t>(out - text.data()));
+}
+
+bool JetTextEqualsIgnoringCase(ByteView stored, std::u16string_view text) {
+    if (!IsCompressed(stored) && stored.size() / 2 != text.size()) return false;
+    size_t matched = 0;
+    bool agreed = ForEachJetCharacter(stored, [&](char16_t c) {
+        if (matched == text.size() || FoldCase(c) != FoldCase(text[matched])) return false;
+        ++matched;
+        return true;
+    });
+    return agreed && matched == text.size();
 }
 
 Bytes EncodeJetText(std::u16string_view text, bool compress) {
@@ -117,9 +158,13 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size() * 3);
+    std::string out(utf16.size() * 3, '\0');
+    char* at = out.data();
+    auto put = [&](char32_t byte) { *at++ = static_cast<char>(byte); };
     for (size_t i = 0; i < utf16.size(); ++i) {
+        while (i < utf16.size() && utf16[i] < 0x80)
+            *at++ = static_cast<char>(utf16[i++]);
+        if (i == utf16.size()) break;
         char32_t code = utf16[i];
         if (code >= 0xD800 && code <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
             utf16[i + 1] <= 0xDFFF) {
@@ -128,22 +173,22 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
         } else if (code >= 0xD800 && code <= 0xDFFF) {
             code = 0xFFFD;
         }
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | code >> 6));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        // A pair of units gives four bytes, so three per unit is always enough.
+        if (code < 0x800) {
+            put(0xC0 | code >> 6);
+            put(0x80 | (code & 0x3F));
         } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | code >> 12));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            put(0xE0 | code >> 12);
+            put(0x80 | ((code >> 6) & 0x3F));
+            put(0x80 | (code & 0x3F));
         } else {
-            out.push_back(static_cast<char>(0xF0 | code >> 18));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+            put(0xF0 | code >> 18);
+            put(0x80 | ((code >> 12) & 0x3F));
+            put(0x80 | ((code >> 6) & 0x3F));
+            put(0x80 | (code & 0x3F));
         }
     }
+    out.resize(static_cast<size_t>(at - out.data()));
     return out;
 }
 

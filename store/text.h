@@ -12,6 +12,11 @@ namespace qinghe::store {
 // Decodes a stored text value: compressed when it starts with FF FE, else UCS-2 (an odd trailing
 // byte is ignored).
 std::u16string DecodeJetText(ByteView stored);
+// The same into `text`, whose buffer is reused.
+void DecodeJetText(ByteView stored, std::u16string& text);
+// Whether a stored text value equals `text` without regard to letter case (as
+// EqualsIgnoringCase), decoded only as far as the two agree.
+bool JetTextEqualsIgnoringCase(ByteView stored, std::u16string_view text);
 
 // Encodes for storage. With `compress`, the compressed form is used when it is shorter; it is
 // never used for text over 1024 characters or with a character whose low byte is zero, which the

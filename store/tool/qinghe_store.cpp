@@ -12,7 +12,6 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,9 +51,9 @@ int Export(const std::string& file, const std::string& password, const std::stri
     std::unique_ptr<Database> database = OpenDatabase(file, password).database;
     Transaction transaction(*database, Transaction::Kind::kRead);
     Table opened = transaction.OpenTable(table);
-    std::ostringstream csv;
-    ExportCsv(opened, csv);
-    std::cout << csv.str();
+    // Streamed row by row; a failure half-way still ends with an error and a failing status.
+    ExportCsv(opened, std::cout);
+    std::cout.flush();
     return 0;
 }
 

@@ -13,6 +13,8 @@
 #include "app/client_database.h"
 #include "store/connection.h"
 #include "store/create.h"
+#include "store/database.h"
+#include "store/text.h"
 #include "tests/store/store_test_support.h"
 
 namespace qinghe::store {
@@ -373,6 +375,76 @@ TEST_F(ConnectionTest, UpdateFailsWhenAnotherUserChangedTheRow) {
     ASSERT_EQ(second.Execute("delete * from list_mocang where id=1"), 1);
     theirs.SetField("title", "gone");
     EXPECT_FALSE(theirs.Update());
+}
+
+// More rows than a recordset reads at a time, with addresses long enough to live on long-value
+// pages, so that walking the recordset reads many windows and forgets many pages on the way.
+TEST_F(ConnectionTest, LargeRecordsetsReadEveryRowInOrderWindowByWindow) {
+    constexpr int kRows = 1300;
+    auto urlOf = [](int i) {
+        return "http://buy.example/" + std::to_string(i) + std::string(120, 'u');
+    };
+    {
+        Database database(path_, kPassword, true);
+        Transaction transaction(database, Transaction::Kind::kWrite);
+        Table goods = transaction.OpenTable("list_mocang");
+        for (int i = 0; i < kRows; ++i) {
+            // Titles run against the order rows are stored in, every third row another member's.
+            std::u16string title = Utf8ToUtf16("t" + std::to_string(200000 - i));
+            goods.Insert({Value{}, Value{}, title, double(i), 0.0, 0.0, int64_t{i}, Value{}, false,
+                          Utf8ToUtf16(urlOf(i)), Utf8ToUtf16(i % 3 ? "12345" : "other")});
+        }
+        transaction.Commit();
+    }
+    struct Case {
+        std::string source;
+        std::vector<int> ids;
+    };
+    std::vector<int> mineByTitle, mineByTable, allBySales;
+    for (int i = kRows - 1; i >= 0; --i) {
+        if (i % 3) mineByTitle.push_back(i + 1);
+    }
+    for (int i = 0; i < kRows; ++i) {
+        if (i % 3) mineByTable.push_back(i + 1);
+        allBySales.insert(allBySales.begin(), i + 1);
+    }
+    const Case cases[] = {
+        {"list_mocang where username=\"12345\" order by title asc", mineByTitle},
+        {"list_mocang where username=\"12345\"", mineByTable},
+        {"list_mocang where zc=false order by sc desc", allBySales},
+    };
+    for (const Case& c : cases) {
+        Recordset goods;
+        goods.Bind(connection_);
+        ASSERT_TRUE(goods.Open(c.source)) << goods.LastError();
+        ASSERT_EQ(goods.RecordCount(), static_cast<int>(c.ids.size())) << c.source;
+        for (int id : c.ids) {
+            ASSERT_EQ(goods.FieldInt32("id"), id) << c.source;
+            ASSERT_EQ(goods.FieldText("url"), urlOf(id - 1)) << c.source;
+            goods.Next();
+        }
+        EXPECT_TRUE(goods.AtEnd());
+    }
+
+    // A row far down a recordset is read when reached: one deleted by then reads as empty and
+    // cannot be stored; the rows around it are read as usual, and a change to one is stored.
+    Recordset goods;
+    goods.Bind(connection_);
+    ASSERT_TRUE(goods.Open("list_mocang where zc=false"));
+    Connection second;
+    ASSERT_TRUE(second.Open(path_, kPassword));
+    ASSERT_EQ(second.Execute("delete * from list_mocang where id=1001"), 1);
+    for (int i = 0; i < 1000; ++i)
+        goods.Next();
+    EXPECT_EQ(goods.FieldText("url"), "");
+    EXPECT_TRUE(goods.SetField("title", "gone"));
+    EXPECT_FALSE(goods.Update());
+    goods.Next();
+    EXPECT_EQ(goods.FieldInt32("id"), 1002);
+    EXPECT_TRUE(goods.SetField("title", "changed"));
+    EXPECT_TRUE(goods.Update()) << goods.LastError();
+    EXPECT_EQ(List(" and title like \"chan%\""),
+              (std::vector<std::pair<int, std::string>>{{1002, "changed"}}));
 }
 
 TEST_F(ConnectionTest, AddedRowsGetAutoNumbersAndCount) {

@@ -5,6 +5,7 @@
 #include "store/collation.h"
 #include "store/statement.h"
 #include "store/text.h"
+#include "util/gbk.h"
 
 namespace qinghe::store {
 namespace {
@@ -148,6 +149,45 @@ TEST(Collation, ChineseOrderIsPinyinForCommonCharacters) {
     EXPECT_EQ(SortKey(jet::kSortChinesePrc, u"Apple"), SortKey(jet::kSortChinesePrc, u"aPPLE"));
     EXPECT_LT(SortKey(jet::kSortChinesePrc, u"女"), SortKey(jet::kSortChinesePrc, u"女装"));
     EXPECT_LT(SortKey(jet::kSortGeneral, u"apple"), SortKey(jet::kSortGeneral, u"Banana"));
+}
+
+TEST(Collation, StoredTextsCompareAsTheirDecodedTexts) {
+    // Each pair in both stored forms: compressed (with mode switches around Chinese) and not.
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"http://Buy.example/a", u"HTTP://buy.EXAMPLE/A"},
+        {u"http://buy.example/a", u"http://buy.example/ab"},
+        {u"http://buy.example/ab", u"http://buy.example/a"},
+        {u"韩版T恤 Nike", u"韩版t恤 nike"},
+        {u"韩版T恤", u"韩版T裤"},
+        {u"", u""},
+        {u"", u"a"},
+        {u"ab", u"a"},
+    };
+    for (const auto& [stored, wanted] : cases) {
+        for (bool compress : {true, false}) {
+            Bytes bytes = EncodeJetText(stored, compress);
+            EXPECT_EQ(JetTextEqualsIgnoringCase(bytes, wanted),
+                      EqualsIgnoringCase(DecodeJetText(bytes), wanted))
+                << Utf16ToUtf8(stored) << " / " << Utf16ToUtf8(wanted) << " " << compress;
+            EXPECT_EQ(DecodeJetText(bytes), stored);
+        }
+    }
+}
+
+TEST(Collation, ChineseKeysAreTheGbkBytesOfEveryCharacter) {
+    // The keys come from a table filled a block of characters at a time; each character must
+    // still give exactly its own GBK bytes ('?' where GBK has none), letters folded.
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::u16string text = {u'x', static_cast<char16_t>(c), u'y'};
+        std::string middle = Utf8ToGbk(Utf16ToUtf8(text.substr(1, 1)));
+        if (middle.size() == 1 && middle[0] >= 'a' && middle[0] <= 'z') middle[0] -= 32;
+        std::string expected = "X" + middle + "Y";
+        ASSERT_EQ(SortKey(jet::kSortChinesePrc, text), expected) << "U+" << std::hex << static_cast<uint32_t>(c);
+    }
+    // Characters beyond GBK's reach, paired or not, count as one '?' each.
+    EXPECT_EQ(SortKey(jet::kSortChinesePrc, u"a\U0001F600b"), "A?B");
+    EXPECT_EQ(SortKey(jet::kSortChinesePrc, std::u16string{u'a', 0xD800, u'b'}), "A?B");
 }
 
 }  // namespace
