@@ -137,7 +137,7 @@ int Serve(std::vector<std::string> arguments) {
 
 int Admin(std::vector<std::string> arguments) {
     std::string database = TakeDatabase(arguments);
-    SqliteStore store(database);
+    SqliteStore store(database, SqliteStore::Opening::ExistingOnly);
     AccountRules rules(store);
     return RunAdminCommand(rules, arguments, std::cout, std::cerr);
 }
