@@ -6,8 +6,10 @@
 #include <cctype>
 #include <sstream>
 
+#include "service/account_answers.h"
 #include "service/sqlite_store.h"
 #include "tests/service/service_fixture.h"
+#include "util/gbk.h"
 
 namespace qinghe::service::testing {
 namespace {
@@ -146,6 +148,13 @@ TEST_F(AdminCommands, RejectGivesThePendingAmountBackOnce) {
     EXPECT_NE(rejected.out.find("available 40.00, pending 0.00, paid out 0.00"), std::string::npos)
         << rejected.out;
     EXPECT_NE(Run({"withdrawals"}).out.find("\trejected "), std::string::npos);
+    // The member sees it unpaid, with the reason where the payment time would stand.
+    auto snapshot = rules_.Snapshot("123456789");
+    ASSERT_TRUE(std::holds_alternative<AccountSnapshot>(snapshot));
+    SnapshotView view = ReadSnapshot(SnapshotAnswer(std::get<AccountSnapshot>(snapshot)));
+    ASSERT_EQ(view.withdrawals.size(), 1u);
+    EXPECT_EQ(view.withdrawals[0].paid, "False");
+    EXPECT_EQ(view.withdrawals[0].paidAt, Utf8ToGbk("已退回"));
     EXPECT_NE(Run({"withdrawals", "--unpaid"}).out.find("0 withdrawals"), std::string::npos);
 
     // Decided once: neither rejected again nor paid afterwards.
@@ -195,6 +204,26 @@ TEST_F(AdminCommands, ReverseTakesBackWhatTheOrderGave) {
     auto snapshot = rules_.Snapshot("123456789");
     ASSERT_TRUE(std::holds_alternative<AccountSnapshot>(snapshot));
     EXPECT_TRUE(std::get<AccountSnapshot>(snapshot).orders.empty());
+}
+
+TEST_F(AdminCommands, SnapshotsCarryTheNewestRecordsUpToTheLimit) {
+    const int orders = static_cast<int>(kSnapshotRecordLimit) + 5;
+    for (int i = 1; i <= orders; ++i)
+        ASSERT_TRUE(std::holds_alternative<RecordedOrder>(
+            rules_.AddOrder(OrderDraft{.member = "123456789",
+                                       .title = "x",
+                                       .paidFee = 100,
+                                       .commission = 10,
+                                       .tradeId = "PP" + std::to_string(i)})));
+    auto snapshot = rules_.Snapshot("123456789");
+    ASSERT_TRUE(std::holds_alternative<AccountSnapshot>(snapshot));
+    const auto& kept = std::get<AccountSnapshot>(snapshot).orders;
+    ASSERT_EQ(kept.size(), static_cast<size_t>(kSnapshotRecordLimit));
+    EXPECT_EQ(kept.front().tradeId, "PP" + std::to_string(orders));
+    EXPECT_EQ(kept.back().tradeId, "PP6");
+    // The vendor still sees them all.
+    EXPECT_NE(Run({"members"}).out.find("\t" + std::to_string(orders) + "\t0\t"),
+              std::string::npos);
 }
 
 TEST_F(AdminCommands, ReverseRefusesACommissionAlreadySpent) {
