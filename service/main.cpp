@@ -1,7 +1,7 @@
 // qinghe-service: the vendor's rebate account service with the marketplace sandbox, and the
 // vendor's command-line operations on the same database.
 //
-//   qinghe-service serve [--db PATH] [--listen HOST:PORT] [--threads N]
+//   qinghe-service serve [--db PATH] [--listen HOST:PORT] [--threads N] [--log FILE]
 //   qinghe-service admin [--db PATH] COMMAND [OPTIONS]   (see `qinghe-service help`)
 //
 // The database defaults to $QINGHE_SERVICE_DB, else qinghe-service.db in the working directory;
@@ -9,9 +9,11 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,7 +35,8 @@ struct Settings {
     std::string database;
     std::string host = "127.0.0.1";
     int port = qinghe::Vendor().servicePort;
-    int threads = 8;
+    int threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    std::optional<std::string> log;  // standard error when not given
 };
 
 std::string DefaultDatabase() {
@@ -49,7 +52,7 @@ std::optional<int> ReadNumberInRange(const std::string& text, int lowest, int hi
 
 void PrintUsage(std::ostream& out) {
     out << "usage:\n"
-           "  qinghe-service serve [--db PATH] [--listen HOST:PORT] [--threads N]\n"
+           "  qinghe-service serve [--db PATH] [--listen HOST:PORT] [--threads N] [--log FILE]\n"
         << AdminUsage()
         << "The database defaults to $QINGHE_SERVICE_DB, else ./qinghe-service.db;\n"
            "the address to 127.0.0.1:"
@@ -97,32 +100,45 @@ int Serve(std::vector<std::string> arguments) {
                 return kUsageError;
             }
             settings.threads = *threads;
+        } else if (name == "--log") {
+            settings.log = value;
         } else {
             PrintUsage(std::cerr);
             return kUsageError;
         }
     }
 
-    // SIGINT and SIGTERM are taken by a watcher thread that stops the server; blocked here
-    // first so that every server thread inherits the mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // SIGINT and SIGTERM are taken by a watcher thread that stops the server, SIGHUP by the same
+    // thread to reopen the log file (after rotation); blocked here first so that every server
+    // thread inherits the mask.
+    sigset_t watchedSignals;
+    sigemptyset(&watchedSignals);
+    sigaddset(&watchedSignals, SIGINT);
+    sigaddset(&watchedSignals, SIGTERM);
+    sigaddset(&watchedSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &watchedSignals, nullptr);
 
+    std::unique_ptr<LogFile> logFile;
+    if (settings.log) logFile = std::make_unique<LogFile>(*settings.log);
     SqliteStore store(settings.database);
     AccountRules rules(store);
-    VendorService service(
-        rules,
-        ServiceOptions{.host = settings.host, .port = settings.port, .threads = settings.threads});
+    VendorService service(rules,
+                          ServiceOptions{.host = settings.host,
+                                         .port = settings.port,
+                                         .threads = settings.threads,
+                                         .log = logFile ? logFile->Sink() : StandardErrorLog()});
     if (!service.Bind()) {
-        std::cerr << "cannot listen on " << settings.host << ":" << settings.port << "\n";
+        std::cerr << "qinghe-service: cannot listen on " << settings.host << ":" << settings.port
+                  << " (database " << settings.database << ")\n";
         return 1;
     }
     std::thread watcher([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
+        for (;;) {
+            int signal = 0;
+            sigwait(&watchedSignals, &signal);
+            if (signal != SIGHUP) break;
+            if (logFile) logFile->Reopen();
+        }
         service.Stop();
     });
     std::cerr << "qinghe-service: serving " << service.BaseUrl() << " with database "
@@ -137,7 +153,7 @@ int Serve(std::vector<std::string> arguments) {
 
 int Admin(std::vector<std::string> arguments) {
     std::string database = TakeDatabase(arguments);
-    SqliteStore store(database);
+    SqliteStore store(database, SqliteStore::Opening::ExistingOnly);
     AccountRules rules(store);
     return RunAdminCommand(rules, arguments, std::cout, std::cerr);
 }
@@ -156,6 +172,7 @@ int main(int argc, char** argv) {
         if (command == "serve") return Serve(std::move(arguments));
         if (command == "admin") return Admin(std::move(arguments));
     } catch (const std::exception& e) {
+        // Store errors name the database file themselves.
         std::cerr << "qinghe-service: " << e.what() << "\n";
         return 1;
     }

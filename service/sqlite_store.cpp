@@ -67,12 +67,21 @@ CREATE TABLE recent_requests (
 );
 CREATE INDEX recent_requests_by_time ON recent_requests (at_unix);
 )sql",
+    R"sql(
+ALTER TABLE orders ADD COLUMN reversed INTEGER NOT NULL DEFAULT 0 CHECK (reversed IN (0, 1));
+ALTER TABLE withdrawals ADD COLUMN rejected INTEGER NOT NULL DEFAULT 0 CHECK (rejected IN (0, 1));
+ALTER TABLE withdrawals ADD COLUMN rejected_at TEXT NOT NULL DEFAULT '';
+)sql",
 };
 
 // Every statement with a value in it binds the value as a parameter. The texts are the only SQL
 // the service runs; they are kept together so that the schema and its uses can be read side by
 // side.
 namespace sql {
+constexpr const char* kBegin = "BEGIN";
+constexpr const char* kBeginImmediate = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+
 constexpr const char* kFindMember =
     "SELECT id, member_id, member_code, available_fen, pending_fen, paid_fen, created_at "
     "FROM members WHERE member_id = ?1";
@@ -93,33 +102,48 @@ constexpr const char* kChangeAmounts =
 
 constexpr const char* kOrders =
     "SELECT id, member, title, paid_fee_fen, pieces, commission_fen, points, pay_time, trade_id, "
-    "settled FROM orders WHERE member = ?1 ORDER BY id";
+    "settled, reversed FROM orders WHERE member = ?1 ORDER BY id";
+constexpr const char* kNewestOrders =
+    "SELECT id, member, title, paid_fee_fen, pieces, commission_fen, points, pay_time, trade_id, "
+    "settled, reversed FROM orders WHERE member = ?1 AND reversed = 0 ORDER BY id DESC LIMIT ?2";
 constexpr const char* kFindOrder =
     "SELECT id, member, title, paid_fee_fen, pieces, commission_fen, points, pay_time, trade_id, "
-    "settled FROM orders WHERE trade_id = ?1";
+    "settled, reversed FROM orders WHERE trade_id = ?1";
 constexpr const char* kAddOrder =
     "INSERT INTO orders (member, title, paid_fee_fen, pieces, commission_fen, points, pay_time, "
     "trade_id, settled) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 constexpr const char* kSettleOrder = "UPDATE orders SET settled = 1 WHERE id = ?1";
+constexpr const char* kReverseOrder = "UPDATE orders SET reversed = 1 WHERE id = ?1";
 
 constexpr const char* kAllWithdrawals =
-    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid "
+    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid, rejected, "
+    "rejected_at "
     "FROM withdrawals ORDER BY id";
 constexpr const char* kWithdrawals =
-    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid "
+    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid, rejected, "
+    "rejected_at "
     "FROM withdrawals WHERE member = ?1 ORDER BY id";
+constexpr const char* kNewestWithdrawals =
+    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid, rejected, "
+    "rejected_at FROM withdrawals WHERE member = ?1 ORDER BY id DESC LIMIT ?2";
 constexpr const char* kFindWithdrawal =
-    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid "
+    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid, rejected, "
+    "rejected_at "
     "FROM withdrawals WHERE id = ?1";
 constexpr const char* kAddWithdrawal =
     "INSERT INTO withdrawals (member, amount_fen, alipay_account, code, applied_at, paid_at, paid) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr const char* kPayWithdrawal =
     "UPDATE withdrawals SET paid = 1, paid_at = ?2 WHERE id = ?1";
+constexpr const char* kRejectWithdrawal =
+    "UPDATE withdrawals SET rejected = 1, rejected_at = ?2 WHERE id = ?1";
 
 constexpr const char* kQueuePlaces =
     "SELECT position, member, bought_at, paid_out FROM queue_places WHERE member = ?1 "
     "ORDER BY position";
+constexpr const char* kNewestQueuePlaces =
+    "SELECT position, member, bought_at, paid_out FROM queue_places WHERE member = ?1 "
+    "ORDER BY position DESC LIMIT ?2";
 // Places are never removed, so the highest position is their number.
 constexpr const char* kQueueLength = "SELECT coalesce(max(position), 0) FROM queue_places";
 constexpr const char* kAddQueuePlace =
@@ -142,14 +166,13 @@ constexpr const char* kRememberOutcome =
 // One open database handle with its prepared statements, used by one thread at a time.
 class SqliteConnection {
   public:
-    explicit SqliteConnection(const std::filesystem::path& file) {
-        int rc = sqlite3_open_v2(file.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+    SqliteConnection(const std::filesystem::path& file, bool create) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+        int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
             std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
-            throw StoreError("cannot open " + file.string() + ": " + message);
+            throw StoreError("cannot open: " + message);
         }
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         Execute("PRAGMA foreign_keys = ON");
@@ -269,7 +292,8 @@ Order ReadOrder(const Statement& row) {
                  .points = row.Int(6),
                  .payTime = row.Text(7),
                  .tradeId = row.Text(8),
-                 .settled = row.Int(9) != 0};
+                 .settled = row.Int(9) != 0,
+                 .reversed = row.Int(10) != 0};
 }
 
 Withdrawal ReadWithdrawal(const Statement& row) {
@@ -280,7 +304,9 @@ Withdrawal ReadWithdrawal(const Statement& row) {
                       .code = row.Text(4),
                       .appliedAt = row.Text(5),
                       .paidAt = row.Text(6),
-                      .paid = row.Int(7) != 0};
+                      .paid = row.Int(7) != 0,
+                      .rejectedAt = row.Text(9),
+                      .rejected = row.Int(8) != 0};
 }
 
 QueuePlace ReadQueuePlace(const Statement& row) {
@@ -347,6 +373,11 @@ class SqliteSession final : public AccountSession {
         s.Bind(memberKey);
         return ReadAll<Order>(s, ReadOrder);
     }
+    std::vector<Order> NewestOrders(std::int64_t memberKey, std::int64_t limit) override {
+        Statement s(connection_, sql::kNewestOrders);
+        s.Bind(memberKey).Bind(limit);
+        return ReadAll<Order>(s, ReadOrder);
+    }
     std::optional<Order> FindOrder(std::string_view tradeId) override {
         Statement s(connection_, sql::kFindOrder);
         s.Bind(tradeId);
@@ -373,10 +404,20 @@ class SqliteSession final : public AccountSession {
         s.Bind(orderKey).Run();
         ExpectOneChange("order");
     }
+    void MarkOrderReversed(std::int64_t orderKey) override {
+        Statement s(connection_, sql::kReverseOrder);
+        s.Bind(orderKey).Run();
+        ExpectOneChange("order");
+    }
 
     std::vector<Withdrawal> Withdrawals(std::optional<std::int64_t> memberKey) override {
         Statement s(connection_, memberKey ? sql::kWithdrawals : sql::kAllWithdrawals);
         if (memberKey) s.Bind(*memberKey);
+        return ReadAll<Withdrawal>(s, ReadWithdrawal);
+    }
+    std::vector<Withdrawal> NewestWithdrawals(std::int64_t memberKey, std::int64_t limit) override {
+        Statement s(connection_, sql::kNewestWithdrawals);
+        s.Bind(memberKey).Bind(limit);
         return ReadAll<Withdrawal>(s, ReadWithdrawal);
     }
     std::optional<Withdrawal> FindWithdrawal(std::int64_t key) override {
@@ -403,10 +444,20 @@ class SqliteSession final : public AccountSession {
         s.Bind(key).Bind(paidAt).Run();
         ExpectOneChange("withdrawal");
     }
+    void MarkWithdrawalRejected(std::int64_t key, std::string_view rejectedAt) override {
+        Statement s(connection_, sql::kRejectWithdrawal);
+        s.Bind(key).Bind(rejectedAt).Run();
+        ExpectOneChange("withdrawal");
+    }
 
     std::vector<QueuePlace> QueuePlaces(std::int64_t memberKey) override {
         Statement s(connection_, sql::kQueuePlaces);
         s.Bind(memberKey);
+        return ReadAll<QueuePlace>(s, ReadQueuePlace);
+    }
+    std::vector<QueuePlace> NewestQueuePlaces(std::int64_t memberKey, std::int64_t limit) override {
+        Statement s(connection_, sql::kNewestQueuePlaces);
+        s.Bind(memberKey).Bind(limit);
         return ReadAll<QueuePlace>(s, ReadQueuePlace);
     }
     std::int64_t QueueLength() override {
@@ -462,31 +513,40 @@ class SqliteSession final : public AccountSession {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::filesystem::path& file) : file_(file) {
-    auto connection = std::make_unique<SqliteConnection>(file_);
+SqliteStore::SqliteStore(const std::filesystem::path& file, Opening opening) : file_(file) {
+    try {
+        auto connection =
+            std::make_unique<SqliteConnection>(file_, opening == Opening::CreateIfMissing);
+        Migrate(*connection);
+        Release(std::move(connection));
+    } catch (const StoreError& e) {
+        throw StoreError(file_.string() + ": " + e.what());
+    }
+}
+
+void SqliteStore::Migrate(SqliteConnection& connection) {
     // Readers then never wait for the writer; the mode is kept in the file.
-    connection->Execute("PRAGMA journal_mode = WAL");
-    connection->Execute("BEGIN IMMEDIATE");
+    connection.Execute("PRAGMA journal_mode = WAL");
+    connection.Execute("BEGIN IMMEDIATE");
     try {
         std::int64_t version = 0;
         {
-            Statement s(*connection, "PRAGMA user_version");
+            Statement s(connection, "PRAGMA user_version");
             if (s.Step()) version = s.Int(0);
         }
         if (version > SchemaVersion())
-            throw StoreError(file_.string() + " has schema version " + std::to_string(version) +
+            throw StoreError("schema version " + std::to_string(version) +
                              ", newer than this service (" + std::to_string(SchemaVersion()) + ")");
         for (auto v = version; v < SchemaVersion(); ++v)
-            connection->Execute(kMigrations[v]);
+            connection.Execute(kMigrations[v]);
         // The version is a constant of this build, not outside input.
         std::string setVersion = "PRAGMA user_version = " + std::to_string(SchemaVersion());
-        connection->Execute(setVersion.c_str());
-        connection->Execute("COMMIT");
+        connection.Execute(setVersion.c_str());
+        connection.Execute("COMMIT");
     } catch (...) {
-        connection->Execute("ROLLBACK");
+        connection.Execute("ROLLBACK");
         throw;
     }
-    Release(std::move(connection));
 }
 
 SqliteStore::~SqliteStore() = default;
@@ -504,7 +564,12 @@ std::unique_ptr<SqliteConnection> SqliteStore::Acquire() {
             return connection;
         }
     }
-    return std::make_unique<SqliteConnection>(file_);
+    // The file exists by now; should it vanish, an error beats a new empty database.
+    try {
+        return std::make_unique<SqliteConnection>(file_, false);
+    } catch (const StoreError& e) {
+        throw StoreError(file_.string() + ": " + e.what());
+    }
 }
 
 void SqliteStore::Release(std::unique_ptr<SqliteConnection> connection) {
@@ -515,11 +580,13 @@ void SqliteStore::Release(std::unique_ptr<SqliteConnection> connection) {
 void SqliteStore::RunTransaction(const char* begin,
                                  const std::function<void(AccountSession&)>& work) {
     auto connection = Acquire();
-    connection->Execute(begin);
+    // Prepared like every other statement of the connection: a snapshot is a handful of short
+    // reads, and parsing BEGIN and COMMIT anew would cost as much as one of them.
+    Statement(*connection, begin).Run();
     try {
         SqliteSession session(*connection);
         work(session);
-        connection->Execute("COMMIT");
+        Statement(*connection, sql::kCommit).Run();
     } catch (...) {
         // A connection whose transaction cannot be rolled back is not reused.
         bool rolledBack = true;
@@ -535,12 +602,12 @@ void SqliteStore::RunTransaction(const char* begin,
 }
 
 void SqliteStore::Read(const std::function<void(AccountSession&)>& work) {
-    RunTransaction("BEGIN", work);
+    RunTransaction(sql::kBegin, work);
 }
 
 void SqliteStore::Write(const std::function<void(AccountSession&)>& work) {
     std::lock_guard lock(writeMutex_);
-    RunTransaction("BEGIN IMMEDIATE", work);
+    RunTransaction(sql::kBeginImmediate, work);
 }
 
 }  // namespace qinghe::service

@@ -1,95 +1,19 @@
 // The program itself: `qinghe-service serve` started as a child process, the admin commands run
 // beside it on the same database, a stop by SIGTERM and a restart that finds everything again.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sys/socket.h>
+
+#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <thread>
 
 #include "tests/service/service_fixture.h"
 #include "util/gbk.h"
 
-extern char** environ;
-
 namespace qinghe::service::testing {
 namespace {
-
-int FreeLoopbackPort() {
-    int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    close(sock);
-    return ntohs(address.sin_port);
-}
-
-// The service as a child process, stopped with SIGTERM.
-class ServiceProcess {
-  public:
-    ServiceProcess(const std::filesystem::path& database, int port,
-                   const std::filesystem::path& log)
-        : port_(port) {
-        std::vector<std::string> arguments = {
-            QINGHE_SERVICE_PROGRAM, "serve",    "--db",
-            database.string(),      "--listen", "127.0.0.1:" + std::to_string(port)};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
-        int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) throw std::runtime_error("cannot start the service");
-        for (int wait = 0; wait < 500 && !Get("/time/time.asp").status; ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ~ServiceProcess() {
-        if (pid_ > 0) Stop();
-    }
-
-    Reply Get(const std::string& path) {
-        httplib::Client client("127.0.0.1", port_);
-        client.set_url_encode(false);
-        auto result = client.Get(path);
-        return result ? Reply{.status = result->status, .body = result->body} : Reply{};
-    }
-
-    // The exit status after SIGTERM.
-    int Stop() {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-  private:
-    int port_;
-    pid_t pid_ = -1;
-};
-
-// Runs an admin command of the program; its standard output.
-std::string Admin(const std::filesystem::path& database, const std::string& command) {
-    std::string line = std::string("'") + QINGHE_SERVICE_PROGRAM + "' admin --db '" +
-                       database.string() + "' " + command;
-    FILE* pipe = popen(line.c_str(), "r");
-    std::string out;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << line;
-    return out;
-}
 
 TEST(ServiceProgram, RestartKeepsEverything) {
     TemporaryDirectory dir;
@@ -145,6 +69,58 @@ TEST(ServiceProgram, RefusesAnAddressItCannotListenOn) {
                        (dir.Path() / "b.db").string() +
                        "' --listen 127.0.0.1:" + std::to_string(port) + " 2>/dev/null";
     EXPECT_NE(std::system(line.c_str()), 0);
+}
+
+// Runs a command line; its exit status and standard error.
+std::pair<int, std::string> RunCapturingErrors(const std::string& line,
+                                               const std::filesystem::path& errors) {
+    int status = std::system((line + " 2>'" + errors.string() + "' >/dev/null").c_str());
+    std::ifstream file(errors);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+TEST(ServiceProgram, AdminOpensExistingDatabasesOnly) {
+    TemporaryDirectory dir;
+    const auto mistyped = dir.Path() / "acounts.db";
+    auto [status, errors] =
+        RunCapturingErrors(std::string("'") + QINGHE_SERVICE_PROGRAM + "' admin --db '" +
+                               mistyped.string() + "' members",
+                           dir.Path() / "errors.txt");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find(mistyped.string()), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(mistyped));
+}
+
+TEST(ServiceProgram, ReopensItsLogOnHangupAndLogsTheClient) {
+    TemporaryDirectory dir;
+    const auto log = dir.Path() / "requests.log";
+    ServiceProcess service(dir.Path() / "accounts.db", FreeLoopbackPort(),
+                           dir.Path() / "service.log", {"--log", log.string()});
+    ASSERT_EQ(service.Get("/time/time.asp").status, 200);
+    // Rotation: the file is moved away, the service told, and the next lines go to a new file.
+    const auto rotated = dir.Path() / "requests.log.1";
+    std::filesystem::rename(log, rotated);
+    ASSERT_EQ(kill(service.Pid(), SIGHUP), 0);
+    for (int wait = 0; wait < 500 && !std::filesystem::exists(log); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(service.Get("/qhad/index.asp?var=V3.0").status, 200);
+    EXPECT_EQ(service.Stop(), 0) << "SIGHUP must not end the service";
+
+    std::string before = ReadWhole(rotated);
+    std::string after = ReadWhole(log);
+    EXPECT_NE(before.find(" 127.0.0.1 GET /time/time.asp member=- 200 time"), std::string::npos)
+        << before;
+    EXPECT_EQ(after.find("/time/time.asp"), std::string::npos) << after;
+    EXPECT_NE(after.find(" 127.0.0.1 GET /qhad/index.asp"), std::string::npos) << after;
+    // The time carries its zone: "2024-03-09 14:05:07 +0800".
+    ASSERT_GE(before.size(), 25u);
+    EXPECT_TRUE(before[20] == '+' || before[20] == '-') << before;
 }
 
 }  // namespace

@@ -1,12 +1,20 @@
 #include "tests/service/service_fixture.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <random>
 #include <variant>
 
 #include "account/account_protocol.h"
 #include "util/vendor_config.h"
+
+extern char** environ;
 
 namespace qinghe::service::testing {
 
@@ -20,6 +28,71 @@ TemporaryDirectory::TemporaryDirectory() {
 TemporaryDirectory::~TemporaryDirectory() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+int FreeLoopbackPort() {
+    int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    close(sock);
+    return ntohs(address.sin_port);
+}
+
+ServiceProcess::ServiceProcess(const std::filesystem::path& database, int port,
+                               const std::filesystem::path& log,
+                               const std::vector<std::string>& extraArguments)
+    : port_(port) {
+    std::vector<std::string> arguments = {
+        QINGHE_SERVICE_PROGRAM, "serve",    "--db",
+        database.string(),      "--listen", "127.0.0.1:" + std::to_string(port)};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start the service");
+    for (int wait = 0; wait < 500 && !Get("/time/time.asp").status; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+ServiceProcess::~ServiceProcess() {
+    if (pid_ > 0) Stop();
+}
+
+Reply ServiceProcess::Get(const std::string& path) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_url_encode(false);
+    auto result = client.Get(path);
+    return result ? Reply{.status = result->status, .body = result->body} : Reply{};
+}
+
+int ServiceProcess::Stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Admin(const std::filesystem::path& database, const std::string& command) {
+    std::string line = std::string("'") + QINGHE_SERVICE_PROGRAM + "' admin --db '" +
+                       database.string() + "' " + command;
+    FILE* pipe = popen(line.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << line;
+    return out;
 }
 
 RunningService::RunningService(const std::filesystem::path& database, Clock clock)

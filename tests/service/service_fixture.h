@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -97,6 +99,34 @@ struct SnapshotView {
     std::vector<QueueRecord> places{};
 };
 SnapshotView ReadSnapshot(const std::string& answerGbk);
+
+// A loopback port nobody listens on (at the moment of asking).
+int FreeLoopbackPort();
+
+// The service program as a child process (`serve`), its standard error appended to `log`; stopped
+// with SIGTERM.
+class ServiceProcess {
+  public:
+    ServiceProcess(const std::filesystem::path& database, int port,
+                   const std::filesystem::path& log,
+                   const std::vector<std::string>& extraArguments = {});
+    ~ServiceProcess();
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    Reply Get(const std::string& path);
+    int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
+    // The exit status after SIGTERM.
+    int Stop();
+
+  private:
+    int port_;
+    pid_t pid_ = -1;
+};
+
+// Runs an admin command of the program; its standard output (expects success).
+std::string Admin(const std::filesystem::path& database, const std::string& command);
 
 // Sets a member up with `available` yuan: one settled order with that commission.
 void GiveAvailable(AccountRules& rules, const std::string& memberId, Fen available);
