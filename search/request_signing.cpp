@@ -1,6 +1,6 @@
 #include "search/request_signing.h"
 
-#include "search/percent_encode.h"
+#include "util/percent_encode.h"
 #include "util/crypto.h"
 #include "util/gbk.h"
 #include "util/vendor_config.h"
