@@ -8,9 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qinghe;
-    store::DateTime time =
+    DateTime time =
         ParseServerTime(std::string_view(reinterpret_cast<const char*>(data), size));
     int seconds = SecondsSinceMidnight(time);
-    if (!store::IsValidDateTime(time) || seconds < 0 || seconds >= 86400) std::abort();
+    if (!IsValidDateTime(time) || seconds < 0 || seconds >= 86400) std::abort();
     return 0;
 }
