@@ -101,7 +101,11 @@ class LoopbackServer {
             sent += put;
         }
         shutdown(client, SD_SEND);
-        // Let the client read everything before the socket goes.
+        // Let the client read everything before the socket goes, but not for ever: a client that
+        // keeps its end open would otherwise hold this thread, and the destructor with it.
+        DWORD drainMs = 2'000;
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&drainMs),
+                   sizeof drainMs);
         while (recv(client, buffer, sizeof buffer, 0) > 0) {
         }
     }
