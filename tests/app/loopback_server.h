@@ -36,6 +36,7 @@ class LoopbackServer {
     LoopbackServer& operator=(const LoopbackServer&) = delete;
     ~LoopbackServer() {
         stopping_ = true;
+        WakeAcceptingThread();
         closesocket(listener_);
         thread_.join();
         WSACleanup();
@@ -65,6 +66,18 @@ class LoopbackServer {
     }
 
   private:
+    // A blocked accept() is not reliably ended by closing the listener from another thread, so
+    // one last connection of our own lets the serving thread see that it is stopping.
+    void WakeAcceptingThread() const {
+        SOCKET waker = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<u_short>(port_));
+        connect(waker, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        closesocket(waker);
+    }
+
     void Serve() {
         while (!stopping_) {
             SOCKET client = accept(listener_, nullptr, nullptr);
