@@ -223,7 +223,13 @@ TEST_F(PanelTest, TheAnimationThreadStopsBeforeItsDcIsReleased) {
     // Destroying the panel's window while it plays ends the thread as well.
     panel.StartAnimation(gif, 10, 10);
     ASSERT_TRUE(panel.AnimationRunning());
-    Sleep(60);
+    bool playing = false;  // a frame of it is on the screen
+    for (int i = 0; i < 200 && !playing; ++i) {
+        const COLORREF c = screenPixel(15, 15);
+        playing = c == RGB(255, 0, 0) || c == RGB(0, 255, 0);
+        if (!playing) Sleep(10);
+    }
+    ASSERT_TRUE(playing);
     DestroyWindow(target);
     EXPECT_FALSE(panel.AnimationRunning());
     EXPECT_EQ(panel.GetHandle(), nullptr);
