@@ -1,6 +1,7 @@
 # The two commands of the README, and the steps they are made of.
 #   make run   set everything up, start the vendor service and the client under Wine
 #   make test  set everything up, build both platforms and run every test
+#   make bench build the optimised native preset and run every benchmark, printing its figures
 
 .PHONY: run test bootstrap native windows bench clean
 
@@ -18,6 +19,7 @@ windows: bootstrap
 bench: bootstrap
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
+	bash scripts/bench.sh
 
 test: native windows
 	bash scripts/test.sh

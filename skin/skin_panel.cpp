@@ -1,13 +1,11 @@
+// A skin panel attached to a window: its window procedure, the rendering of its background and
+// frame into its back buffer, and its animation (panel_animation.h). Its pictures and labels are
+// in panel_content.cpp.
 #include "skin/skin_panel.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
-#include <thread>
 
-#include "imaging/fonts.h"
 #include "imaging/image.h"
 #include "skin/buffered_paint.h"
 #include "skin/control_support.h"
@@ -16,14 +14,13 @@
 #include "skin/group_panels.h"
 #include "skin/memory_canvas.h"
 #include "skin/memory_dc_table.h"
+#include "skin/panel_animation.h"
 
 namespace qinghe::skin {
 
 namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
-// A frame shown for less than this would only keep the thread busy (GIF delays of 0 are common).
-constexpr std::chrono::milliseconds kShortestFrame{20};
 
 // The panels by window, for the plain window procedure the system calls. GUI thread only.
 std::map<HWND, SkinPanel*>& Panels() {
@@ -31,136 +28,7 @@ std::map<HWND, SkinPanel*>& Panels() {
     return panels;
 }
 
-std::unique_ptr<Gdiplus::Font> LabelFont(const PanelLabel& label) {
-    return imaging::CreateFontByName(label.Face, static_cast<float>(label.Size), label.Style,
-                                     Gdiplus::UnitPixel);
-}
-
-RECT LabelRect(const PanelLabel& label) {
-    return {label.X, label.Y, label.X + label.Width, label.Y + label.Height};
-}
-
-RECT PictureRect(const PanelPicture& picture) {
-    return {picture.X, picture.Y, picture.X + picture.Width, picture.Y + picture.Height};
-}
-
 }  // namespace
-
-// The running animation of one panel. The thread draws each frame over a copy of the panel's
-// rendered background into a canvas of its own and copies it to the panel's DC, all under the
-// lock; Stop sets the flag under that lock and joins the thread, so no frame is drawn after Stop
-// has returned and the DC can be released.
-class PanelAnimation {
-  public:
-    PanelAnimation(HWND panel, const Bytes& picture, RECT place)
-        : panel_(panel), dc_(GetDC(panel)), image_(picture), place_(place) {
-        ReadFrames();
-    }
-    PanelAnimation(const PanelAnimation&) = delete;
-    PanelAnimation& operator=(const PanelAnimation&) = delete;
-    ~PanelAnimation() {
-        Stop();
-        if (dc_) ReleaseDC(panel_, dc_);
-    }
-
-    void Start() {
-        thread_ = std::thread([this] { Play(); });
-    }
-
-    void Stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-
-    RECT Place() {
-        std::lock_guard lock(mutex_);
-        return place_;
-    }
-
-    // New place and the background under it (from the panel's rendered buffer).
-    void Move(RECT place, HDC background) {
-        std::lock_guard lock(mutex_);
-        place_ = place;
-        TakeBackground(background);
-    }
-
-    void SetBackground(HDC background) {
-        std::lock_guard lock(mutex_);
-        TakeBackground(background);
-    }
-
-  private:
-    void ReadFrames() {
-        Gdiplus::Bitmap* bitmap = image_.Native();
-        if (!bitmap) return;
-        GUID time = Gdiplus::FrameDimensionTime;
-        frameCount_ = std::max<UINT>(1, bitmap->GetFrameCount(&time));
-        const UINT size = bitmap->GetPropertyItemSize(PropertyTagFrameDelay);
-        if (size == 0) return;
-        std::vector<BYTE> buffer(size);
-        auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(buffer.data());
-        if (bitmap->GetPropertyItem(PropertyTagFrameDelay, size, item) != Gdiplus::Ok) return;
-        const auto* values = static_cast<const UINT*>(item->value);
-        delays_.assign(values, values + item->length / sizeof(UINT));
-    }
-
-    void TakeBackground(HDC background) {
-        const int width = place_.right - place_.left;
-        const int height = place_.bottom - place_.top;
-        if (!background_.Resize(width, height) || !frame_.Resize(width, height)) return;
-        if (background) {
-            BitBlt(background_.Dc(), 0, 0, width, height, background, place_.left, place_.top,
-                   SRCCOPY);
-        }
-    }
-
-    // The body of the animation thread: frames in order, again and again, until stopped.
-    void Play() {
-        Gdiplus::Bitmap* bitmap = image_.Native();
-        if (!bitmap) return;
-        GUID time = Gdiplus::FrameDimensionTime;
-        std::unique_lock lock(mutex_);
-        for (UINT frame = 0; !stopped_; frame = (frame + 1) % frameCount_) {
-            if (frameCount_ > 1) bitmap->SelectActiveFrame(&time, frame);
-            PaintAnimationFrame(*bitmap);
-            const UINT hundredths = frame < delays_.size() ? delays_[frame] : 0;
-            const auto delay = std::max<std::chrono::milliseconds>(
-                std::chrono::milliseconds(hundredths * 10), kShortestFrame);
-            wake_.wait_for(lock, delay, [this] { return stopped_; });
-        }
-    }
-
-    // One frame scaled to the place, over the background, onto the panel. Called with the lock.
-    void PaintAnimationFrame(Gdiplus::Bitmap& bitmap) {
-        const int width = place_.right - place_.left;
-        const int height = place_.bottom - place_.top;
-        if (!dc_ || !frame_ || width <= 0 || height <= 0) return;
-        BitBlt(frame_.Dc(), 0, 0, width, height, background_.Dc(), 0, 0, SRCCOPY);
-        {
-            Gdiplus::Graphics graphics(frame_.Dc());
-            graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-            graphics.DrawImage(&bitmap, 0, 0, width, height);
-        }
-        BitBlt(dc_, place_.left, place_.top, width, height, frame_.Dc(), 0, 0, SRCCOPY);
-    }
-
-    HWND panel_;
-    HDC dc_;
-    imaging::Image image_;
-    UINT frameCount_ = 1;
-    std::vector<UINT> delays_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopped_ = false;
-    RECT place_;
-    MemoryCanvas background_;
-    MemoryCanvas frame_;
-    std::thread thread_;
-};
 
 SkinPanel::SkinPanel() = default;
 
@@ -631,165 +499,6 @@ void SkinPanel::CopyToScreen(const RECT& rect) {
     ExcludeChildWindows(dc.Get(), handle_);
     BitBlt(dc.Get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
            backBuffer_, rect.left, rect.top, SRCCOPY);
-}
-
-int SkinPanel::AddPicture(const Bytes& picture, std::optional<int> x, std::optional<int> y,
-                          std::optional<int> width, std::optional<int> height, bool drawNow) {
-    if (picture.empty()) return 0;
-    PanelPicture added;
-    added.Picture = picture;
-    added.X = x.value_or(0);
-    added.Y = y.value_or(0);
-    if (!width || !height) {
-        imaging::Image image(picture);
-        added.Width = width.value_or(image.Width());
-        added.Height = height.value_or(image.Height());
-    } else {
-        added.Width = *width;
-        added.Height = *height;
-    }
-    pictures_.push_back(std::move(added));
-    const int index = PictureCount();
-    if (drawNow) DrawPicture(index, nullptr, false);
-    return index;
-}
-
-bool SkinPanel::RedrawPicture(int index) {
-    if (index < 1 || index > PictureCount()) return false;
-    DrawPicture(index, nullptr, false);
-    return true;
-}
-
-void SkinPanel::ChangePicture(int index, std::optional<Bytes> picture, std::optional<int> x,
-                              std::optional<int> y, std::optional<int> width,
-                              std::optional<int> height) {
-    if (index < 1 || index > PictureCount()) return;
-    PanelPicture& p = pictures_[index - 1];
-    const RECT old = PictureRect(p);
-    RedrawRect(old);
-    CopyToScreen(old);
-    if (picture) p.Picture = std::move(*picture);
-    if (x) p.X = *x;
-    if (y) p.Y = *y;
-    if (width) p.Width = *width;
-    if (height) p.Height = *height;
-    DrawPicture(index, nullptr, false);
-}
-
-void SkinPanel::DrawPicture(int index, Gdiplus::Graphics* graphics, bool intoTarget) {
-    if (index < 1 || index > PictureCount() || !backBuffer_) return;
-    const PanelPicture& p = pictures_[index - 1];
-    const RECT rect = PictureRect(p);
-    std::optional<Gdiplus::Graphics> own;
-    if (!intoTarget || !graphics) {
-        RedrawRect(rect);
-        graphics = &own.emplace(backBuffer_);
-    }
-    imaging::Image image(p.Picture);
-    if (image) {
-        graphics->SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-        graphics->DrawImage(image.Native(), Gdiplus::Rect(p.X, p.Y, p.Width, p.Height));
-    }
-    if (own) {
-        own.reset();
-        CopyToScreen(rect);
-    }
-}
-
-int SkinPanel::AddLabel(const PanelLabelArguments& arguments) {
-    PanelLabel label;
-    label.Text = arguments.text;
-    label.X = arguments.x.value_or(0);
-    label.Y = arguments.y.value_or(0);
-    label.Face = arguments.face.value_or(L"宋体");
-    label.Size = arguments.size.value_or(12);
-    label.Colour = arguments.colour.value_or(0);
-    label.Style = arguments.style.value_or(0);
-    label.Width = arguments.width.value_or(
-        MeasureTextWidth(label.Text, label.Face, static_cast<float>(label.Size), label.Style));
-    label.Height = arguments.height.value_or(label.Size + 5);
-    label.Alignment = arguments.alignment;
-    label.LineAlignment = arguments.lineAlignment;
-    label.Halo = arguments.halo;
-    label.OutlineColour = arguments.outlineColour.value_or(RGB(255, 255, 255));
-    label.Outlined = arguments.outlined;
-    labels_.push_back(std::move(label));
-    return LabelCount();
-}
-
-std::wstring SkinPanel::GetLabelText(std::optional<int> index) const {
-    const int i = index.value_or(1);
-    if (i < 1 || i > LabelCount()) return L"";
-    return labels_[i - 1].Text;
-}
-
-bool SkinPanel::RedrawLabel(int index) {
-    if (index < 1 || index > LabelCount()) return false;
-    DrawLabel(index, nullptr, false);
-    return true;
-}
-
-void SkinPanel::SetLabel(int index, const PanelLabelChanges& changes) {
-    if (index < 1 || index > LabelCount()) return;
-    PanelLabel& label = labels_[index - 1];
-    const RECT old = LabelRect(label);
-    RedrawRect(old);
-    CopyToScreen(old);
-    if (changes.text) label.Text = *changes.text;
-    if (changes.x) label.X = *changes.x;
-    if (changes.y) label.Y = *changes.y;
-    if (changes.width) label.Width = *changes.width;
-    if (changes.height) label.Height = *changes.height;
-    if (changes.face) label.Face = *changes.face;
-    if (changes.size) label.Size = *changes.size;
-    if (changes.colour) label.Colour = *changes.colour;
-    if (changes.style) label.Style = *changes.style;
-    if (changes.alignment) label.Alignment = *changes.alignment;
-    if (changes.lineAlignment) label.LineAlignment = *changes.lineAlignment;
-    if (changes.halo) label.Halo = *changes.halo;
-    if (changes.outlineColour) label.OutlineColour = *changes.outlineColour;
-    if (changes.outlined) label.Outlined = *changes.outlined;
-    DrawLabel(index, nullptr, false);
-}
-
-void SkinPanel::DrawLabel(int index, Gdiplus::Graphics* graphics, bool intoTarget) {
-    if (index < 1 || index > LabelCount() || !backBuffer_) return;
-    const PanelLabel& label = labels_[index - 1];
-    const RECT rect = LabelRect(label);
-    std::optional<Gdiplus::Graphics> own;
-    if (!intoTarget || !graphics) {
-        RedrawRect(rect);
-        graphics = &own.emplace(backBuffer_);
-    }
-    const Gdiplus::RectF box(static_cast<float>(label.X), static_cast<float>(label.Y),
-                             static_cast<float>(label.Width), static_cast<float>(label.Height));
-    const int length = static_cast<int>(label.Text.size());
-    Gdiplus::StringFormat format;
-    format.SetAlignment(label.Alignment);
-    format.SetLineAlignment(label.LineAlignment);
-    if (label.Outlined) {
-        if (auto font = LabelFont(label)) {
-            DrawOutlinedText(*graphics, label.Text, *font, box, format, label.Colour,
-                             label.OutlineColour);
-        }
-    } else if (label.Halo) {
-        DrawHaloText(*graphics, label.Text, box,
-                     {.textColour = label.Colour,
-                      .haloColour = label.OutlineColour,
-                      .blurFactor = 4,
-                      .face = label.Face,
-                      .fontStyle = label.Style,
-                      .size = static_cast<float>(label.Size),
-                      .alignment = label.Alignment,
-                      .lineAlignment = label.LineAlignment});
-    } else if (auto font = LabelFont(label)) {
-        Gdiplus::SolidBrush fill(Argb(label.Colour));
-        graphics->DrawString(label.Text.c_str(), length, font.get(), box, &format, &fill);
-    }
-    if (own) {
-        own.reset();
-        CopyToScreen(rect);
-    }
 }
 
 }  // namespace qinghe::skin

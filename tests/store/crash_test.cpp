@@ -47,6 +47,9 @@ void Start(Writer& writer, const std::string& path) {
     }
     close(pipeFds[1]);
     writer.output = fdopen(pipeFds[0], "r");
+    char line[128];
+    ASSERT_TRUE(std::fgets(line, sizeof line, writer.output)) << writer.name << " did not start";
+    ASSERT_STREQ(line, "ready\n");
 }
 
 // Kills the writer and takes in the steps it reported as committed.

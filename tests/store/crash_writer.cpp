@@ -1,6 +1,7 @@
 // A client that only writes, for the crash test: it applies the goods operations of goods_script.h
 // from a given step on, each in its own transaction through the connection interface, and prints
-// "done N" after each one has committed. The test kills it at random moments.
+// "ready" once the file is open and "done N" after each step has committed. The test kills it at
+// random moments.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "open: %s\n", connection.LastError().c_str());
         return 1;
     }
+    // The test starts its clock for the kill only from here: a slow start on a busy machine must
+    // not use up the time the writer has to commit.
+    std::printf("ready\n");
+    std::fflush(stdout);
     std::string writer = argv[3];
     for (long step = std::atol(argv[4]);; ++step) {
         std::string error = testing::ApplyStep(connection, writer, step);

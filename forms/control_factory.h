@@ -1,0 +1,18 @@
+// The windows of a form's controls, one kind at a time: the system controls with the styles the
+// table asks for, our own control classes, and the subclasses that let a list report its press
+// and a container (tab control, group box) pass its children's notifications on to the form.
+#pragma once
+
+#include <windows.h>
+
+#include "forms/form_definition.h"
+
+namespace qinghe::forms {
+
+class Form;
+
+// Creates the window of `definition` inside `container` with the control id `id`; nullptr for the
+// kinds that have no window (timers, the open-file dialog).
+HWND CreateControlWindow(Form& form, const ControlDefinition& definition, HWND container, int id);
+
+}  // namespace qinghe::forms

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs every benchmark of the optimised native build (the `bench` preset, built by `make bench`
+# before this) and prints their figures: the store's goods-list reload beside mdb-export and
+# SQLite, and the service's snapshot requests beside nginx. Benchmarks print; they never fail on a
+# figure. Fails only when one cannot run.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+status=0
+echo "== store: goods list reload"
+build/bench/store/bench/goods_list_bench || status=1
+echo
+echo "== service: account snapshot"
+bash service/bench/snapshot_bench.sh || status=1
+exit $status
