@@ -103,7 +103,9 @@ void ProgramMenu::ShowHelp() {
 }
 
 void ProgramMenu::Exit() {
-    // The exit routine registered at start releases the program-wide objects.
+    // The exit routine runs here, with the windows still open, while the skin's own tables are
+    // still there: at exit they may already be gone. Its second run at exit finds nothing left.
+    ReleaseProgramObjects();
     std::exit(0);
 }
 

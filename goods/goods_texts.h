@@ -21,6 +21,15 @@ struct GoodsRow {
     std::string url;
 };
 
+// The list's columns, as GoodsRowCells fills them; the purchase windows read them back.
+inline constexpr int kIdColumn = 0;
+inline constexpr int kUrlColumn = 1;
+inline constexpr int kTitleColumn = 2;
+inline constexpr int kPriceColumn = 3;
+inline constexpr int kRebateColumn = 4;
+inline constexpr int kSalesColumn = 6;
+inline constexpr int kPictureColumn = 7;
+
 // Columns 0 to 7 of the list: id, address, title, the three amounts as "12.50 元", the sales as
 // "17 件", the picture address.
 std::array<std::string, 8> GoodsRowCells(const GoodsRow& row);

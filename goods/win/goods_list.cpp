@@ -23,9 +23,6 @@ constexpr int kStatusProgress = 1;
 constexpr int kStatusCount = 2;
 constexpr int kThumbnailBelowPress = 80;
 
-constexpr int kUrlColumn = 1;
-constexpr int kPictureColumn = 7;
-
 }  // namespace
 
 GoodsList::GoodsList(forms::Form& window, store::Connection& connection,
@@ -171,7 +168,7 @@ bool GoodsList::ExecuteForSelected(StatementFor statementFor) {
     const std::vector<int> selected = list.SelectedItems();
     if (selected.empty()) return false;
     for (int item : selected) {
-        if (auto statement = statementFor(WideToUtf8(list.Cell(item, 0))))
+        if (auto statement = statementFor(WideToUtf8(list.Cell(item, kIdColumn))))
             connection_.Execute(*statement);
     }
     return true;

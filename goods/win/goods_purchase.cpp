@@ -1,5 +1,6 @@
 #include "goods/win/goods_purchase.h"
 
+#include "goods/goods_texts.h"
 #include "goods/promotion_text.h"
 #include "goods/win/goods_page_controls.h"
 #include "skin/message_box.h"
@@ -9,16 +10,7 @@
 
 namespace qinghe {
 
-namespace {
-
 using goods_page::kGoodsList;
-constexpr int kUrlColumn = 1;
-constexpr int kTitleColumn = 2;
-constexpr int kPriceColumn = 3;
-constexpr int kRebateColumn = 4;
-constexpr int kSalesColumn = 6;
-
-}  // namespace
 
 GoodsPurchase::GoodsPurchase(forms::Form& window, PurchaseState& state)
     : window_(window), state_(state), link_(state), calculator_(state) {}

@@ -101,13 +101,7 @@ class ClientTest : public ::testing::Test {
 
     void Start() { StartProgram(GetModuleHandleW(nullptr), data.Path()); }
     // The program's end: its windows go, then the exit routine.
-    void Stop() {
-        if (!ProgramExists()) return;
-        Program().Main->Destroy();
-        Program().Registration->Destroy();
-        WaitWhileMessagesRun(0);
-        ReleaseProgramObjects();
-    }
+    void Stop() { testing::StopProgram(); }
 
     RegistrationWindow& Registration() { return *Program().Registration; }
     MainWindow& Main() { return *Program().Main; }

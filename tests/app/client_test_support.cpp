@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "app/main_window.h"
+#include "app/program_state.h"
+#include "app/registration_window.h"
+#include "forms/message_loop.h"
 #include "skin/memory_canvas.h"
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
@@ -128,6 +132,14 @@ void CALLBACK MessageBoxHand::Look(HWND, UINT, UINT_PTR, DWORD) {
     ShowWindow(box, SW_HIDE);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, answer)));
+}
+
+void StopProgram() {
+    if (!ProgramExists()) return;
+    Program().Main->Destroy();
+    Program().Registration->Destroy();
+    forms::WaitWhileMessagesRun(0);
+    ReleaseProgramObjects();
 }
 
 }  // namespace qinghe::testing

@@ -18,6 +18,9 @@ std::string ServiceAddress();
 // The service's request log lines so far.
 std::vector<std::string> ServiceLog();
 
+// The program's end as a test needs it, when it is running: its windows go, then the exit routine.
+void StopProgram();
+
 // A fresh directory under the temporary folder, with a trailing backslash; removed when it goes.
 class DataDirectory {
   public:

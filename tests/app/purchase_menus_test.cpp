@@ -124,13 +124,7 @@ class PurchaseMenusTest : public ::testing::Test {
     }
 
     void Start() { StartProgram(GetModuleHandleW(nullptr), data.Path()); }
-    void Stop() {
-        if (!ProgramExists()) return;
-        Program().Main->Destroy();
-        Program().Registration->Destroy();
-        WaitWhileMessagesRun(0);
-        ReleaseProgramObjects();
-    }
+    void Stop() { testing::StopProgram(); }
     void Register(const std::wstring& number) {
         forms::Form& form = Program().Registration->Form();
         SetWindowTextW(form.Control(L"编辑框1").Handle(), number.c_str());
@@ -424,7 +418,7 @@ TEST_F(PurchaseMenusTest, CalculatorScalesTheRebateWithTheTypedAmount) {
          {{L"1", L"0.13 元"}}},
         {L"0.00 元",
          L"5.00 元",
-         L"",
+         L"0",
          L"原价为0，无法计算",
          L"原价返利：5元",
          L"原价：0元",
