@@ -132,6 +132,7 @@ bool Recordset::Open(std::string_view text) {
         RowFilter filter(table.Def(), source.where);
         std::optional<RowOrder> order;
         if (source.order) order.emplace(table.Def(), *source.order);
+        ids_.reserve(std::min<size_t>(table.Def().rowCount, kReservedRowsAtMost));
         std::map<RowId, RowId> movedFrom = table.Scan([&](const RowId& here, const RowReader& row) {
             if (!filter.Matches(row)) return;
             ids_.push_back(here);

@@ -136,6 +136,8 @@ class Recordset {
     // are read in the order of the file, so the pages a row shares with the next are recent).
     static constexpr size_t kWindowRows = 512;
     static constexpr size_t kWindowCachePages = 64;
+    // Positions reserved at Open at most, from the table's own row count.
+    static constexpr size_t kReservedRowsAtMost = 1 << 20;
 
     // The current row, read with its window when it is not at hand; nothing (with LastError set)
     // when there is no current row or it cannot be read.

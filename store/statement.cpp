@@ -358,6 +358,11 @@ RowOrder::RowOrder(const TableDef& def, const Ordering& order)
     : column_(FindColumn(def, order.column, &index_)), ascending_(order.ascending) {
     if (!column_.IsTextual() && !IsNumeric(column_))
         throw StoreError("column " + column_.name + " cannot be ordered");
+    // Room for the rows the table says it has, so that the buffers need not grow by copying
+    // (which would briefly hold them twice); the untouched part of a reservation costs no memory.
+    size_t rows = std::min<size_t>(def.rowCount, kReservedRowsAtMost);
+    ends_.reserve(rows);
+    keys_.reserve(rows * kReservedKeyBytes);
 }
 
 void RowOrder::Add(const RowReader& row) {

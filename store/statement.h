@@ -100,6 +100,9 @@ class RowOrder {
     std::vector<uint32_t> Positions();
 
   private:
+    static constexpr size_t kReservedRowsAtMost = 1 << 20;
+    static constexpr size_t kReservedKeyBytes = 48;
+
     size_t index_ = 0;
     const Column& column_;
     bool ascending_ = true;
