@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 
+#include "app/client_database.h"
 #include "store/connection.h"
 #include "store/create.h"
 #include "store/database.h"

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/client_database.h"
 #include "store/create.h"
 #include "store/journal.h"
 #include "tests/store/fuzz/writer_script.h"
@@ -24,8 +25,8 @@ const std::string& Template() {
     static const std::string bytes = [] {
         std::string path = ScratchPath("-template.mdb");
         std::remove(path.c_str());
-        qinghe::store::CreateDefaultDatabase(path, kPassword,
-                                             qinghe::store::DateTime{2024, 5, 1, 10, 20, 30});
+        qinghe::CreateDefaultDatabase(path, kPassword,
+                                      qinghe::store::DateTime{2024, 5, 1, 10, 20, 30});
         std::ifstream in(path, std::ios::binary);
         std::string content(std::istreambuf_iterator<char>(in), {});
         std::remove(path.c_str());
