@@ -131,6 +131,8 @@ class AccountRules {
     Outcome<SettledOrders> SettleMember(std::string_view member);
     Outcome<PaidWithdrawal> MarkWithdrawalPaid(std::int64_t withdrawalKey);
     std::vector<MemberSummary> ListMembers();
+    // Whether the database answers a query now (for the load balancer's health check).
+    bool DatabaseAnswers();
     std::vector<WithdrawalListing> ListWithdrawals(bool unpaidOnly);
 
     // A member number the client can have registered: 5 to 15 GBK bytes.

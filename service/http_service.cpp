@@ -80,6 +80,7 @@ struct VendorService::Server {
             {false, "/newxzb/tj.asp",
              [this](auto& r) { return account.ApplyForWithdrawal(r.params); }},
             {false, "/time/time.asp", [this](auto&) { return account.Time(); }},
+            {false, "/healthz", [this](auto&) { return account.Health(); }},
             {false, "/cps/cpsCommSearch.xhtml",
              [this](auto& r) { return sandbox->Search(r.params); }},
             {false, "/cps/item.xhtml", [this](auto& r) { return sandbox->GoodsPage(r.params); }},

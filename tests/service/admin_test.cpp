@@ -5,7 +5,6 @@
 
 #include <sstream>
 
-#include "service/sqlite_store.h"
 #include "tests/service/service_fixture.h"
 
 namespace qinghe::service::testing {
@@ -16,20 +15,29 @@ struct AdminRun {
     std::string out, err;
 };
 
-class AdminCommands : public ::testing::Test {
+class AdminCommands : public EngineTest {
   protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        database_ = std::make_unique<TestDatabase>(GetParam());
+        store_ = database_->Open();
+        rules_ = std::make_unique<AccountRules>(*store_);
+    }
+
     AdminRun Run(const std::vector<std::string>& arguments) {
         std::ostringstream out, err;
-        int status = RunAdminCommand(rules_, arguments, out, err);
+        int status = RunAdminCommand(*rules_, arguments, out, err);
         return {status, out.str(), err.str()};
     }
 
-    TemporaryDirectory dir_;
-    SqliteStore store_{dir_.Path() / "accounts.db"};
-    AccountRules rules_{store_};
+    std::unique_ptr<TestDatabase> database_;
+    std::unique_ptr<AccountStore> store_;
+    std::unique_ptr<AccountRules> rules_;
 };
+INSTANTIATE_TEST_SUITE_P(Engines, AdminCommands, EveryEngine(), EngineName);
 
-TEST_F(AdminCommands, AddSettleAndPayPrintWhatTheyDid) {
+TEST_P(AdminCommands, AddSettleAndPayPrintWhatTheyDid) {
     AdminRun added =
         Run({"add-order", "--member", "123456789", "--title", "临安特产 山核桃 500g", "--fee",
              "59.9", "--commission", "3.20", "--pieces", "2", "--trade-id", "PP1001"});
@@ -53,9 +61,9 @@ TEST_F(AdminCommands, AddSettleAndPayPrintWhatTheyDid) {
     EXPECT_NE(again.err.find("already settled"), std::string::npos);
 
     // A withdrawal to pay: enough money for a place and 10 yuan.
-    GiveAvailable(rules_, "123456789", 1680);
-    ASSERT_TRUE(std::holds_alternative<QueueJoined>(rules_.JoinQueue("123456789", 1, "k1")));
-    auto applied = rules_.ApplyForWithdrawal("123456789", 1000, "alipay@example.com", "k2");
+    GiveAvailable(*rules_, "123456789", 1680);
+    ASSERT_TRUE(std::holds_alternative<QueueJoined>(rules_->JoinQueue("123456789", 1, "k1")));
+    auto applied = rules_->ApplyForWithdrawal("123456789", 1000, "alipay@example.com", "k2");
     ASSERT_TRUE(std::holds_alternative<WithdrawalAccepted>(applied));
     AdminRun listed = Run({"withdrawals", "--unpaid"});
     EXPECT_NE(listed.out.find("1\t123456789\t10.00\talipay@example.com\t" +
@@ -71,7 +79,7 @@ TEST_F(AdminCommands, AddSettleAndPayPrintWhatTheyDid) {
     EXPECT_NE(Run({"withdrawals", "--unpaid"}).out.find("0 withdrawals"), std::string::npos);
 }
 
-TEST_F(AdminCommands, RefusesWhatItCannotDoAndChangesNothing) {
+TEST_P(AdminCommands, RefusesWhatItCannotDoAndChangesNothing) {
     ASSERT_EQ(Run({"add-order", "--member", "123456789", "--title", "x", "--fee", "1",
                    "--commission", "1", "--trade-id", "PP1"})
                   .status,
