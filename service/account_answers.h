@@ -13,6 +13,12 @@ namespace qinghe::service {
 
 inline constexpr std::string_view kQueuePlaceWaiting = "排队中";
 inline constexpr std::string_view kQueuePlacePaidOut = "已成功翻钱";
+inline constexpr std::string_view kWithdrawalRejected = "已退回";
+
+// An Alipay account as a snapshot shows it: the first and last characters, the rest as "*" (the
+// member still recognises it; whoever else knows the QQ number learns nothing usable). Accounts
+// of one or two characters are all "*".
+std::string MaskedAccount(std::string_view utf8);
 
 std::string SnapshotAnswer(const AccountSnapshot& snapshot);
 std::string QueueJoinedAnswer();

@@ -1,6 +1,7 @@
 #include "service/account_rules.h"
 
 #include <random>
+#include <utility>
 
 #include "search/request_signing.h"
 #include "service/wire_text.h"
@@ -29,6 +30,43 @@ constexpr std::string_view kWithdrawalRequestKind = "withdrawal";
 // the answer.
 constexpr std::string_view kCodeAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr int kCodeLength = 4;
+
+constexpr std::pair<Refusal, std::string_view> kRefusalTexts[] = {
+    {Refusal::InvalidMemberId, "invalid member number"},
+    {Refusal::UnknownMember, "unknown member"},
+    {Refusal::NotEnoughAvailable, "not enough available"},
+    {Refusal::BelowMinimumWithdrawal, "below the minimum withdrawal"},
+    {Refusal::AlipayAccountTooShort, "alipay account too short"},
+    {Refusal::NoQueuePlace, "no queue place"},
+    {Refusal::InvalidText, "invalid text"},
+    {Refusal::InvalidAmount, "invalid amount"},
+    {Refusal::DuplicateTradeId, "duplicate trade id"},
+    {Refusal::UnknownOrder, "unknown order"},
+    {Refusal::AlreadySettled, "already settled"},
+    {Refusal::NothingToSettle, "nothing to settle"},
+    {Refusal::UnknownWithdrawal, "unknown withdrawal"},
+    {Refusal::AlreadyPaid, "already paid"},
+    {Refusal::AlreadyRejected, "already rejected"},
+    {Refusal::WrongCode, "wrong verification code"},
+    {Refusal::AlreadyReversed, "already reversed"},
+};
+
+// A remembered refusal is kept as this prefix and the refusal's text; accepted outcomes are a
+// number of places or a code, which never start with it.
+constexpr std::string_view kRefusedOutcome = "refused:";
+
+std::string RefusalOutcome(Refusal refusal) {
+    return std::string(kRefusedOutcome) + std::string(RefusalText(refusal));
+}
+
+// The refusal a remembered outcome stands for, or nothing when it was accepted.
+std::optional<Refusal> RememberedRefusal(std::string_view outcome) {
+    if (!outcome.starts_with(kRefusedOutcome)) return std::nullopt;
+    outcome.remove_prefix(kRefusedOutcome.size());
+    for (const auto& [refusal, text] : kRefusalTexts)
+        if (text == outcome) return refusal;
+    return Refusal::InvalidAmount;
+}
 
 std::string RandomText(std::string_view alphabet, int length) {
     std::random_device device;
@@ -76,6 +114,33 @@ std::string NewTradeId(AccountSession& session, std::chrono::system_clock::time_
     }
 }
 
+struct RepeatableRequest {
+    std::int64_t memberKey;
+    std::string_view kind;
+    std::string_view key;
+    std::chrono::system_clock::time_point now;
+};
+
+// Runs a request the client may send again: an identical one within the repeat window gets the
+// remembered outcome, a refusal included (so money arriving in between cannot turn an old
+// address into a purchase); otherwise `decide` runs and its outcome is remembered.
+template <typename Accepted, typename Read, typename Write, typename Decide>
+Outcome<Accepted> Once(AccountSession& session, const RepeatableRequest& request, Read read,
+                       Write write, Decide decide) {
+    if (auto earlier = session.RecentOutcome(request.memberKey, request.kind, request.key,
+                                             UnixSeconds(request.now - kRepeatWindow))) {
+        if (auto refusal = RememberedRefusal(*earlier)) return *refusal;
+        return read(*earlier);
+    }
+    Outcome<Accepted> outcome = decide();
+    auto* refusal = std::get_if<Refusal>(&outcome);
+    session.RememberOutcome(request.memberKey, request.kind, request.key,
+                            refusal ? RefusalOutcome(*refusal) : write(std::get<Accepted>(outcome)),
+                            UnixSeconds(request.now),
+                            UnixSeconds(request.now - kForgetRequestsAfter));
+    return outcome;
+}
+
 // Place k is paid out as soon as the queue holds 3k + 1 places.
 void PayOutReachedPlace(AccountSession& session, std::int64_t queueLength) {
     if (queueLength < 4 || (queueLength - 1) % 3 != 0) return;
@@ -86,11 +151,32 @@ void PayOutReachedPlace(AccountSession& session, std::int64_t queueLength) {
 }
 
 AccountSnapshot ReadSnapshot(AccountSession& session, const Member& member) {
-    return AccountSnapshot{.member = member,
-                           .orders = session.Orders(member.key),
-                           .withdrawals = session.Withdrawals(member.key),
-                           .places = session.QueuePlaces(member.key),
-                           .queueLength = session.QueueLength()};
+    return AccountSnapshot{
+        .member = member,
+        .orders = session.NewestOrders(member.key, kSnapshotRecordLimit),
+        .withdrawals = session.NewestWithdrawals(member.key, kSnapshotRecordLimit),
+        .places = session.NewestQueuePlaces(member.key, kSnapshotRecordLimit),
+        .queueLength = session.QueueLength()};
+}
+
+// The code as the vendor may type it off the member's message: any case, with or without the
+// "A" the client shows in front of it.
+bool CodeMatches(std::string_view typed, std::string_view code) {
+    std::string upper;
+    for (char c : typed)
+        upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    std::string_view candidate = upper;
+    if (candidate.size() == code.size() + 1 && candidate.front() == 'A') candidate.remove_prefix(1);
+    return !code.empty() && candidate == code;
+}
+
+// The withdrawal the vendor decides on, when it is still pending.
+Outcome<Withdrawal> PendingWithdrawal(AccountSession& session, std::int64_t key) {
+    auto withdrawal = session.FindWithdrawal(key);
+    if (!withdrawal) return Refusal::UnknownWithdrawal;
+    if (withdrawal->paid) return Refusal::AlreadyPaid;
+    if (withdrawal->rejected) return Refusal::AlreadyRejected;
+    return *withdrawal;
 }
 
 Outcome<RecordedOrder> InsertOrder(AccountSession& session, std::string_view member, Order order,
@@ -105,36 +191,8 @@ Outcome<RecordedOrder> InsertOrder(AccountSession& session, std::string_view mem
 }  // namespace
 
 std::string_view RefusalText(Refusal refusal) {
-    switch (refusal) {
-        case Refusal::InvalidMemberId:
-            return "invalid member number";
-        case Refusal::UnknownMember:
-            return "unknown member";
-        case Refusal::NotEnoughAvailable:
-            return "not enough available";
-        case Refusal::BelowMinimumWithdrawal:
-            return "below the minimum withdrawal";
-        case Refusal::AlipayAccountTooShort:
-            return "alipay account too short";
-        case Refusal::NoQueuePlace:
-            return "no queue place";
-        case Refusal::InvalidText:
-            return "invalid text";
-        case Refusal::InvalidAmount:
-            return "invalid amount";
-        case Refusal::DuplicateTradeId:
-            return "duplicate trade id";
-        case Refusal::UnknownOrder:
-            return "unknown order";
-        case Refusal::AlreadySettled:
-            return "already settled";
-        case Refusal::NothingToSettle:
-            return "nothing to settle";
-        case Refusal::UnknownWithdrawal:
-            return "unknown withdrawal";
-        case Refusal::AlreadyPaid:
-            return "already paid";
-    }
+    for (const auto& [known, text] : kRefusalTexts)
+        if (known == refusal) return text;
     return "refused";
 }
 
@@ -173,25 +231,22 @@ Outcome<QueueJoined> AccountRules::JoinQueue(std::string_view memberId, std::int
         std::int64_t length = session.QueueLength();
         auto member = session.FindMember(memberId);
         if (!member) return;
-        if (auto earlier = session.RecentOutcome(member->key, kQueueRequestKind, requestKey,
-                                                 UnixSeconds(now - kRepeatWindow))) {
-            outcome = QueueJoined{.places = std::stoll(*earlier)};
-            return;
-        }
-        if (places > member->available / kQueuePlacePrice) {
-            outcome = Refusal::NotEnoughAvailable;
-            return;
-        }
-        session.ChangeAmounts(member->key, -places * kQueuePlacePrice, 0, 0);
-        std::string boughtAt = LocalDateTimeText(now);
-        for (std::int64_t i = 1; i <= places; ++i) {
-            session.AddQueuePlace(
-                QueuePlace{.position = length + i, .memberKey = member->key, .boughtAt = boughtAt});
-            PayOutReachedPlace(session, length + i);
-        }
-        session.RememberOutcome(member->key, kQueueRequestKind, requestKey, std::to_string(places),
-                                UnixSeconds(now), UnixSeconds(now - kForgetRequestsAfter));
-        outcome = QueueJoined{.places = places};
+        outcome = Once<QueueJoined>(
+            session, RepeatableRequest{member->key, kQueueRequestKind, requestKey, now},
+            [](const std::string& earlier) { return QueueJoined{.places = std::stoll(earlier)}; },
+            [](const QueueJoined& joined) { return std::to_string(joined.places); },
+            [&]() -> Outcome<QueueJoined> {
+                if (places > member->available / kQueuePlacePrice)
+                    return Refusal::NotEnoughAvailable;
+                session.ChangeAmounts(member->key, -places * kQueuePlacePrice, 0, 0);
+                std::string boughtAt = LocalDateTimeText(now);
+                for (std::int64_t i = 1; i <= places; ++i) {
+                    session.AddQueuePlace(QueuePlace{
+                        .position = length + i, .memberKey = member->key, .boughtAt = boughtAt});
+                    PayOutReachedPlace(session, length + i);
+                }
+                return QueueJoined{.places = places};
+            });
     });
     return outcome;
 }
@@ -204,39 +259,29 @@ Outcome<WithdrawalAccepted> AccountRules::ApplyForWithdrawal(std::string_view me
     store_.Write([&](AccountSession& session) {
         auto member = session.FindMember(memberId);
         if (!member) return;
-        if (auto earlier = session.RecentOutcome(member->key, kWithdrawalRequestKind, requestKey,
-                                                 UnixSeconds(now - kRepeatWindow))) {
-            outcome = WithdrawalAccepted{.code = *earlier};
-            return;
-        }
-        // In the order the client checks them, so both refuse the same input for the same reason.
-        std::optional<Refusal> refusal;
-        if (amount > member->available)
-            refusal = Refusal::NotEnoughAvailable;
-        else if (amount < kMinimumWithdrawal)
-            refusal = Refusal::BelowMinimumWithdrawal;
-        else if (GbkLength(alipayAccount) < kMinimumAlipayAccountBytes)
-            refusal = Refusal::AlipayAccountTooShort;
-        else if (!IsStorableText(alipayAccount, kMaxShortTextBytes))
-            refusal = Refusal::InvalidText;
-        else if (session.QueuePlaces(member->key).empty())
-            refusal = Refusal::NoQueuePlace;
-        if (refusal) {
-            outcome = *refusal;
-            return;
-        }
-        session.ChangeAmounts(member->key, -amount, amount, 0);
-        std::string code = RandomText(kCodeAlphabet, kCodeLength);
-        Withdrawal withdrawal;
-        withdrawal.memberKey = member->key;
-        withdrawal.amount = amount;
-        withdrawal.alipayAccount = alipayAccount;
-        withdrawal.code = code;
-        withdrawal.appliedAt = LocalDateTimeText(now);
-        session.AddWithdrawal(withdrawal);
-        session.RememberOutcome(member->key, kWithdrawalRequestKind, requestKey, code,
-                                UnixSeconds(now), UnixSeconds(now - kForgetRequestsAfter));
-        outcome = WithdrawalAccepted{.code = code};
+        outcome = Once<WithdrawalAccepted>(
+            session, RepeatableRequest{member->key, kWithdrawalRequestKind, requestKey, now},
+            [](const std::string& earlier) { return WithdrawalAccepted{.code = earlier}; },
+            [](const WithdrawalAccepted& accepted) { return accepted.code; },
+            [&]() -> Outcome<WithdrawalAccepted> {
+                // In the order the client checks them, so both refuse the same input for the
+                // same reason.
+                if (amount > member->available) return Refusal::NotEnoughAvailable;
+                if (amount < kMinimumWithdrawal) return Refusal::BelowMinimumWithdrawal;
+                if (GbkLength(alipayAccount) < kMinimumAlipayAccountBytes)
+                    return Refusal::AlipayAccountTooShort;
+                if (!IsStorableText(alipayAccount, kMaxShortTextBytes)) return Refusal::InvalidText;
+                if (session.QueuePlaces(member->key).empty()) return Refusal::NoQueuePlace;
+                session.ChangeAmounts(member->key, -amount, amount, 0);
+                Withdrawal withdrawal;
+                withdrawal.memberKey = member->key;
+                withdrawal.amount = amount;
+                withdrawal.alipayAccount = alipayAccount;
+                withdrawal.code = RandomText(kCodeAlphabet, kCodeLength);
+                withdrawal.appliedAt = LocalDateTimeText(now);
+                session.AddWithdrawal(withdrawal);
+                return WithdrawalAccepted{.code = withdrawal.code};
+            });
     });
     return outcome;
 }
@@ -300,8 +345,8 @@ Outcome<SettledOrders> AccountRules::SettleOrder(std::string_view tradeId) {
     store_.Write([&](AccountSession& session) {
         auto order = session.FindOrder(tradeId);
         if (!order) return;
-        if (order->settled) {
-            outcome = Refusal::AlreadySettled;
+        if (order->settled || order->reversed) {
+            outcome = order->settled ? Refusal::AlreadySettled : Refusal::AlreadyReversed;
             return;
         }
         session.MarkOrderSettled(order->key);
@@ -320,7 +365,7 @@ Outcome<SettledOrders> AccountRules::SettleMember(std::string_view member) {
         if (!owner) return;
         SettledOrders settled;
         for (Order& order : session.Orders(owner->key)) {
-            if (order.settled) continue;
+            if (order.settled || order.reversed) continue;
             session.MarkOrderSettled(order.key);
             session.ChangeAmounts(owner->key, order.commission, 0, 0);
             order.settled = true;
@@ -336,22 +381,74 @@ Outcome<SettledOrders> AccountRules::SettleMember(std::string_view member) {
     return outcome;
 }
 
-Outcome<PaidWithdrawal> AccountRules::MarkWithdrawalPaid(std::int64_t withdrawalKey) {
-    auto now = clock_();
-    Outcome<PaidWithdrawal> outcome = Refusal::UnknownWithdrawal;
+Outcome<ReversedOrder> AccountRules::ReverseOrder(std::string_view tradeId) {
+    Outcome<ReversedOrder> outcome = Refusal::UnknownOrder;
     store_.Write([&](AccountSession& session) {
-        auto withdrawal = session.FindWithdrawal(withdrawalKey);
-        if (!withdrawal) return;
-        if (withdrawal->paid) {
-            outcome = Refusal::AlreadyPaid;
+        auto order = session.FindOrder(tradeId);
+        if (!order) return;
+        if (order->reversed) {
+            outcome = Refusal::AlreadyReversed;
             return;
         }
-        withdrawal->paid = true;
-        withdrawal->paidAt = LocalDateTimeText(now);
-        session.MarkWithdrawalPaid(withdrawal->key, withdrawal->paidAt);
-        session.ChangeAmounts(withdrawal->memberKey, 0, -withdrawal->amount, withdrawal->amount);
-        outcome = PaidWithdrawal{.member = *session.FindMemberByKey(withdrawal->memberKey),
-                                 .withdrawal = *withdrawal};
+        auto member = session.FindMemberByKey(order->memberKey);
+        Fen takenBack = order->settled ? order->commission : 0;
+        // A commission already spent or applied for cannot be taken back here: the vendor
+        // rejects the pending withdrawal first.
+        if (takenBack > member->available) {
+            outcome = Refusal::NotEnoughAvailable;
+            return;
+        }
+        session.MarkOrderReversed(order->key);
+        if (takenBack > 0) session.ChangeAmounts(order->memberKey, -takenBack, 0, 0);
+        order->reversed = true;
+        outcome = ReversedOrder{.member = *session.FindMemberByKey(order->memberKey),
+                                .order = *order,
+                                .takenBack = takenBack};
+    });
+    return outcome;
+}
+
+Outcome<DecidedWithdrawal> AccountRules::MarkWithdrawalPaid(std::int64_t withdrawalKey,
+                                                            std::string_view code) {
+    auto now = clock_();
+    Outcome<DecidedWithdrawal> outcome = Refusal::UnknownWithdrawal;
+    store_.Write([&](AccountSession& session) {
+        auto pending = PendingWithdrawal(session, withdrawalKey);
+        if (auto* refusal = std::get_if<Refusal>(&pending)) {
+            outcome = *refusal;
+            return;
+        }
+        auto& withdrawal = std::get<Withdrawal>(pending);
+        if (!CodeMatches(code, withdrawal.code)) {
+            outcome = Refusal::WrongCode;
+            return;
+        }
+        withdrawal.paid = true;
+        withdrawal.paidAt = LocalDateTimeText(now);
+        session.MarkWithdrawalPaid(withdrawal.key, withdrawal.paidAt);
+        session.ChangeAmounts(withdrawal.memberKey, 0, -withdrawal.amount, withdrawal.amount);
+        outcome = DecidedWithdrawal{.member = *session.FindMemberByKey(withdrawal.memberKey),
+                                    .withdrawal = withdrawal};
+    });
+    return outcome;
+}
+
+Outcome<DecidedWithdrawal> AccountRules::RejectWithdrawal(std::int64_t withdrawalKey) {
+    auto now = clock_();
+    Outcome<DecidedWithdrawal> outcome = Refusal::UnknownWithdrawal;
+    store_.Write([&](AccountSession& session) {
+        auto pending = PendingWithdrawal(session, withdrawalKey);
+        if (auto* refusal = std::get_if<Refusal>(&pending)) {
+            outcome = *refusal;
+            return;
+        }
+        auto& withdrawal = std::get<Withdrawal>(pending);
+        withdrawal.rejected = true;
+        withdrawal.rejectedAt = LocalDateTimeText(now);
+        session.MarkWithdrawalRejected(withdrawal.key, withdrawal.rejectedAt);
+        session.ChangeAmounts(withdrawal.memberKey, withdrawal.amount, -withdrawal.amount, 0);
+        outcome = DecidedWithdrawal{.member = *session.FindMemberByKey(withdrawal.memberKey),
+                                    .withdrawal = withdrawal};
     });
     return outcome;
 }
@@ -362,6 +459,7 @@ std::vector<MemberSummary> AccountRules::ListMembers() {
         for (Member& member : session.Members()) {
             MemberSummary summary{.member = member};
             for (const Order& order : session.Orders(member.key)) {
+                if (order.reversed) continue;
                 ++summary.orders;
                 if (!order.settled) summary.unsettled += order.commission;
             }
@@ -385,7 +483,7 @@ std::vector<WithdrawalListing> AccountRules::ListWithdrawals(bool unpaidOnly) {
     std::vector<WithdrawalListing> listings;
     store_.Read([&](AccountSession& session) {
         for (Withdrawal& withdrawal : session.Withdrawals(std::nullopt)) {
-            if (unpaidOnly && withdrawal.paid) continue;
+            if (unpaidOnly && (withdrawal.paid || withdrawal.rejected)) continue;
             auto member = session.FindMemberByKey(withdrawal.memberKey);
             listings.push_back({.withdrawal = std::move(withdrawal),
                                 .memberId = member ? member->memberId : std::string()});

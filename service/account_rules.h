@@ -20,6 +20,9 @@ inline constexpr Fen kQueuePlacePrice = 10 * kFenPerYuan;
 inline constexpr Fen kQueuePlacePayout = 20 * kFenPerYuan;
 inline constexpr Fen kMinimumWithdrawal = 10 * kFenPerYuan;
 inline constexpr size_t kMinimumAlipayAccountBytes = 5;
+// The most records of each kind a snapshot carries (the newest): more than a member scrolls
+// through, and the answer of a member with thousands of orders stays small.
+inline constexpr std::int64_t kSnapshotRecordLimit = 500;
 
 enum class Refusal {
     InvalidMemberId,
@@ -36,6 +39,9 @@ enum class Refusal {
     NothingToSettle,
     UnknownWithdrawal,
     AlreadyPaid,
+    AlreadyRejected,
+    WrongCode,
+    AlreadyReversed,
 };
 
 // A few plain ASCII words for logs and the admin commands.
@@ -84,9 +90,16 @@ struct SettledOrders {
     std::vector<Order> orders{};
 };
 
-struct PaidWithdrawal {
+// A withdrawal the vendor paid or rejected, and the member's account afterwards.
+struct DecidedWithdrawal {
     Member member{};
     Withdrawal withdrawal{};
+};
+
+struct ReversedOrder {
+    Member member{};
+    Order order{};
+    Fen takenBack = 0;  // the commission taken back from the available amount (settled orders)
 };
 
 struct MemberSummary {
@@ -110,12 +123,12 @@ class AccountRules {
 
     // Buys `places` queue places at 10 yuan each. `requestKey` names the request: the client
     // fetches the same address again to read the answer, and a repeat within a short time is
-    // answered with the first outcome instead of buying again.
+    // answered with the first outcome, a refusal included, instead of trying again.
     Outcome<QueueJoined> JoinQueue(std::string_view memberId, std::int64_t places,
                                    std::string_view requestKey);
 
     // Moves `amount` from available to pending with a fresh verification code; repeats are
-    // recognised as for JoinQueue and get the same code.
+    // recognised as for JoinQueue and get the same code (or the same refusal).
     Outcome<WithdrawalAccepted> ApplyForWithdrawal(std::string_view memberId, Fen amount,
                                                    std::string_view alipayAccount,
                                                    std::string_view requestKey);
@@ -129,7 +142,15 @@ class AccountRules {
     Outcome<RecordedOrder> AddOrder(const OrderDraft& draft);
     Outcome<SettledOrders> SettleOrder(std::string_view tradeId);
     Outcome<SettledOrders> SettleMember(std::string_view member);
-    Outcome<PaidWithdrawal> MarkWithdrawalPaid(std::int64_t withdrawalKey);
+    // Refuses a reversed order; takes a settled order's commission back from the available
+    // amount, and refuses when less than that is available.
+    Outcome<ReversedOrder> ReverseOrder(std::string_view tradeId);
+    // `code` is the verification code the member sent from the QQ account: the only proof that
+    // the application came from the member (case and the "A" the client shows before it aside).
+    Outcome<DecidedWithdrawal> MarkWithdrawalPaid(std::int64_t withdrawalKey,
+                                                  std::string_view code);
+    // Gives a pending withdrawal's amount back to the available amount.
+    Outcome<DecidedWithdrawal> RejectWithdrawal(std::int64_t withdrawalKey);
     std::vector<MemberSummary> ListMembers();
     // Whether the database answers a query now (for the load balancer's health check).
     bool DatabaseAnswers();

@@ -38,6 +38,8 @@ struct Order {
     std::string payTime{};
     std::string tradeId{};
     bool settled = false;
+    bool reversed =
+        false;  // taken back by the vendor (refunded or fraudulent); never settles again
 
     bool operator==(const Order&) const = default;
 };
@@ -51,6 +53,8 @@ struct Withdrawal {
     std::string appliedAt{};
     std::string paidAt{};  // empty until paid
     bool paid = false;
+    std::string rejectedAt{};  // empty unless rejected
+    bool rejected = false;     // refused by the vendor, the amount given back; never both
 
     bool operator==(const Withdrawal&) const = default;
 };
@@ -109,18 +113,29 @@ class AccountSession {
     // transaction back) when an amount would fall below zero.
     virtual void ChangeAmounts(std::int64_t memberKey, Fen available, Fen pending, Fen paidOut) = 0;
 
+    // Every order of the member, reversed ones included.
     virtual std::vector<Order> Orders(std::int64_t memberKey) = 0;
+    // The member's newest orders that stand (not reversed), at most `limit`, newest first.
+    virtual std::vector<Order> NewestOrders(std::int64_t memberKey, std::int64_t limit) = 0;
     virtual std::optional<Order> FindOrder(std::string_view tradeId) = 0;
     virtual Order AddOrder(const Order& order) = 0;  // returns it with its key
     virtual void MarkOrderSettled(std::int64_t orderKey) = 0;
+    virtual void MarkOrderReversed(std::int64_t orderKey) = 0;
 
     // Every withdrawal, or those of one member.
     virtual std::vector<Withdrawal> Withdrawals(std::optional<std::int64_t> memberKey) = 0;
+    // The member's newest withdrawals (rejected ones included), at most `limit`, newest first.
+    virtual std::vector<Withdrawal> NewestWithdrawals(std::int64_t memberKey,
+                                                      std::int64_t limit) = 0;
     virtual std::optional<Withdrawal> FindWithdrawal(std::int64_t key) = 0;
     virtual Withdrawal AddWithdrawal(const Withdrawal& withdrawal) = 0;
     virtual void MarkWithdrawalPaid(std::int64_t key, std::string_view paidAt) = 0;
+    virtual void MarkWithdrawalRejected(std::int64_t key, std::string_view rejectedAt) = 0;
 
     virtual std::vector<QueuePlace> QueuePlaces(std::int64_t memberKey) = 0;
+    // The member's newest places, at most `limit`, highest position first.
+    virtual std::vector<QueuePlace> NewestQueuePlaces(std::int64_t memberKey,
+                                                      std::int64_t limit) = 0;
     // Places of all members. In a change, reading it also reserves the end of the queue until the
     // transaction ends, so two changes never number places from the same length. A change that
     // also touches members reads it first: the queue is always taken before any member, which
@@ -135,7 +150,8 @@ class AccountSession {
     virtual std::optional<std::string> RecentOutcome(std::int64_t memberKey, std::string_view kind,
                                                      std::string_view requestKey,
                                                      std::int64_t notBefore) = 0;
-    // Remembers an outcome; outcomes older than `forgetBefore` are dropped.
+    // Remembers an outcome (a text of the rules' own making: refusals are remembered too);
+    // outcomes older than `forgetBefore` are dropped.
     virtual void RememberOutcome(std::int64_t memberKey, std::string_view kind,
                                  std::string_view requestKey, std::string_view outcome,
                                  std::int64_t at, std::int64_t forgetBefore) = 0;

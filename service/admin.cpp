@@ -44,6 +44,19 @@ std::string Amounts(const Member& member) {
            ", paid out " + YuanText(member.paidOut);
 }
 
+std::string WithdrawalState(const Withdrawal& withdrawal) {
+    if (withdrawal.paid) return withdrawal.paidAt;
+    if (withdrawal.rejected) return "rejected " + withdrawal.rejectedAt;
+    return "no";
+}
+
+// The withdrawal named by --id; nothing (with the message written) when it is not a number.
+std::optional<std::int64_t> WithdrawalId(const Options& options, std::ostream& err) {
+    auto id = ReadCount(*Option(options, "--id"));
+    if (!id) err << "--id takes the number the withdrawals command lists\n";
+    return id;
+}
+
 int ListMembers(AccountRules& rules, const Options&, std::ostream& out, std::ostream&) {
     auto members = rules.ListMembers();
     out << "member\tcode\tavailable\tpending\tpaid out\tunsettled\torders\tplaces\tsince\n";
@@ -62,8 +75,7 @@ int ListWithdrawals(AccountRules& rules, const Options& options, std::ostream& o
     for (const WithdrawalListing& l : listings)
         out << l.withdrawal.key << "\t" << l.memberId << "\t" << YuanText(l.withdrawal.amount)
             << "\t" << l.withdrawal.alipayAccount << "\t" << l.withdrawal.code << "\t"
-            << l.withdrawal.appliedAt << "\t"
-            << (l.withdrawal.paid ? l.withdrawal.paidAt : std::string("no")) << "\n";
+            << l.withdrawal.appliedAt << "\t" << WithdrawalState(l.withdrawal) << "\n";
     out << listings.size() << " withdrawals\n";
     return 0;
 }
@@ -118,17 +130,41 @@ int Settle(AccountRules& rules, const Options& options, std::ostream& out, std::
 
 int PayWithdrawal(AccountRules& rules, const Options& options, std::ostream& out,
                   std::ostream& err) {
-    auto id = ReadCount(*Option(options, "--id"));
-    if (!id) {
-        err << "--id takes the number the withdrawals command lists\n";
-        return 2;
-    }
-    auto outcome = rules.MarkWithdrawalPaid(*id);
+    auto id = WithdrawalId(options, err);
+    if (!id) return 2;
+    auto outcome = rules.MarkWithdrawalPaid(*id, *Option(options, "--code"));
     if (auto* refusal = std::get_if<Refusal>(&outcome)) return Refused(err, *refusal);
-    const auto& [member, withdrawal] = std::get<PaidWithdrawal>(outcome);
+    const auto& [member, withdrawal] = std::get<DecidedWithdrawal>(outcome);
     out << "paid withdrawal " << withdrawal.key << " of member " << member.memberId << ": "
         << YuanText(withdrawal.amount) << " to " << withdrawal.alipayAccount << " (code "
         << withdrawal.code << ") at " << withdrawal.paidAt << "; " << Amounts(member) << "\n";
+    return 0;
+}
+
+int RejectWithdrawal(AccountRules& rules, const Options& options, std::ostream& out,
+                     std::ostream& err) {
+    auto id = WithdrawalId(options, err);
+    if (!id) return 2;
+    auto outcome = rules.RejectWithdrawal(*id);
+    if (auto* refusal = std::get_if<Refusal>(&outcome)) return Refused(err, *refusal);
+    const auto& [member, withdrawal] = std::get<DecidedWithdrawal>(outcome);
+    out << "rejected withdrawal " << withdrawal.key << " of member " << member.memberId << ": "
+        << YuanText(withdrawal.amount) << " to " << withdrawal.alipayAccount
+        << " given back to the available amount at " << withdrawal.rejectedAt << "; "
+        << Amounts(member) << "\n";
+    return 0;
+}
+
+int ReverseOrder(AccountRules& rules, const Options& options, std::ostream& out,
+                 std::ostream& err) {
+    auto outcome = rules.ReverseOrder(*Option(options, "--trade-id"));
+    if (auto* refusal = std::get_if<Refusal>(&outcome)) return Refused(err, *refusal);
+    const auto& [member, order, takenBack] = std::get<ReversedOrder>(outcome);
+    out << "reversed order " << order.tradeId << " (" << order.title << ") of member "
+        << member.memberId << ": "
+        << (order.settled ? "commission " + YuanText(takenBack) + " taken back"
+                          : std::string("unsettled, nothing taken back"))
+        << "; " << Amounts(member) << "\n";
     return 0;
 }
 
@@ -149,7 +185,14 @@ const std::vector<Command>& Commands() {
          {"--trade-id", "--member"},
          {},
          Settle},
-        {"pay-withdrawal", "pay-withdrawal --id N", {"--id"}, {}, {}, PayWithdrawal},
+        {"reverse-order", "reverse-order --trade-id TEXT", {"--trade-id"}, {}, {}, ReverseOrder},
+        {"pay-withdrawal",
+         "pay-withdrawal --id N --code CODE",
+         {"--id", "--code"},
+         {},
+         {},
+         PayWithdrawal},
+        {"reject-withdrawal", "reject-withdrawal --id N", {"--id"}, {}, {}, RejectWithdrawal},
     };
     return commands;
 }

@@ -1,6 +1,6 @@
 // The vendor's operations on the account database, run from the command line (there is no
-// admin over HTTP): list members and withdrawals, add an order, settle orders, mark a withdrawal
-// paid. Each change is one transaction and prints what it did.
+// admin over HTTP): list members and withdrawals, add, settle and reverse orders, pay or reject a
+// withdrawal. Each change is one transaction and prints what it did.
 #pragma once
 
 #include <ostream>

@@ -1,13 +1,12 @@
 #include "service/database_location.h"
 
-#include "service/sqlite_store.h"
-
 namespace qinghe::service {
 
 std::unique_ptr<AccountStore> OpenStore(const std::string& location,
-                                        const PostgresOptions& postgres) {
+                                        const PostgresOptions& postgres,
+                                        SqliteStore::Opening opening) {
     if (PostgresStore::IsUri(location)) return std::make_unique<PostgresStore>(location, postgres);
-    return std::make_unique<SqliteStore>(location);
+    return std::make_unique<SqliteStore>(location, opening);
 }
 
 std::string LocationText(const std::string& location) {

@@ -6,12 +6,15 @@
 
 #include "service/account_store.h"
 #include "service/postgres_store.h"
+#include "service/sqlite_store.h"
 
 namespace qinghe::service {
 
-// Opens the store `location` names, creating or upgrading its schema; throws StoreError.
-std::unique_ptr<AccountStore> OpenStore(const std::string& location,
-                                        const PostgresOptions& postgres = {});
+// Opens the store `location` names, creating or upgrading its schema; throws StoreError. A
+// PostgreSQL database must exist already; `opening` says whether a missing file is created.
+std::unique_ptr<AccountStore> OpenStore(
+    const std::string& location, const PostgresOptions& postgres = {},
+    SqliteStore::Opening opening = SqliteStore::Opening::CreateIfMissing);
 
 // `location` for messages and logs: a URI without its query (which could carry settings the
 // vendor would not want printed), a path as it is.

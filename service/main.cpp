@@ -175,7 +175,8 @@ int Admin(std::vector<std::string> arguments) {
     PostgresOptions postgres;
     postgres.poolSize = 1;
     if (!TakeDatabaseOptions(arguments, database, postgres)) return kUsageError;
-    auto store = OpenStore(database, postgres);
+    // The vendor's commands work on a database that exists: a mistyped path is an error.
+    auto store = OpenStore(database, postgres, SqliteStore::Opening::ExistingOnly);
     AccountRules rules(*store);
     return RunAdminCommand(rules, arguments, std::cout, std::cerr);
 }
@@ -189,7 +190,8 @@ int CopyDatabase(std::vector<std::string> arguments) {
         return kUsageError;
     }
     PostgresOptions postgres{.poolSize = 1};
-    auto source = OpenStore(*from, postgres);
+    // A mistyped source must not become a new empty file that copies nothing.
+    auto source = OpenStore(*from, postgres, SqliteStore::Opening::ExistingOnly);
     auto target = OpenStore(*to, postgres);
     CopiedRecords copied = CopyRecords(*source, *target);
     std::cout << "copied " << copied.members << " members, " << copied.orders << " orders, "

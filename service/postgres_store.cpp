@@ -86,6 +86,11 @@ CREATE TABLE recent_requests (
 );
 CREATE INDEX recent_requests_by_time ON recent_requests (at_unix);
 )sql",
+    R"sql(
+ALTER TABLE orders ADD COLUMN reversed BOOLEAN NOT NULL DEFAULT false;
+ALTER TABLE withdrawals ADD COLUMN rejected BOOLEAN NOT NULL DEFAULT false;
+ALTER TABLE withdrawals ADD COLUMN rejected_at TEXT NOT NULL DEFAULT '';
+)sql",
 };
 
 // Every statement with a value in it passes the value as a parameter.
@@ -105,8 +110,10 @@ constexpr const char* kChangeAmounts =
 
 constexpr const char* kOrderColumns =
     "SELECT id, member, title, paid_fee_fen, pieces, commission_fen, points, pay_time, trade_id, "
-    "settled FROM orders ";
+    "settled, reversed FROM orders ";
 constexpr const char* kOrders = "WHERE member = $1 ORDER BY id";
+constexpr const char* kNewestOrders =
+    "WHERE member = $1 AND NOT reversed ORDER BY id DESC LIMIT $2";
 constexpr const char* kFindOrder = "WHERE trade_id = $1";
 constexpr const char* kAllOrders = "ORDER BY id";
 constexpr const char* kAddOrder =
@@ -114,27 +121,32 @@ constexpr const char* kAddOrder =
     "trade_id, settled) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id";
 constexpr const char* kCopyOrder =
     "INSERT INTO orders (id, member, title, paid_fee_fen, pieces, commission_fen, points, "
-    "pay_time, trade_id, settled) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)";
+    "pay_time, trade_id, settled, reversed) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)";
 constexpr const char* kSettleOrder = "UPDATE orders SET settled = true WHERE id = $1";
+constexpr const char* kReverseOrder = "UPDATE orders SET reversed = true WHERE id = $1";
 
 constexpr const char* kWithdrawalColumns =
-    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid "
-    "FROM withdrawals ";
+    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid, rejected, "
+    "rejected_at FROM withdrawals ";
 constexpr const char* kAllWithdrawals = "ORDER BY id";
 constexpr const char* kWithdrawals = "WHERE member = $1 ORDER BY id";
+constexpr const char* kNewestWithdrawals = "WHERE member = $1 ORDER BY id DESC LIMIT $2";
 constexpr const char* kFindWithdrawal = "WHERE id = $1";
 constexpr const char* kAddWithdrawal =
     "INSERT INTO withdrawals (member, amount_fen, alipay_account, code, applied_at, paid_at, "
     "paid) VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id";
 constexpr const char* kCopyWithdrawal =
     "INSERT INTO withdrawals (id, member, amount_fen, alipay_account, code, applied_at, paid_at, "
-    "paid) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)";
+    "paid, rejected, rejected_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)";
 constexpr const char* kPayWithdrawal =
     "UPDATE withdrawals SET paid = true, paid_at = $2 WHERE id = $1";
+constexpr const char* kRejectWithdrawal =
+    "UPDATE withdrawals SET rejected = true, rejected_at = $2 WHERE id = $1";
 
 constexpr const char* kQueueColumns =
     "SELECT position, member, bought_at, paid_out FROM queue_places ";
 constexpr const char* kQueuePlaces = "WHERE member = $1 ORDER BY position";
+constexpr const char* kNewestQueuePlaces = "WHERE member = $1 ORDER BY position DESC LIMIT $2";
 constexpr const char* kAllQueuePlaces = "ORDER BY position";
 constexpr const char* kFindQueuePlace = "WHERE position = $1";
 // Places are never removed, so the highest position is their number.
@@ -349,7 +361,8 @@ Order ReadOrder(const Result& r, int row) {
                  .points = r.Int(row, 6),
                  .payTime = r.Text(row, 7),
                  .tradeId = r.Text(row, 8),
-                 .settled = r.Flag(row, 9)};
+                 .settled = r.Flag(row, 9),
+                 .reversed = r.Flag(row, 10)};
 }
 
 Withdrawal ReadWithdrawal(const Result& r, int row) {
@@ -360,7 +373,9 @@ Withdrawal ReadWithdrawal(const Result& r, int row) {
                       .code = r.Text(row, 4),
                       .appliedAt = r.Text(row, 5),
                       .paidAt = r.Text(row, 6),
-                      .paid = r.Flag(row, 7)};
+                      .paid = r.Flag(row, 7),
+                      .rejectedAt = r.Text(row, 9),
+                      .rejected = r.Flag(row, 8)};
 }
 
 QueuePlace ReadQueuePlace(const Result& r, int row) {
@@ -436,6 +451,11 @@ class PostgresSession final : public AccountSession {
                                        Values().Add(memberKey)),
                        ReadOrder);
     }
+    std::vector<Order> NewestOrders(std::int64_t memberKey, std::int64_t limit) override {
+        return ReadAll(connection_.Run(std::string(sql::kOrderColumns) + sql::kNewestOrders,
+                                       Values().Add(memberKey).Add(limit)),
+                       ReadOrder);
+    }
     std::optional<Order> FindOrder(std::string_view tradeId) override {
         return ReadOne(Find(sql::kOrderColumns, sql::kFindOrder, Values().Add(tradeId)), ReadOrder);
     }
@@ -457,6 +477,9 @@ class PostgresSession final : public AccountSession {
     void MarkOrderSettled(std::int64_t orderKey) override {
         ExpectOneChange(connection_.Run(sql::kSettleOrder, Values().Add(orderKey)), "order");
     }
+    void MarkOrderReversed(std::int64_t orderKey) override {
+        ExpectOneChange(connection_.Run(sql::kReverseOrder, Values().Add(orderKey)), "order");
+    }
 
     std::vector<Withdrawal> Withdrawals(std::optional<std::int64_t> memberKey) override {
         std::string text = sql::kWithdrawalColumns;
@@ -464,6 +487,12 @@ class PostgresSession final : public AccountSession {
             return ReadAll(connection_.Run(text + sql::kAllWithdrawals), ReadWithdrawal);
         return ReadAll(connection_.Run(text + sql::kWithdrawals, Values().Add(*memberKey)),
                        ReadWithdrawal);
+    }
+    std::vector<Withdrawal> NewestWithdrawals(std::int64_t memberKey, std::int64_t limit) override {
+        return ReadAll(
+            connection_.Run(std::string(sql::kWithdrawalColumns) + sql::kNewestWithdrawals,
+                            Values().Add(memberKey).Add(limit)),
+            ReadWithdrawal);
     }
     std::optional<Withdrawal> FindWithdrawal(std::int64_t key) override {
         return ReadOne(Find(sql::kWithdrawalColumns, sql::kFindWithdrawal, Values().Add(key)),
@@ -486,10 +515,19 @@ class PostgresSession final : public AccountSession {
         ExpectOneChange(connection_.Run(sql::kPayWithdrawal, Values().Add(key).Add(paidAt)),
                         "withdrawal");
     }
+    void MarkWithdrawalRejected(std::int64_t key, std::string_view rejectedAt) override {
+        ExpectOneChange(connection_.Run(sql::kRejectWithdrawal, Values().Add(key).Add(rejectedAt)),
+                        "withdrawal");
+    }
 
     std::vector<QueuePlace> QueuePlaces(std::int64_t memberKey) override {
         return ReadAll(connection_.Run(std::string(sql::kQueueColumns) + sql::kQueuePlaces,
                                        Values().Add(memberKey)),
+                       ReadQueuePlace);
+    }
+    std::vector<QueuePlace> NewestQueuePlaces(std::int64_t memberKey, std::int64_t limit) override {
+        return ReadAll(connection_.Run(std::string(sql::kQueueColumns) + sql::kNewestQueuePlaces,
+                                       Values().Add(memberKey).Add(limit)),
                        ReadQueuePlace);
     }
     std::int64_t QueueLength() override {
@@ -637,10 +675,12 @@ void PostgresStore::Migrate(PostgresConnection& connection) {
     InTransaction(connection, "BEGIN", [&] {
         // Several processes may start at once: one migrates, the others then find it done.
         connection.Execute(kLockSchema);
-        connection.Execute("CREATE TABLE IF NOT EXISTS qinghe_schema (version INTEGER NOT NULL)");
-        Result found = connection.Run("SELECT max(version) FROM qinghe_schema");
-        std::string text = found.Text(0, 0);  // empty (NULL) for a new database
-        std::int64_t version = text.empty() ? 0 : ToInt(text.c_str());
+        std::int64_t version = 0;
+        if (connection.Run("SELECT to_regclass('qinghe_schema') IS NULL").Flag(0, 0))
+            connection.Execute("CREATE TABLE qinghe_schema (version INTEGER NOT NULL)");
+        else
+            version =
+                connection.Run("SELECT coalesce(max(version), 0) FROM qinghe_schema").Int(0, 0);
         if (version > SchemaVersion())
             throw StoreError("the database has schema version " + std::to_string(version) +
                              ", newer than this service (" + std::to_string(SchemaVersion()) + ")");
@@ -767,7 +807,8 @@ void PostgresStore::ImportRecords(const AccountRecords& records) {
                                                 .Add(o.points)
                                                 .Add(o.payTime)
                                                 .Add(o.tradeId)
-                                                .Add(o.settled));
+                                                .Add(o.settled)
+                                                .Add(o.reversed));
         for (const Withdrawal& w : records.withdrawals)
             connection.Run(sql::kCopyWithdrawal, Values()
                                                      .Add(w.key)
@@ -777,7 +818,9 @@ void PostgresStore::ImportRecords(const AccountRecords& records) {
                                                      .Add(w.code)
                                                      .Add(w.appliedAt)
                                                      .Add(w.paidAt)
-                                                     .Add(w.paid));
+                                                     .Add(w.paid)
+                                                     .Add(w.rejected)
+                                                     .Add(w.rejectedAt));
         for (const QueuePlace& p : records.places)
             connection.Run(
                 sql::kAddQueuePlace,

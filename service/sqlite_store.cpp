@@ -67,6 +67,11 @@ CREATE TABLE recent_requests (
 );
 CREATE INDEX recent_requests_by_time ON recent_requests (at_unix);
 )sql",
+    R"sql(
+ALTER TABLE orders ADD COLUMN reversed INTEGER NOT NULL DEFAULT 0 CHECK (reversed IN (0, 1));
+ALTER TABLE withdrawals ADD COLUMN rejected INTEGER NOT NULL DEFAULT 0 CHECK (rejected IN (0, 1));
+ALTER TABLE withdrawals ADD COLUMN rejected_at TEXT NOT NULL DEFAULT '';
+)sql",
 };
 
 // Every statement with a value in it binds the value as a parameter. The texts are the only SQL
@@ -93,33 +98,48 @@ constexpr const char* kChangeAmounts =
 
 constexpr const char* kOrders =
     "SELECT id, member, title, paid_fee_fen, pieces, commission_fen, points, pay_time, trade_id, "
-    "settled FROM orders WHERE member = ?1 ORDER BY id";
+    "settled, reversed FROM orders WHERE member = ?1 ORDER BY id";
+constexpr const char* kNewestOrders =
+    "SELECT id, member, title, paid_fee_fen, pieces, commission_fen, points, pay_time, trade_id, "
+    "settled, reversed FROM orders WHERE member = ?1 AND reversed = 0 ORDER BY id DESC LIMIT ?2";
 constexpr const char* kFindOrder =
     "SELECT id, member, title, paid_fee_fen, pieces, commission_fen, points, pay_time, trade_id, "
-    "settled FROM orders WHERE trade_id = ?1";
+    "settled, reversed FROM orders WHERE trade_id = ?1";
 constexpr const char* kAddOrder =
     "INSERT INTO orders (member, title, paid_fee_fen, pieces, commission_fen, points, pay_time, "
     "trade_id, settled) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 constexpr const char* kSettleOrder = "UPDATE orders SET settled = 1 WHERE id = ?1";
+constexpr const char* kReverseOrder = "UPDATE orders SET reversed = 1 WHERE id = ?1";
 
 constexpr const char* kAllWithdrawals =
-    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid "
+    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid, rejected, "
+    "rejected_at "
     "FROM withdrawals ORDER BY id";
 constexpr const char* kWithdrawals =
-    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid "
+    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid, rejected, "
+    "rejected_at "
     "FROM withdrawals WHERE member = ?1 ORDER BY id";
+constexpr const char* kNewestWithdrawals =
+    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid, rejected, "
+    "rejected_at FROM withdrawals WHERE member = ?1 ORDER BY id DESC LIMIT ?2";
 constexpr const char* kFindWithdrawal =
-    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid "
+    "SELECT id, member, amount_fen, alipay_account, code, applied_at, paid_at, paid, rejected, "
+    "rejected_at "
     "FROM withdrawals WHERE id = ?1";
 constexpr const char* kAddWithdrawal =
     "INSERT INTO withdrawals (member, amount_fen, alipay_account, code, applied_at, paid_at, paid) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr const char* kPayWithdrawal =
     "UPDATE withdrawals SET paid = 1, paid_at = ?2 WHERE id = ?1";
+constexpr const char* kRejectWithdrawal =
+    "UPDATE withdrawals SET rejected = 1, rejected_at = ?2 WHERE id = ?1";
 
 constexpr const char* kQueuePlaces =
     "SELECT position, member, bought_at, paid_out FROM queue_places WHERE member = ?1 "
     "ORDER BY position";
+constexpr const char* kNewestQueuePlaces =
+    "SELECT position, member, bought_at, paid_out FROM queue_places WHERE member = ?1 "
+    "ORDER BY position DESC LIMIT ?2";
 // Places are never removed, so the highest position is their number.
 constexpr const char* kQueueLength = "SELECT coalesce(max(position), 0) FROM queue_places";
 constexpr const char* kAddQueuePlace =
@@ -139,7 +159,7 @@ constexpr const char* kRememberOutcome =
 // The whole database, for a copy to another engine; keys are kept.
 constexpr const char* kAllOrders =
     "SELECT id, member, title, paid_fee_fen, pieces, commission_fen, points, pay_time, trade_id, "
-    "settled FROM orders ORDER BY id";
+    "settled, reversed FROM orders ORDER BY id";
 constexpr const char* kAllQueuePlaces =
     "SELECT position, member, bought_at, paid_out FROM queue_places ORDER BY position";
 constexpr const char* kAllOutcomes =
@@ -151,10 +171,10 @@ constexpr const char* kCopyMember =
     "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr const char* kCopyOrder =
     "INSERT INTO orders (id, member, title, paid_fee_fen, pieces, commission_fen, points, "
-    "pay_time, trade_id, settled) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+    "pay_time, trade_id, settled, reversed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
 constexpr const char* kCopyWithdrawal =
     "INSERT INTO withdrawals (id, member, amount_fen, alipay_account, code, applied_at, paid_at, "
-    "paid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+    "paid, rejected, rejected_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 }  // namespace sql
 
 }  // namespace
@@ -162,14 +182,13 @@ constexpr const char* kCopyWithdrawal =
 // One open database handle with its prepared statements, used by one thread at a time.
 class SqliteConnection {
   public:
-    explicit SqliteConnection(const std::filesystem::path& file) {
-        int rc = sqlite3_open_v2(file.c_str(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+    SqliteConnection(const std::filesystem::path& file, bool create) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+        int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
             std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
-            throw StoreError("cannot open " + file.string() + ": " + message);
+            throw StoreError("cannot open: " + message);
         }
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         Execute("PRAGMA foreign_keys = ON");
@@ -289,7 +308,8 @@ Order ReadOrder(const Statement& row) {
                  .points = row.Int(6),
                  .payTime = row.Text(7),
                  .tradeId = row.Text(8),
-                 .settled = row.Int(9) != 0};
+                 .settled = row.Int(9) != 0,
+                 .reversed = row.Int(10) != 0};
 }
 
 Withdrawal ReadWithdrawal(const Statement& row) {
@@ -300,7 +320,9 @@ Withdrawal ReadWithdrawal(const Statement& row) {
                       .code = row.Text(4),
                       .appliedAt = row.Text(5),
                       .paidAt = row.Text(6),
-                      .paid = row.Int(7) != 0};
+                      .paid = row.Int(7) != 0,
+                      .rejectedAt = row.Text(9),
+                      .rejected = row.Int(8) != 0};
 }
 
 QueuePlace ReadQueuePlace(const Statement& row) {
@@ -375,6 +397,11 @@ class SqliteSession final : public AccountSession {
         s.Bind(memberKey);
         return ReadAll<Order>(s, ReadOrder);
     }
+    std::vector<Order> NewestOrders(std::int64_t memberKey, std::int64_t limit) override {
+        Statement s(connection_, sql::kNewestOrders);
+        s.Bind(memberKey).Bind(limit);
+        return ReadAll<Order>(s, ReadOrder);
+    }
     std::optional<Order> FindOrder(std::string_view tradeId) override {
         Statement s(connection_, sql::kFindOrder);
         s.Bind(tradeId);
@@ -401,10 +428,20 @@ class SqliteSession final : public AccountSession {
         s.Bind(orderKey).Run();
         ExpectOneChange("order");
     }
+    void MarkOrderReversed(std::int64_t orderKey) override {
+        Statement s(connection_, sql::kReverseOrder);
+        s.Bind(orderKey).Run();
+        ExpectOneChange("order");
+    }
 
     std::vector<Withdrawal> Withdrawals(std::optional<std::int64_t> memberKey) override {
         Statement s(connection_, memberKey ? sql::kWithdrawals : sql::kAllWithdrawals);
         if (memberKey) s.Bind(*memberKey);
+        return ReadAll<Withdrawal>(s, ReadWithdrawal);
+    }
+    std::vector<Withdrawal> NewestWithdrawals(std::int64_t memberKey, std::int64_t limit) override {
+        Statement s(connection_, sql::kNewestWithdrawals);
+        s.Bind(memberKey).Bind(limit);
         return ReadAll<Withdrawal>(s, ReadWithdrawal);
     }
     std::optional<Withdrawal> FindWithdrawal(std::int64_t key) override {
@@ -431,10 +468,20 @@ class SqliteSession final : public AccountSession {
         s.Bind(key).Bind(paidAt).Run();
         ExpectOneChange("withdrawal");
     }
+    void MarkWithdrawalRejected(std::int64_t key, std::string_view rejectedAt) override {
+        Statement s(connection_, sql::kRejectWithdrawal);
+        s.Bind(key).Bind(rejectedAt).Run();
+        ExpectOneChange("withdrawal");
+    }
 
     std::vector<QueuePlace> QueuePlaces(std::int64_t memberKey) override {
         Statement s(connection_, sql::kQueuePlaces);
         s.Bind(memberKey);
+        return ReadAll<QueuePlace>(s, ReadQueuePlace);
+    }
+    std::vector<QueuePlace> NewestQueuePlaces(std::int64_t memberKey, std::int64_t limit) override {
+        Statement s(connection_, sql::kNewestQueuePlaces);
+        s.Bind(memberKey).Bind(limit);
         return ReadAll<QueuePlace>(s, ReadQueuePlace);
     }
     std::int64_t QueueLength() override {
@@ -492,31 +539,40 @@ class SqliteSession final : public AccountSession {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::filesystem::path& file) : file_(file) {
-    auto connection = std::make_unique<SqliteConnection>(file_);
+SqliteStore::SqliteStore(const std::filesystem::path& file, Opening opening) : file_(file) {
+    try {
+        auto connection =
+            std::make_unique<SqliteConnection>(file_, opening == Opening::CreateIfMissing);
+        Migrate(*connection);
+        Release(std::move(connection));
+    } catch (const StoreError& e) {
+        throw StoreError(file_.string() + ": " + e.what());
+    }
+}
+
+void SqliteStore::Migrate(SqliteConnection& connection) {
     // Readers then never wait for the writer; the mode is kept in the file.
-    connection->Execute("PRAGMA journal_mode = WAL");
-    connection->Execute("BEGIN IMMEDIATE");
+    connection.Execute("PRAGMA journal_mode = WAL");
+    connection.Execute("BEGIN IMMEDIATE");
     try {
         std::int64_t version = 0;
         {
-            Statement s(*connection, "PRAGMA user_version");
+            Statement s(connection, "PRAGMA user_version");
             if (s.Step()) version = s.Int(0);
         }
         if (version > SchemaVersion())
-            throw StoreError(file_.string() + " has schema version " + std::to_string(version) +
+            throw StoreError("schema version " + std::to_string(version) +
                              ", newer than this service (" + std::to_string(SchemaVersion()) + ")");
         for (auto v = version; v < SchemaVersion(); ++v)
-            connection->Execute(kMigrations[v]);
+            connection.Execute(kMigrations[v]);
         // The version is a constant of this build, not outside input.
         std::string setVersion = "PRAGMA user_version = " + std::to_string(SchemaVersion());
-        connection->Execute(setVersion.c_str());
-        connection->Execute("COMMIT");
+        connection.Execute(setVersion.c_str());
+        connection.Execute("COMMIT");
     } catch (...) {
-        connection->Execute("ROLLBACK");
+        connection.Execute("ROLLBACK");
         throw;
     }
-    Release(std::move(connection));
 }
 
 SqliteStore::~SqliteStore() = default;
@@ -534,7 +590,12 @@ std::unique_ptr<SqliteConnection> SqliteStore::Acquire() {
             return connection;
         }
     }
-    return std::make_unique<SqliteConnection>(file_);
+    // The file exists by now; should it vanish, an error beats a new empty database.
+    try {
+        return std::make_unique<SqliteConnection>(file_, false);
+    } catch (const StoreError& e) {
+        throw StoreError(file_.string() + ": " + e.what());
+    }
 }
 
 void SqliteStore::Release(std::unique_ptr<SqliteConnection> connection) {
@@ -617,6 +678,7 @@ void SqliteStore::ImportRecords(const AccountRecords& records) {
                 .Bind(o.payTime)
                 .Bind(o.tradeId)
                 .Bind(std::int64_t{o.settled})
+                .Bind(std::int64_t{o.reversed})
                 .Run();
         for (const Withdrawal& w : records.withdrawals)
             Statement(connection, sql::kCopyWithdrawal)
@@ -628,6 +690,8 @@ void SqliteStore::ImportRecords(const AccountRecords& records) {
                 .Bind(w.appliedAt)
                 .Bind(w.paidAt)
                 .Bind(std::int64_t{w.paid})
+                .Bind(std::int64_t{w.rejected})
+                .Bind(w.rejectedAt)
                 .Run();
         for (const QueuePlace& p : records.places)
             session.AddQueuePlace(p);

@@ -16,9 +16,14 @@ class SqliteConnection;
 
 class SqliteStore final : public AccountStore {
   public:
-    // Opens or creates the file and migrates its schema; throws StoreError when it cannot, or when
-    // the file was written by a newer version of the service.
-    explicit SqliteStore(const std::filesystem::path& file);
+    // The service creates its database on first start; the vendor's commands only open one, so
+    // a mistyped path is an error rather than a new, empty database.
+    enum class Opening { CreateIfMissing, ExistingOnly };
+
+    // Opens (or creates) the file and migrates its schema; throws StoreError, naming the file,
+    // when it cannot, or when the file was written by a newer version of the service.
+    explicit SqliteStore(const std::filesystem::path& file,
+                         Opening opening = Opening::CreateIfMissing);
     ~SqliteStore() override;
 
     void Read(const std::function<void(AccountSession&)>& work) override;
@@ -30,6 +35,7 @@ class SqliteStore final : public AccountStore {
     static int SchemaVersion();
 
   private:
+    void Migrate(SqliteConnection& connection);
     std::unique_ptr<SqliteConnection> Acquire();
     void Release(std::unique_ptr<SqliteConnection> connection);
     void RunTransaction(const char* begin, const std::function<void(AccountSession&)>& work);

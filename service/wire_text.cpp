@@ -44,8 +44,9 @@ std::string StoredTextToGbk(std::string_view utf8) {
 }
 
 bool CanStandInAnswer(std::string_view utf8) {
-    // In UTF-8 the byte "[" is never part of another character.
-    return utf8.find('[') == std::string_view::npos;
+    // Checked on the GBK bytes the answer carries: there "[" (0x5B) is also the second byte of
+    // many double-byte characters, which a reader splitting at byte "[" would cut.
+    return StoredTextToGbk(utf8).find('[') == std::string::npos;
 }
 
 size_t GbkLength(std::string_view utf8) {

@@ -20,8 +20,9 @@ std::optional<std::string> Utf8TextToGbk(std::string_view utf8);
 // The GBK form of a stored text (which was checked to have one when it came in).
 std::string StoredTextToGbk(std::string_view utf8);
 
-// Answers enclose every value in "[name]" markers; a stored text that held a "[" could add,
-// cut or move a value of a member's snapshot, so such texts are refused at the door.
+// Answers enclose every value in "[name]" markers; a stored text whose GBK form holds the byte
+// "[" could add, cut or move a value of a member's snapshot, so such texts are refused at the
+// door.
 bool CanStandInAnswer(std::string_view utf8);
 
 // The number of GBK bytes of a UTF-8 text that converts (the unit the protocol's limits count).

@@ -148,7 +148,7 @@ TEST_P(AccountFlow, SettledRebatesBuyPlacesThatPayOutAndWithdrawalsGetPaid) {
     EXPECT_EQ(view.paidOut, "0.00");
     ASSERT_EQ(view.withdrawals.size(), 1u);
     EXPECT_EQ(view.withdrawals[0].amount, "20.50");
-    EXPECT_EQ(view.withdrawals[0].alipay, "alipay@example.com");
+    EXPECT_EQ(view.withdrawals[0].alipay, "a****************m");
     EXPECT_EQ(view.withdrawals[0].code, code);
     EXPECT_EQ(view.withdrawals[0].paid, "False");
     EXPECT_EQ(view.withdrawals[0].paidAt, "");
@@ -157,8 +157,8 @@ TEST_P(AccountFlow, SettledRebatesBuyPlacesThatPayOutAndWithdrawalsGetPaid) {
     // The vendor pays it.
     auto unpaid = rules.ListWithdrawals(true);
     ASSERT_EQ(unpaid.size(), 1u);
-    ASSERT_TRUE(
-        std::holds_alternative<PaidWithdrawal>(rules.MarkWithdrawalPaid(unpaid[0].withdrawal.key)));
+    ASSERT_TRUE(std::holds_alternative<DecidedWithdrawal>(
+        rules.MarkWithdrawalPaid(unpaid[0].withdrawal.key, code)));
     view = Snapshot(service, kMember);
     EXPECT_EQ(view.pending, "0.00");
     EXPECT_EQ(view.paidOut, "20.50");

@@ -7,25 +7,34 @@
 namespace qinghe::service::testing {
 namespace {
 
-// A SQLite database with a bit of everything: orders settled and not, places paid out and
-// waiting, withdrawals paid and pending, remembered answers, and a member with a Chinese text.
+// A SQLite database with a bit of everything: orders settled, waiting and reversed, places paid
+// out and waiting, withdrawals paid, rejected and pending, remembered answers (a refusal among
+// them), and Chinese texts.
 void FillWithHistory(AccountRules& rules) {
     const std::string members[] = {"123456789", "987654321", "55566677788"};
     for (const std::string& member : members)
         GiveAvailable(rules, member, 4550);
-    ASSERT_TRUE(std::holds_alternative<RecordedOrder>(
-        rules.AddOrder(OrderDraft{.member = "123456789",
-                                  .title = "韩版修身连衣裙 女装",
-                                  .paidFee = 12990,
-                                  .pieces = 2,
-                                  .commission = 4550,
-                                  .tradeId = "PP0001"})));
+    for (const char* tradeId : {"PP0001", "PP0002"})
+        ASSERT_TRUE(std::holds_alternative<RecordedOrder>(
+            rules.AddOrder(OrderDraft{.member = "123456789",
+                                      .title = "韩版修身连衣裙 女装",
+                                      .paidFee = 12990,
+                                      .pieces = 2,
+                                      .commission = 4550,
+                                      .tradeId = std::string(tradeId)})));
+    ASSERT_TRUE(std::holds_alternative<ReversedOrder>(rules.ReverseOrder("PP0002")));
     for (const std::string& member : members)
         ASSERT_TRUE(std::holds_alternative<QueueJoined>(rules.JoinQueue(member, 2, "q" + member)));
-    for (const std::string& member : members)
-        ASSERT_TRUE(std::holds_alternative<WithdrawalAccepted>(
-            rules.ApplyForWithdrawal(member, 1000, "alipay@example.com", "w" + member)));
-    ASSERT_TRUE(std::holds_alternative<PaidWithdrawal>(rules.MarkWithdrawalPaid(2)));
+    std::vector<std::string> codes;
+    for (const std::string& member : members) {
+        auto applied = rules.ApplyForWithdrawal(member, 1000, "alipay@example.com", "w" + member);
+        ASSERT_TRUE(std::holds_alternative<WithdrawalAccepted>(applied));
+        codes.push_back(std::get<WithdrawalAccepted>(applied).code);
+    }
+    ASSERT_TRUE(std::holds_alternative<Refusal>(
+        rules.ApplyForWithdrawal("123456789", 999900, "alipay@example.com", "too much")));
+    ASSERT_TRUE(std::holds_alternative<DecidedWithdrawal>(rules.MarkWithdrawalPaid(2, codes[1])));
+    ASSERT_TRUE(std::holds_alternative<DecidedWithdrawal>(rules.RejectWithdrawal(3)));
 }
 
 class DatabaseCopy : public ::testing::Test {
@@ -47,7 +56,7 @@ TEST_F(DatabaseCopy, CopiesEverySqliteRecordIntoAnEmptyPostgresDatabase) {
 
     std::string said = RunProgram("copy-database --from '" + sqlite.Location() + "' --to '" +
                                   postgres.Location() + "'");
-    EXPECT_NE(said.find("copied 3 members, 4 orders, 3 withdrawals, 6 queue places and 6 "
+    EXPECT_NE(said.find("copied 3 members, 5 orders, 3 withdrawals, 6 queue places and 7 "
                         "remembered answers"),
               std::string::npos)
         << said;
@@ -85,6 +94,7 @@ TEST_F(DatabaseCopy, CopiesEverySqliteRecordIntoAnEmptyPostgresDatabase) {
 
 TEST_F(DatabaseCopy, RefusesAPasswordOnTheCommandLine) {
     TestDatabase sqlite(Engine::Sqlite);
+    sqlite.Open();
     std::string uri = *TestDatabase::PostgresServer();
     std::string withPassword = uri.replace(uri.find("@"), 1, ":secret@");
     std::string line = std::string("'") + QINGHE_SERVICE_PROGRAM + "' copy-database --from '" +

@@ -122,6 +122,19 @@ RunningService::~RunningService() {
 }
 
 namespace {
+
+// Requests wait on each other in the database, and the machine may be busy: a late answer is
+// still an answer.
+constexpr time_t kAnswerPatienceSeconds = 60;
+
+// A client that sends paths as they are: they are already exactly what the client sends.
+std::unique_ptr<httplib::Client> LoopbackClient(int port) {
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+    client->set_url_encode(false);
+    client->set_read_timeout(kAnswerPatienceSeconds, 0);
+    return client;
+}
+
 Reply ToReply(const httplib::Result& result) {
     if (!result)
         return Reply{.status = 0, .body = "no answer: " + httplib::to_string(result.error())};
@@ -132,15 +145,13 @@ Reply ToReply(const httplib::Result& result) {
 }  // namespace
 
 Reply RunningService::Get(const std::string& pathAndQuery) {
-    httplib::Client client("127.0.0.1", Port());
-    client.set_url_encode(false);  // the paths are already exactly what the client sends
-    return ToReply(client.Get(pathAndQuery));
+    auto client = LoopbackClient(Port());
+    return ToReply(client->Get(pathAndQuery));
 }
 
 Reply RunningService::Post(const std::string& pathAndQuery, const std::string& formBody) {
-    httplib::Client client("127.0.0.1", Port());
-    client.set_url_encode(false);
-    return ToReply(client.Post(pathAndQuery, formBody, "application/x-www-form-urlencoded"));
+    auto client = LoopbackClient(Port());
+    return ToReply(client->Post(pathAndQuery, formBody, "application/x-www-form-urlencoded"));
 }
 
 std::vector<std::string> RunningService::LogLines() {
@@ -191,15 +202,13 @@ ServiceProcess::~ServiceProcess() {
 }
 
 Reply ServiceProcess::Get(const std::string& path) {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_url_encode(false);
-    return ToReply(client.Get(path));
+    auto client = LoopbackClient(port_);
+    return ToReply(client->Get(path));
 }
 
 Reply ServiceProcess::Post(const std::string& path, const std::string& formBody) {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_url_encode(false);
-    return ToReply(client.Post(path, formBody, "application/x-www-form-urlencoded"));
+    auto client = LoopbackClient(port_);
+    return ToReply(client->Post(path, formBody, "application/x-www-form-urlencoded"));
 }
 
 int ServiceProcess::Stop() {
