@@ -18,6 +18,7 @@ windows: bootstrap
 bench: bootstrap
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
+	bash service/bench/snapshot_bench.sh
 	bash service/bench/engines_bench.sh
 
 test: native windows

@@ -9,7 +9,8 @@ packages=(
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     googletest libgtest-dev
     # portable libraries and the vendor service
-    libssl-dev libsqlite3-dev sqlite3 libcpp-httplib-dev zlib1g-dev libxml2-dev
+    libssl-dev libsqlite3-dev sqlite3 libboost-dev libcpp-httplib-dev zlib1g-dev
+    libxml2-dev
     # the vendor service on PostgreSQL (the tests start a throw-away server)
     libpq-dev postgresql
     # running and testing the Windows client

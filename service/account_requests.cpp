@@ -48,6 +48,14 @@ Parsed<std::string> ReadSignedMember(const QueryParams& params, double multiplie
     return *member->utf8;
 }
 
+// A key given twice makes the request mean two things to two readers (a proxy, a log, this
+// service), whether or not the values agree: such a request is refused whole.
+bool HasRepeatedKey(const QueryParams& params) {
+    for (auto it = params.begin(); it != params.end(); it = params.upper_bound(it->first))
+        if (params.count(it->first) > 1) return true;
+    return false;
+}
+
 std::string RequestKey(std::initializer_list<std::string_view> values) {
     std::string key;
     for (std::string_view value : values) {
@@ -60,12 +68,14 @@ std::string RequestKey(std::initializer_list<std::string_view> values) {
 }  // namespace
 
 Parsed<SnapshotQuery> ParseSnapshotQuery(const QueryParams& params) {
+    if (HasRepeatedKey(params)) return QueryFault::Malformed;
     auto member = ReadSignedMember(params, Vendor().signMultiplierAccount);
     if (auto* fault = std::get_if<QueryFault>(&member)) return *fault;
     return SnapshotQuery{.memberId = std::get<std::string>(member)};
 }
 
 Parsed<QueueQuery> ParseQueueQuery(const QueryParams& params) {
+    if (HasRepeatedKey(params)) return QueryFault::Malformed;
     auto places = SingleValue(params, "sl");
     auto nonce = ReadText(params, "xx", kMaxNonceBytes, false);
     if (!places || !IsDigits(*places) || places->size() > kMaxPlacesDigits || !nonce)
@@ -78,6 +88,7 @@ Parsed<QueueQuery> ParseQueueQuery(const QueryParams& params) {
 }
 
 Parsed<WithdrawalQuery> ParseWithdrawalQuery(const QueryParams& params) {
+    if (HasRepeatedKey(params)) return QueryFault::Malformed;
     auto account = ReadText(params, "z", kMaxAlipayAccountBytes, true);
     auto amountText = SingleValue(params, "tj");
     auto nonce = ReadText(params, "c", kMaxNonceBytes, false);

@@ -1,6 +1,9 @@
 // The vendor service's HTTP server: the account endpoints, the time endpoint, the marketplace
-// sandbox and the navigation page on one address, with one log line per request. There is no
-// admin endpoint: the vendor's operations run only from the command line on the same database.
+// sandbox and the navigation page on one address, with one log line per request. Connections are
+// served by a few event-driven threads under strict limits (deadlines for headers and bodies,
+// sizes of both, unambiguous framing), so slow or hostile clients cost a socket, never a thread.
+// There is no admin endpoint: the vendor's operations run only from the command line on the same
+// database.
 #pragma once
 
 #include <memory>
@@ -13,8 +16,8 @@ namespace qinghe::service {
 
 struct ServiceOptions {
     std::string host = "127.0.0.1";
-    int port = 0;  // 0: any free port (tests)
-    int threads = 8;
+    int port = 0;     // 0: any free port (tests)
+    int threads = 2;  // threads running the connections and their handlers
     LogSink log = StandardErrorLog();
 };
 
@@ -35,8 +38,10 @@ class VendorService {
     void Run();
     void Stop();
 
-  private:
+    // The server's state; opaque outside the implementation, whose connections reach it.
     struct Server;
+
+  private:
     std::unique_ptr<Server> server_;
 };
 

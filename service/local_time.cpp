@@ -28,6 +28,10 @@ std::string LocalDateTimeText(std::chrono::system_clock::time_point when) {
     return Format(when, "%Y-%m-%d %H:%M:%S");
 }
 
+std::string LocalDateTimeZoneText(std::chrono::system_clock::time_point when) {
+    return Format(when, "%Y-%m-%d %H:%M:%S %z");
+}
+
 std::string LocalDateTimeDigits(std::chrono::system_clock::time_point when) {
     return Format(when, "%Y%m%d%H%M%S");
 }

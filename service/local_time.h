@@ -16,6 +16,9 @@ std::chrono::system_clock::time_point SystemNow();
 // "2024-03-09 14:05:07" in the server's local time zone.
 std::string LocalDateTimeText(std::chrono::system_clock::time_point when);
 
+// "2024-03-09 14:05:07 +0800": the same with the zone's offset, for logs read elsewhere.
+std::string LocalDateTimeZoneText(std::chrono::system_clock::time_point when);
+
 // "20240309140507": the same moment as digits only, for order numbers.
 std::string LocalDateTimeDigits(std::chrono::system_clock::time_point when);
 

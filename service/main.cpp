@@ -1,8 +1,8 @@
 // qinghe-service: the vendor's rebate account service with the marketplace sandbox, and the
 // vendor's command-line operations on the same database.
 //
-//   qinghe-service serve [--db PATH|URI] [--listen HOST:PORT] [--threads N] [--pool N]
-//                        [--db-wait SECONDS]
+//   qinghe-service serve [--db PATH|URI] [--listen HOST:PORT] [--threads N] [--log FILE]
+//                        [--pool N] [--db-wait SECONDS]
 //   qinghe-service admin [--db PATH|URI] COMMAND [OPTIONS]   (see `qinghe-service help`)
 //   qinghe-service copy-database --from PATH|URI --to PATH|URI
 //
@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,7 +39,8 @@ struct Settings {
     std::string database;
     std::string host = "127.0.0.1";
     int port = qinghe::Vendor().servicePort;
-    int threads = 8;
+    int threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+    std::optional<std::string> log;  // standard error when not given
     PostgresOptions postgres{};
 };
 
@@ -55,8 +57,9 @@ std::optional<int> ReadNumberInRange(const std::string& text, int lowest, int hi
 
 void PrintUsage(std::ostream& out) {
     out << "usage:\n"
-           "  qinghe-service serve [--db PATH|URI] [--listen HOST:PORT] [--threads N] [--pool N]\n"
-           "                       [--db-wait SECONDS]\n"
+           "  qinghe-service serve [--db PATH|URI] [--listen HOST:PORT] [--threads N] [--log "
+           "FILE]\n"
+           "                       [--pool N] [--db-wait SECONDS]\n"
         << AdminUsage()
         << "  qinghe-service copy-database --from PATH|URI --to PATH|URI\n"
            "The database is a SQLite file or a postgresql:// URI (the password in PGPASSWORD or\n"
@@ -131,33 +134,46 @@ int Serve(std::vector<std::string> arguments) {
                 return kUsageError;
             }
             settings.threads = *threads;
+        } else if (name == "--log") {
+            settings.log = value;
         } else {
             PrintUsage(std::cerr);
             return kUsageError;
         }
     }
 
-    // SIGINT and SIGTERM are taken by a watcher thread that stops the server; blocked here
-    // first so that every server thread inherits the mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // SIGINT and SIGTERM are taken by a watcher thread that stops the server, SIGHUP by the same
+    // thread to reopen the log file (after rotation); blocked here first so that every server
+    // thread inherits the mask.
+    sigset_t watchedSignals;
+    sigemptyset(&watchedSignals);
+    sigaddset(&watchedSignals, SIGINT);
+    sigaddset(&watchedSignals, SIGTERM);
+    sigaddset(&watchedSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &watchedSignals, nullptr);
 
+    std::unique_ptr<LogFile> logFile;
+    if (settings.log) logFile = std::make_unique<LogFile>(*settings.log);
     if (!poolGiven) settings.postgres.poolSize = settings.threads;
     auto store = OpenStore(settings.database, settings.postgres);
     AccountRules rules(*store);
-    VendorService service(
-        rules,
-        ServiceOptions{.host = settings.host, .port = settings.port, .threads = settings.threads});
+    VendorService service(rules,
+                          ServiceOptions{.host = settings.host,
+                                         .port = settings.port,
+                                         .threads = settings.threads,
+                                         .log = logFile ? logFile->Sink() : StandardErrorLog()});
     if (!service.Bind()) {
-        std::cerr << "cannot listen on " << settings.host << ":" << settings.port << "\n";
+        std::cerr << "qinghe-service: cannot listen on " << settings.host << ":" << settings.port
+                  << " (database " << LocationText(settings.database) << ")\n";
         return 1;
     }
     std::thread watcher([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
+        for (;;) {
+            int signal = 0;
+            sigwait(&watchedSignals, &signal);
+            if (signal != SIGHUP) break;
+            if (logFile) logFile->Reopen();
+        }
         service.Stop();
     });
     std::cerr << "qinghe-service: serving " << service.BaseUrl() << " with database "
@@ -216,6 +232,7 @@ int main(int argc, char** argv) {
         if (command == "admin") return Admin(std::move(arguments));
         if (command == "copy-database") return CopyDatabase(std::move(arguments));
     } catch (const std::exception& e) {
+        // Store errors name the database file themselves.
         std::cerr << "qinghe-service: " << e.what() << "\n";
         return 1;
     }

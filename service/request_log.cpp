@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 
 #include "service/local_time.h"
 #include "service/wire_text.h"
@@ -48,8 +49,37 @@ std::string LogSafe(std::string_view text, size_t maxBytes) {
     return safe;
 }
 
+LogFile::LogFile(std::string path) : path_(std::move(path)) {
+    file_ = std::fopen(path_.c_str(), "a");
+    if (!file_) throw std::runtime_error("cannot open the log file " + path_);
+}
+
+LogFile::~LogFile() {
+    std::fclose(file_);
+}
+
+void LogFile::Write(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    std::fprintf(file_, "%s\n", line.c_str());
+    std::fflush(file_);
+}
+
+void LogFile::Reopen() {
+    std::FILE* reopened = std::fopen(path_.c_str(), "a");
+    if (!reopened) return;
+    std::lock_guard lock(mutex_);
+    std::fclose(file_);
+    file_ = reopened;
+}
+
+LogSink LogFile::Sink() {
+    return [this](const std::string& line) { Write(line); };
+}
+
 std::string RequestLogLine(const RequestLogEntry& entry) {
-    std::string line = LocalDateTimeText(entry.when);
+    std::string line = LocalDateTimeZoneText(entry.when);
+    line += ' ';
+    line += entry.client.empty() ? "-" : LogSafe(entry.client, 64);
     line += ' ';
     line += LogSafe(entry.method, 16);
     line += ' ';

@@ -78,6 +78,10 @@ ALTER TABLE withdrawals ADD COLUMN rejected_at TEXT NOT NULL DEFAULT '';
 // the service runs; they are kept together so that the schema and its uses can be read side by
 // side.
 namespace sql {
+constexpr const char* kBegin = "BEGIN";
+constexpr const char* kBeginImmediate = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+
 constexpr const char* kFindMember =
     "SELECT id, member_id, member_code, available_fen, pending_fen, paid_fen, created_at "
     "FROM members WHERE member_id = ?1";
@@ -606,11 +610,13 @@ void SqliteStore::Release(std::unique_ptr<SqliteConnection> connection) {
 void SqliteStore::RunTransaction(const char* begin,
                                  const std::function<void(AccountSession&)>& work) {
     auto connection = Acquire();
-    connection->Execute(begin);
+    // Prepared like every other statement of the connection: a snapshot is a handful of short
+    // reads, and parsing BEGIN and COMMIT anew would cost as much as one of them.
+    Statement(*connection, begin).Run();
     try {
         SqliteSession session(*connection);
         work(session);
-        connection->Execute("COMMIT");
+        Statement(*connection, sql::kCommit).Run();
     } catch (...) {
         // A connection whose transaction cannot be rolled back is not reused.
         bool rolledBack = true;
@@ -626,12 +632,12 @@ void SqliteStore::RunTransaction(const char* begin,
 }
 
 void SqliteStore::Read(const std::function<void(AccountSession&)>& work) {
-    RunTransaction("BEGIN", work);
+    RunTransaction(sql::kBegin, work);
 }
 
 void SqliteStore::Write(const std::function<void(AccountSession&)>& work) {
     std::lock_guard lock(writeMutex_);
-    RunTransaction("BEGIN IMMEDIATE", work);
+    RunTransaction(sql::kBeginImmediate, work);
 }
 
 AccountRecords SqliteStore::ExportRecords() {

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # Benchmark (prints figures; not a test): snapshot requests per second and p99 latency of
-# qinghe-service for a member with 50 orders, measured with wrk side by side in one run with
-# nginx serving a static file of the same size (the same bytes), and their ratio.
+# qinghe-service for a member with 50 orders at 8 and at 64 connections, measured with wrk side by
+# side in one run with nginx serving a static file of the same size (the same bytes), and their
+# ratio. Goal: at least half of nginx's requests per second, and a p99 under 5 ms at 64
+# connections.
 #
 #   bash service/bench/snapshot_bench.sh
 #
 # Builds the `bench` preset (Release, no sanitizers). Both servers run on loopback ports of their
 # own, one after the other, so they do not share the two cores. nginx runs from a temporary
 # configuration as this user's own process, not as the system service. Settings (environment):
-# BENCH_CONNECTIONS (8: one per service thread), BENCH_THREADS (wrk threads, 2), BENCH_DURATION (10s).
+# BENCH_CONNECTIONS (the connection counts, "8 64"), BENCH_THREADS (wrk threads, 2),
+# BENCH_DURATION (5s per measurement).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$root"
 
-connections=${BENCH_CONNECTIONS:-8}
+read -r -a connection_counts <<<"${BENCH_CONNECTIONS:-8 64}"
 wrk_threads=${BENCH_THREADS:-2}
-duration=${BENCH_DURATION:-10s}
+duration=${BENCH_DURATION:-5s}
 member=123456789
 
 [ -f build/bench/build.ninja ] || cmake --preset bench >/dev/null
@@ -46,10 +49,10 @@ wait_for() {
     return 1
 }
 
-# wrk's "Requests/sec" and its 99th percentile in milliseconds.
+# wrk's "Requests/sec" and its 99th percentile in milliseconds, at $2 connections.
 measure() {
     local out
-    out=$(wrk -t"$wrk_threads" -c"$connections" -d"$duration" --latency "$1")
+    out=$(wrk -t"$wrk_threads" -c"$2" -d"$duration" --latency "$1")
     local rps p99
     rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
     p99=$(awk '$1 == "99%" {
@@ -76,8 +79,7 @@ for i in $(seq 1 2 50); do
 done
 
 service_port=$(free_port)
-"$service" serve --db "$db" --listen "127.0.0.1:$service_port" --threads "$connections" \
-    2>"$work/service.log" &
+"$service" serve --db "$db" --listen "127.0.0.1:$service_port" 2>"$work/service.log" &
 service_pid=$!
 sign=$(python3 -c "import math; print(math.trunc(len('$member') * $multiplier))")
 snapshot="http://127.0.0.1:$service_port/newxzb/user.asp?u=$member&sign=$sign"
@@ -91,7 +93,10 @@ size=$(stat -c %s "$work/www/user.html")
 orders=$(grep -o '\[bii\]' "$work/www/user.html" | wc -l)
 [ "$orders" -eq 100 ] || { echo "snapshot holds $((orders / 2)) orders, not 50" >&2; exit 1; }
 
-read -r service_rps service_p99 < <(measure "$snapshot")
+declare -A service_rps service_p99 nginx_rps nginx_p99
+for c in "${connection_counts[@]}"; do
+    read -r "service_rps[$c]" "service_p99[$c]" < <(measure "$snapshot" "$c")
+done
 kill "$service_pid"
 wait "$service_pid" 2>/dev/null || true
 service_pid=""
@@ -123,11 +128,17 @@ nginx -p "$work/nginx" -c "$work/nginx.conf" -e "$work/nginx/error.log" &
 nginx_pid=$!
 static="http://127.0.0.1:$nginx_port/user.html"
 wait_for "$static"
-read -r nginx_rps nginx_p99 < <(measure "$static")
+for c in "${connection_counts[@]}"; do
+    read -r "nginx_rps[$c]" "nginx_p99[$c]" < <(measure "$static" "$c")
+done
 
-echo "Snapshot of a member with 50 orders ($size bytes); wrk -t$wrk_threads -c$connections -d$duration"
-printf "%-28s %14s %12s\n" "" "requests/s" "p99 (ms)"
-printf "%-28s %14.0f %12.3f\n" "qinghe-service snapshot" "$service_rps" "$service_p99"
-printf "%-28s %14.0f %12.3f\n" "nginx, static file" "$nginx_rps" "$nginx_p99"
-awk -v a="$service_rps" -v b="$nginx_rps" -v c="$service_p99" -v d="$nginx_p99" 'BEGIN {
-    printf "%-28s %14.3f %12.2f\n", "ratio service / nginx", a / b, c / d }'
+echo "Snapshot of a member with 50 orders ($size bytes); wrk -t$wrk_threads -d$duration;" \
+    "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (the machine is shared)"
+printf "%-12s %14s %10s %14s %10s %10s %10s\n" "connections" "service req/s" "p99 ms" \
+    "nginx req/s" "p99 ms" "ratio" "p99 goal"
+for c in "${connection_counts[@]}"; do
+    awk -v c="$c" -v a="${service_rps[$c]}" -v p="${service_p99[$c]}" -v b="${nginx_rps[$c]}" \
+        -v q="${nginx_p99[$c]}" 'BEGIN {
+        printf "%-12s %14.0f %10.3f %14.0f %10.3f %10.3f %10s\n", c, a, p, b, q, a / b,
+            (p < 5 ? "< 5 ms" : "missed") }'
+done

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "account/account_protocol.h"
+#include "service/account_answers.h"
 #include "service/fen.h"
 #include "tests/service/service_fixture.h"
 #include "util/gbk.h"
@@ -120,7 +121,8 @@ TEST_P(AccountFlow, SettledRebatesBuyPlacesThatPayOutAndWithdrawalsGetPaid) {
     EXPECT_EQ(view.queueLength, "3");
     ASSERT_EQ(view.places.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(view.places[i].position, std::to_string(i + 1));
+        // Newest first.
+        EXPECT_EQ(view.places[i].position, std::to_string(3 - i));
         EXPECT_EQ(view.places[i].state, waiting);
         EXPECT_FALSE(view.places[i].boughtAt.empty());
     }
@@ -131,7 +133,7 @@ TEST_P(AccountFlow, SettledRebatesBuyPlacesThatPayOutAndWithdrawalsGetPaid) {
     view = Snapshot(service, kMember);
     EXPECT_EQ(view.available, "35.50");
     EXPECT_EQ(view.queueLength, "4");
-    EXPECT_EQ(view.places[0].state, paidOut);
+    EXPECT_EQ(view.places[2].state, paidOut);
     EXPECT_EQ(view.places[1].state, waiting);
     SnapshotView other = Snapshot(service, kOtherMember);
     EXPECT_EQ(other.available, "0.00");
@@ -173,7 +175,7 @@ TEST_P(AccountFlow, SettledRebatesBuyPlacesThatPayOutAndWithdrawalsGetPaid) {
     EXPECT_EQ(view.queueLength, "7");
     EXPECT_EQ(view.available, "35.00");
     EXPECT_EQ(view.places[1].state, paidOut);
-    EXPECT_EQ(view.places[2].state, waiting);
+    EXPECT_EQ(view.places[0].state, waiting);
 }
 
 TEST_P(AccountFlow, RepeatedFetchOfOneRequestActsOnce) {
@@ -207,6 +209,51 @@ TEST_P(AccountFlow, RepeatedFetchOfOneRequestActsOnce) {
     EXPECT_EQ(view.places.size(), 4u);
     EXPECT_EQ(view.withdrawals.size(), 2u);
     EXPECT_EQ(view.available, "60.00");  // 100 − 4 × 10 − 2 × 10 + 20 for place 1 (of four)
+}
+
+TEST_P(AccountFlow, ARefusedRequestStaysRefusedWithinTheRepeatWindow) {
+    TestDatabase db(GetParam());
+    TestClock clock;
+    RunningService service(db, clock.AsClock());
+    GiveAvailable(service.Rules(), kMember, 1500);
+    ASSERT_EQ(service.Get(QueuePath(kMember, "1", 9)).body, "ok");
+
+    // Refused for want of money; the vendor settles more before the client fetches again.
+    const std::string join = QueuePath(kMember, "9", 10);
+    const std::string withdraw = WithdrawalPath(kMember, "alipay@example.com", "50", 10);
+    Reply refusedJoin = service.Get(join);
+    Reply refusedWithdrawal = service.Get(withdraw);
+    ASSERT_EQ(refusedJoin.status, 409);
+    ASSERT_EQ(refusedWithdrawal.status, 409);
+    GiveAvailable(service.Rules(), kMember, 20000);
+    clock.Advance(std::chrono::seconds(40));
+    EXPECT_EQ(service.Get(join).body, refusedJoin.body);
+    EXPECT_EQ(service.Get(withdraw).body, refusedWithdrawal.body);
+    SnapshotView view = Snapshot(service, kMember);
+    EXPECT_EQ(view.places.size(), 1u);
+    EXPECT_TRUE(view.withdrawals.empty());
+    EXPECT_EQ(view.available, "205.00");
+
+    // A minute later the same address is a new request, decided on the money there is now.
+    clock.Advance(std::chrono::seconds(20));
+    EXPECT_EQ(service.Get(join).body, "ok");
+    EXPECT_TRUE(HasOk(service.Get(withdraw)));
+    view = Snapshot(service, kMember);
+    EXPECT_EQ(view.places.size(), 10u);
+    EXPECT_EQ(view.available, "125.00");  // 205 − 90 + 3 × 20 for places 1 to 3 − 50
+}
+
+TEST(Answers, MaskAlipayAccountsKeepingTheFirstAndLastCharacters) {
+    struct Case {
+        std::string account, masked;
+    } cases[] = {
+        {"alipay@example.com", "a****************m"},
+        {"13912345678", "1*********8"},
+        {"张三丰", "张*丰"},
+        {"ab", "**"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MaskedAccount(c.account), c.masked) << c.account;
 }
 
 TEST_P(BadInput, IsRefusedWithoutMarkerOrOkAndChangesNothing) {
@@ -250,6 +297,12 @@ TEST_P(BadInput, IsRefusedWithoutMarkerOrOkAndChangesNothing) {
         {"queue of NaN", QueuePath(kMember, "NaN", 3)},
         {"queue of a huge number", QueuePath(kMember, "99999999999999999999", 3)},
         {"queue of more places than the money buys", QueuePath(kMember, "4", 3)},
+        {"queue with its places given twice alike", QueuePath(kMember, "1", 3) + "&sl=1"},
+        {"queue with its places given twice differently", QueuePath(kMember, "1", 3) + "&sl=2"},
+        {"withdrawal with its amount given twice alike",
+         withdraw("alipay@example.com", "10") + "&tj=10"},
+        {"withdrawal with an unread key given twice",
+         withdraw("alipay@example.com", "10") + "&q=1&q=1"},
         {"queue without places",
          "/newxzb/ph.asp?u=" + kMember + "&sign=" + queueSign + "&xx=yuqiao3"},
         {"withdrawal signed with the queue multiplier",
@@ -274,6 +327,10 @@ TEST_P(BadInput, IsRefusedWithoutMarkerOrOkAndChangesNothing) {
         {"withdrawal to an over-long account", withdraw(std::string(65, 'a'), "10")},
         {"withdrawal to an account that is not GBK", withdraw(bytesNotGbk, "10")},
         {"withdrawal to an account with markers", withdraw("x[kt]999.00[kt]@example.com", "10")},
+        // 0x81 0x5B is one GBK character whose second byte is "[".
+        {"withdrawal to an account with a GBK \"[\" byte", withdraw("abc\x81\x5B"
+                                                                    "def@x.com",
+                                                                    "10")},
         {"withdrawal to an account with a line break", withdraw("alipay\n@example.com", "10")},
         {"over-long request", SnapshotPath(kMember) + "&pad=" + std::string(9000, 'a')},
     };

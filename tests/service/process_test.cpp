@@ -2,7 +2,12 @@
 // beside it on the same database, a stop by SIGTERM and a restart that finds everything again.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <fstream>
+#include <thread>
 
 #include "tests/service/service_fixture.h"
 #include "util/gbk.h"
@@ -10,10 +15,10 @@
 namespace qinghe::service::testing {
 namespace {
 
-class ServiceProgram : public EngineTest {};
-INSTANTIATE_TEST_SUITE_P(Engines, ServiceProgram, EveryEngine(), EngineName);
+class ServiceRestart : public EngineTest {};
+INSTANTIATE_TEST_SUITE_P(Engines, ServiceRestart, EveryEngine(), EngineName);
 
-TEST_P(ServiceProgram, RestartKeepsEverything) {
+TEST_P(ServiceRestart, KeepsEverything) {
     TestDatabase db(GetParam());
     const std::string& database = db.Location();
     const auto log = db.Folder() / "service.log";
@@ -59,7 +64,7 @@ TEST_P(ServiceProgram, RestartKeepsEverything) {
     EXPECT_NE(text.find("qinghe-service: stopped"), std::string::npos) << text;
 }
 
-TEST(ServiceProgramListening, RefusesAnAddressItCannotListenOn) {
+TEST(ServiceProgram, RefusesAnAddressItCannotListenOn) {
     TemporaryDirectory dir;
     const int port = FreeLoopbackPort();
     ServiceProcess first((dir.Path() / "a.db").string(), port, dir.Path() / "a.log");
@@ -67,6 +72,58 @@ TEST(ServiceProgramListening, RefusesAnAddressItCannotListenOn) {
                        (dir.Path() / "b.db").string() +
                        "' --listen 127.0.0.1:" + std::to_string(port) + " 2>/dev/null";
     EXPECT_NE(std::system(line.c_str()), 0);
+}
+
+// Runs a command line; its exit status and standard error.
+std::pair<int, std::string> RunCapturingErrors(const std::string& line,
+                                               const std::filesystem::path& errors) {
+    int status = std::system((line + " 2>'" + errors.string() + "' >/dev/null").c_str());
+    std::ifstream file(errors);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+TEST(ServiceProgram, AdminOpensExistingDatabasesOnly) {
+    TemporaryDirectory dir;
+    const auto mistyped = dir.Path() / "acounts.db";
+    auto [status, errors] =
+        RunCapturingErrors(std::string("'") + QINGHE_SERVICE_PROGRAM + "' admin --db '" +
+                               mistyped.string() + "' members",
+                           dir.Path() / "errors.txt");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find(mistyped.string()), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(mistyped));
+}
+
+TEST(ServiceProgram, ReopensItsLogOnHangupAndLogsTheClient) {
+    TemporaryDirectory dir;
+    const auto log = dir.Path() / "requests.log";
+    ServiceProcess service(dir.Path() / "accounts.db", FreeLoopbackPort(),
+                           dir.Path() / "service.log", {"--log", log.string()});
+    ASSERT_EQ(service.Get("/time/time.asp").status, 200);
+    // Rotation: the file is moved away, the service told, and the next lines go to a new file.
+    const auto rotated = dir.Path() / "requests.log.1";
+    std::filesystem::rename(log, rotated);
+    ASSERT_EQ(kill(service.Pid(), SIGHUP), 0);
+    for (int wait = 0; wait < 500 && !std::filesystem::exists(log); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(service.Get("/qhad/index.asp?var=V3.0").status, 200);
+    EXPECT_EQ(service.Stop(), 0) << "SIGHUP must not end the service";
+
+    std::string before = ReadWhole(rotated);
+    std::string after = ReadWhole(log);
+    EXPECT_NE(before.find(" 127.0.0.1 GET /time/time.asp member=- 200 time"), std::string::npos)
+        << before;
+    EXPECT_EQ(after.find("/time/time.asp"), std::string::npos) << after;
+    EXPECT_NE(after.find(" 127.0.0.1 GET /qhad/index.asp"), std::string::npos) << after;
+    // The time carries its zone: "2024-03-09 14:05:07 +0800".
+    ASSERT_GE(before.size(), 25u);
+    EXPECT_TRUE(before[20] == '+' || before[20] == '-') << before;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "service/account_rules.h"
 #include "service/http_service.h"
 #include "service/postgres_store.h"
+#include "service/sqlite_store.h"
 
 namespace qinghe::service::testing {
 
@@ -132,6 +133,7 @@ class ServiceProcess {
     Reply Get(const std::string& path);
     Reply Post(const std::string& path, const std::string& formBody);
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
     // SIGTERM, then the exit status (-1 when it did not exit by itself).
     int Stop();
     void Terminate();  // SIGTERM only
