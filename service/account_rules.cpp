@@ -170,13 +170,29 @@ bool CodeMatches(std::string_view typed, std::string_view code) {
     return !code.empty() && candidate == code;
 }
 
-// The withdrawal the vendor decides on, when it is still pending.
-Outcome<Withdrawal> PendingWithdrawal(AccountSession& session, std::int64_t key) {
-    auto withdrawal = session.FindWithdrawal(key);
-    if (!withdrawal) return Refusal::UnknownWithdrawal;
-    if (withdrawal->paid) return Refusal::AlreadyPaid;
-    if (withdrawal->rejected) return Refusal::AlreadyRejected;
-    return *withdrawal;
+// The vendor's decision on a withdrawal that is still pending, in one transaction: `decide`
+// changes the withdrawal and the amounts, or refuses.
+template <typename Decide>
+Outcome<DecidedWithdrawal> DecideWithdrawal(AccountStore& store, std::int64_t key, Decide decide) {
+    Outcome<DecidedWithdrawal> outcome = Refusal::UnknownWithdrawal;
+    store.Write([&](AccountSession& session) {
+        auto withdrawal = session.FindWithdrawal(key);
+        if (!withdrawal) return;
+        std::optional<Refusal> refusal;
+        if (withdrawal->paid)
+            refusal = Refusal::AlreadyPaid;
+        else if (withdrawal->rejected)
+            refusal = Refusal::AlreadyRejected;
+        else
+            refusal = decide(session, *withdrawal);
+        if (refusal) {
+            outcome = *refusal;
+            return;
+        }
+        outcome = DecidedWithdrawal{.member = *session.FindMemberByKey(withdrawal->memberKey),
+                                    .withdrawal = *withdrawal};
+    });
+    return outcome;
 }
 
 Outcome<RecordedOrder> InsertOrder(AccountSession& session, std::string_view member, Order order,
@@ -411,46 +427,29 @@ Outcome<ReversedOrder> AccountRules::ReverseOrder(std::string_view tradeId) {
 Outcome<DecidedWithdrawal> AccountRules::MarkWithdrawalPaid(std::int64_t withdrawalKey,
                                                             std::string_view code) {
     auto now = clock_();
-    Outcome<DecidedWithdrawal> outcome = Refusal::UnknownWithdrawal;
-    store_.Write([&](AccountSession& session) {
-        auto pending = PendingWithdrawal(session, withdrawalKey);
-        if (auto* refusal = std::get_if<Refusal>(&pending)) {
-            outcome = *refusal;
-            return;
-        }
-        auto& withdrawal = std::get<Withdrawal>(pending);
-        if (!CodeMatches(code, withdrawal.code)) {
-            outcome = Refusal::WrongCode;
-            return;
-        }
-        withdrawal.paid = true;
-        withdrawal.paidAt = LocalDateTimeText(now);
-        session.MarkWithdrawalPaid(withdrawal.key, withdrawal.paidAt);
-        session.ChangeAmounts(withdrawal.memberKey, 0, -withdrawal.amount, withdrawal.amount);
-        outcome = DecidedWithdrawal{.member = *session.FindMemberByKey(withdrawal.memberKey),
-                                    .withdrawal = withdrawal};
-    });
-    return outcome;
+    return DecideWithdrawal(
+        store_, withdrawalKey,
+        [&](AccountSession& session, Withdrawal& withdrawal) -> std::optional<Refusal> {
+            if (!CodeMatches(code, withdrawal.code)) return Refusal::WrongCode;
+            withdrawal.paid = true;
+            withdrawal.paidAt = LocalDateTimeText(now);
+            session.MarkWithdrawalPaid(withdrawal.key, withdrawal.paidAt);
+            session.ChangeAmounts(withdrawal.memberKey, 0, -withdrawal.amount, withdrawal.amount);
+            return std::nullopt;
+        });
 }
 
 Outcome<DecidedWithdrawal> AccountRules::RejectWithdrawal(std::int64_t withdrawalKey) {
     auto now = clock_();
-    Outcome<DecidedWithdrawal> outcome = Refusal::UnknownWithdrawal;
-    store_.Write([&](AccountSession& session) {
-        auto pending = PendingWithdrawal(session, withdrawalKey);
-        if (auto* refusal = std::get_if<Refusal>(&pending)) {
-            outcome = *refusal;
-            return;
-        }
-        auto& withdrawal = std::get<Withdrawal>(pending);
-        withdrawal.rejected = true;
-        withdrawal.rejectedAt = LocalDateTimeText(now);
-        session.MarkWithdrawalRejected(withdrawal.key, withdrawal.rejectedAt);
-        session.ChangeAmounts(withdrawal.memberKey, withdrawal.amount, -withdrawal.amount, 0);
-        outcome = DecidedWithdrawal{.member = *session.FindMemberByKey(withdrawal.memberKey),
-                                    .withdrawal = withdrawal};
-    });
-    return outcome;
+    return DecideWithdrawal(
+        store_, withdrawalKey,
+        [&](AccountSession& session, Withdrawal& withdrawal) -> std::optional<Refusal> {
+            withdrawal.rejected = true;
+            withdrawal.rejectedAt = LocalDateTimeText(now);
+            session.MarkWithdrawalRejected(withdrawal.key, withdrawal.rejectedAt);
+            session.ChangeAmounts(withdrawal.memberKey, withdrawal.amount, -withdrawal.amount, 0);
+            return std::nullopt;
+        });
 }
 
 std::vector<MemberSummary> AccountRules::ListMembers() {

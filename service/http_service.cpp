@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -48,6 +49,7 @@ constexpr size_t kMaxBufferedBytes = kMaxHeaderBytes + kMaxBodyBytes + 4096;
 constexpr std::chrono::seconds kHeaderDeadline{10};
 constexpr std::chrono::seconds kBodyDeadline{10};
 constexpr std::chrono::seconds kWriteDeadline{10};
+constexpr std::chrono::seconds kLingerDeadline{2};
 
 // Beyond this many open connections new ones are closed at once, so that the descriptors of the
 // process are never used up by idle sockets.
@@ -366,9 +368,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
         Write(false);
     }
 
+    // Ends the answer, then reads and drops what the client still sends for a moment: closing
+    // with unread bytes would reset the connection, and a reset can destroy the answer (a 413,
+    // say) before the client has read it.
     void Close() {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(kLingerDeadline);
+        Drain();
+    }
+
+    void Drain() {
+        stream_.async_read_some(asio::buffer(drain_),
+                                [self = shared_from_this()](beast::error_code error, size_t) {
+                                    if (!error) self->Drain();
+                                });
     }
 
     void Log(int status, std::string_view member, std::string_view result) {
@@ -390,6 +404,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     http::response<http::string_body> response_;
     std::string client_;
     Note note_;
+    std::array<char, 4096> drain_;
     bool awaitingRequest_ = false;
 };
 

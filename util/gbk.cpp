@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <vector>
 #endif
 
 namespace qinghe {
@@ -56,9 +57,39 @@ std::string FromWide(unsigned codePage, std::wstring_view text) {
 }
 #else
 // Converts with iconv, replacing what cannot be converted by `replacement` (in the target code).
+// Opening a converter loads and looks up its tables, which costs more than converting a title:
+// each thread keeps the descriptors it opened (the directions are a handful of constants).
+class ConverterCache {
+  public:
+    ~ConverterCache() {
+        for (const Entry& entry : entries_)
+            iconv_close(entry.cd);
+    }
+    // A descriptor in its initial state, or (iconv_t)-1.
+    iconv_t Get(const char* to, const char* from) {
+        for (const Entry& entry : entries_)
+            if (entry.to == to && entry.from == from) {
+                iconv(entry.cd, nullptr, nullptr, nullptr, nullptr);
+                return entry.cd;
+            }
+        iconv_t cd = iconv_open(to, from);
+        if (cd != reinterpret_cast<iconv_t>(-1)) entries_.push_back({to, from, cd});
+        return cd;
+    }
+
+  private:
+    struct Entry {
+        const char* to;
+        const char* from;
+        iconv_t cd;
+    };
+    std::vector<Entry> entries_;
+};
+
 std::string Iconv(const char* to, const char* from, std::string_view in,
                   std::string_view replacement, size_t inputSkip) {
-    iconv_t cd = iconv_open(to, from);
+    thread_local ConverterCache converters;
+    iconv_t cd = converters.Get(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return {};
     std::string out;
     out.reserve(in.size() * 2);
@@ -84,7 +115,6 @@ std::string Iconv(const char* to, const char* from, std::string_view in,
             srcLeft -= step;
         }
     }
-    iconv_close(cd);
     return out;
 }
 #endif

@@ -64,8 +64,16 @@ measure() {
     echo "$rps $p99"
 }
 
-# A member with 50 orders (half of them settled), as the vendor enters them.
+# The service creates its database; the vendor's commands then work on it beside the service.
 db="$work/bench.db"
+service_port=$(free_port)
+"$service" serve --db "$db" --listen "127.0.0.1:$service_port" 2>"$work/service.log" &
+service_pid=$!
+sign=$(python3 -c "import math; print(math.trunc(len('$member') * $multiplier))")
+snapshot="http://127.0.0.1:$service_port/newxzb/user.asp?u=$member&sign=$sign"
+wait_for "$snapshot"
+
+# A member with 50 orders (half of them settled), as the vendor enters them.
 titles=("韩版修身显瘦连衣裙 女装 包邮" "925纯银四叶草项链 女 送女友生日礼物" "临安特产 椒盐山核桃 500g 包邮"
         "补水保湿 玻尿酸面膜 正品 特价" "商务休闲 纯棉免烫衬衫 男士 正品")
 for i in $(seq 1 50); do
@@ -78,12 +86,6 @@ for i in $(seq 1 2 50); do
     "$service" admin --db "$db" settle --trade-id "PP20240301$(printf %06d "$i")" >/dev/null
 done
 
-service_port=$(free_port)
-"$service" serve --db "$db" --listen "127.0.0.1:$service_port" 2>"$work/service.log" &
-service_pid=$!
-sign=$(python3 -c "import math; print(math.trunc(len('$member') * $multiplier))")
-snapshot="http://127.0.0.1:$service_port/newxzb/user.asp?u=$member&sign=$sign"
-wait_for "$snapshot"
 mkdir -p "$work/www"
 curl -sf "$snapshot" -o "$work/www/user.html"
 # nginx started as root serves from unprivileged workers; they must be able to read the file.

@@ -126,6 +126,14 @@ std::string StatusLine(const std::string& response) {
     return response.substr(0, response.find("\r\n"));
 }
 
+// A request of the time page with `count` header lines "<name><i>:<value>".
+std::string WithHeaderLines(int count, const std::string& name, const std::string& value) {
+    std::string request = "GET /time/time.asp HTTP/1.1\r\n";
+    for (int i = 0; i < count; ++i)
+        request += name + std::to_string(i) + ":" + value + "\r\n";
+    return request + "\r\n";
+}
+
 // A request the service answers with a recorded withdrawal, were it let through.
 std::string WithdrawalTarget() {
     return WithdrawalPath(kMember, "alipay@example.com", "10", 7);
@@ -242,21 +250,9 @@ TEST_F(HostileClients, OversizedRequestsAreRefusedWithoutBeingHeld) {
         {"request line of a megabyte",
          [] { return "GET /" + std::string(1 << 20, 'a') + " HTTP/1.1\r\n\r\n"; },
          "HTTP/1.1 431 Request Header Fields Too Large"},
-        {"10,000 header lines",
-         [] {
-             std::string request = "GET /time/time.asp HTTP/1.1\r\nHost: a\r\n";
-             for (int i = 0; i < 10000; ++i)
-                 request += "X-H" + std::to_string(i) + ": v\r\n";
-             return request + "\r\n";
-         },
+        {"10,000 header lines", [] { return WithHeaderLines(10000, "X-H", " v"); },
          "HTTP/1.1 431 Request Header Fields Too Large"},
-        {"100 short header lines",
-         [] {
-             std::string request = "GET /time/time.asp HTTP/1.1\r\n";
-             for (int i = 0; i < 100; ++i)
-                 request += "A" + std::to_string(i) + ":\r\n";
-             return request + "\r\n";
-         },
+        {"100 short header lines", [] { return WithHeaderLines(100, "A", ""); },
          "HTTP/1.1 431 Request Header Fields Too Large"},
         {"Content-Length body of 8 MiB",
          [] {
