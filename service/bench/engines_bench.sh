@@ -81,6 +81,11 @@ measure() { # url [lua script]
 # The records: a member with 50 orders (half of them settled) for the snapshot, and members
 # with money and a queue place for the withdrawals.
 db="$work/bench.db"
+# The service creates the database; the admin commands then work on it beside the service.
+port=$(free_port)
+"$service" serve --db "$db" --listen "127.0.0.1:$port" 2>"$work/setup.log" &
+pids+=($!)
+wait_for "http://127.0.0.1:$port/healthz"
 titles=("韩版修身显瘦连衣裙 女装 包邮" "925纯银四叶草项链 女 送女友生日礼物" "临安特产 椒盐山核桃 500g 包邮"
         "补水保湿 玻尿酸面膜 正品 特价" "商务休闲 纯棉免烫衬衫 男士 正品")
 for i in $(seq 1 50); do
@@ -100,10 +105,6 @@ for i in $(seq 1 "$withdrawing_members"); do
         --fee 900000 --commission 100000 --trade-id "PPBENCH$i" >/dev/null
     "$service" admin --db "$db" settle --trade-id "PPBENCH$i" >/dev/null
 done
-port=$(free_port)
-"$service" serve --db "$db" --listen "127.0.0.1:$port" 2>"$work/setup.log" &
-pids+=($!)
-wait_for "http://127.0.0.1:$port/healthz"
 queue_sign=$(sign_of 300000001 "$queue_multiplier")
 for m in "${members[@]}"; do
     curl -sf -o /dev/null "http://127.0.0.1:$port/newxzb/ph.asp?u=$m&sign=$queue_sign&sl=1&xx=yuqiao1"
