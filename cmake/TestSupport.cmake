@@ -20,17 +20,23 @@ endif()
 set(QINGHE_FIXTURES_DIR ${PROJECT_SOURCE_DIR}/tests/fixtures)
 set(QINGHE_SHARED_DIR ${PROJECT_SOURCE_DIR}/tests)
 
-# qinghe_add_test(<name> SOURCES <files…> LIBS <libraries…> [LABELS <labels…>] [TIMEOUT <s>])
-# One CTest test per program; on Windows it runs through Wine (the toolchain's emulator).
+# qinghe_add_test(<name> SOURCES <files…> LIBS <libraries…> [LABELS <labels…>] [TIMEOUT <s>]
+#                  [LAUNCHER <command…>])
+# One CTest test per program; on Windows it runs through Wine (the toolchain's emulator). A
+# launcher runs the program as its last argument (e.g. beside a server it starts).
 function(qinghe_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;LAUNCHER" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     qinghe_target(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         QINGHE_SOURCE_DIR="${QINGHE_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
         QINGHE_FIXTURES_DIR="${QINGHE_PATH_PREFIX}${QINGHE_FIXTURES_DIR}")
-    add_test(NAME ${name} COMMAND ${name})
+    if(T_LAUNCHER)
+        add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 600)
     endif()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark of the optimised native build (the `bench` preset, built by `make bench`
 # before this) and prints their figures: the store's goods-list reload beside mdb-export and
-# SQLite, and the service's snapshot requests beside nginx. Benchmarks print; they never fail on a
+# SQLite, the service's snapshot requests beside nginx, and the service on SQLite and PostgreSQL. Benchmarks print; they never fail on a
 # figure. Fails only when one cannot run.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,4 +13,7 @@ build/bench/store/bench/goods_list_bench || status=1
 echo
 echo "== service: account snapshot"
 bash service/bench/snapshot_bench.sh || status=1
+echo
+echo "== service: SQLite and PostgreSQL, one and two processes"
+bash service/bench/engines_bench.sh || status=1
 exit $status

@@ -11,6 +11,8 @@ packages=(
     # portable libraries and the vendor service
     libssl-dev libsqlite3-dev sqlite3 libboost-dev libcpp-httplib-dev zlib1g-dev
     libxml2-dev
+    # the vendor service on PostgreSQL (the tests start a throw-away server)
+    libpq-dev postgresql
     # running and testing the Windows client
     wine64 fonts-wine xvfb xauth imagemagick fonts-wqy-zenhei
     # independent Jet reader, benchmarks

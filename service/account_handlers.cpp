@@ -14,6 +14,7 @@ constexpr int kBadRequest = 400;
 constexpr int kForbidden = 403;
 constexpr int kNotFound = 404;
 constexpr int kConflict = 409;
+constexpr int kUnavailable = 503;
 
 constexpr const char* kAnswerType = "text/html; charset=GBK";
 
@@ -91,6 +92,12 @@ WebReply AccountHandlers::ApplyForWithdrawal(const QueryParams& params) {
 
 WebReply AccountHandlers::Time() {
     return Answer(kOk, TimeAnswer(clock_()), "time");
+}
+
+WebReply AccountHandlers::Health() {
+    constexpr const char* kPlainText = "text/plain; charset=UTF-8";
+    if (rules_.DatabaseAnswers()) return MakeReply(kOk, kPlainText, "ok\n", "healthy");
+    return MakeReply(kUnavailable, kPlainText, "database unavailable\n", "database unavailable");
 }
 
 }  // namespace qinghe::service

@@ -15,6 +15,8 @@ class AccountHandlers {
     WebReply JoinQueue(const QueryParams& params);           // /newxzb/ph.asp
     WebReply ApplyForWithdrawal(const QueryParams& params);  // /newxzb/tj.asp
     WebReply Time();                                         // /time/time.asp
+    // /healthz: for a load balancer; plain text, and nothing of any member.
+    WebReply Health();
 
   private:
     AccountRules& rules_;

@@ -242,6 +242,9 @@ Outcome<QueueJoined> AccountRules::JoinQueue(std::string_view memberId, std::int
     auto now = clock_();
     Outcome<QueueJoined> outcome = Refusal::UnknownMember;
     store_.Write([&](AccountSession& session) {
+        // Before the member: the queue is taken first wherever both are (a place reached pays
+        // out to another member).
+        std::int64_t length = session.QueueLength();
         auto member = session.FindMember(memberId);
         if (!member) return;
         outcome = Once<QueueJoined>(
@@ -253,7 +256,6 @@ Outcome<QueueJoined> AccountRules::JoinQueue(std::string_view memberId, std::int
                     return Refusal::NotEnoughAvailable;
                 session.ChangeAmounts(member->key, -places * kQueuePlacePrice, 0, 0);
                 std::string boughtAt = LocalDateTimeText(now);
-                std::int64_t length = session.QueueLength();
                 for (std::int64_t i = 1; i <= places; ++i) {
                     session.AddQueuePlace(QueuePlace{
                         .position = length + i, .memberKey = member->key, .boughtAt = boughtAt});
@@ -465,6 +467,15 @@ std::vector<MemberSummary> AccountRules::ListMembers() {
         }
     });
     return summaries;
+}
+
+bool AccountRules::DatabaseAnswers() {
+    try {
+        store_.Read([](AccountSession& session) { session.QueueLength(); });
+        return true;
+    } catch (const StoreError&) {
+        return false;
+    }
 }
 
 std::vector<WithdrawalListing> AccountRules::ListWithdrawals(bool unpaidOnly) {

@@ -152,6 +152,8 @@ class AccountRules {
     // Gives a pending withdrawal's amount back to the available amount.
     Outcome<DecidedWithdrawal> RejectWithdrawal(std::int64_t withdrawalKey);
     std::vector<MemberSummary> ListMembers();
+    // Whether the database answers a query now (for the load balancer's health check).
+    bool DatabaseAnswers();
     std::vector<WithdrawalListing> ListWithdrawals(bool unpaidOnly);
 
     // A member number the client can have registered: 5 to 15 GBK bytes.

@@ -23,6 +23,8 @@ struct Member {
     Fen pending = 0;           // applied for, not yet paid out
     Fen paidOut = 0;
     std::string createdAt{};
+
+    bool operator==(const Member&) const = default;
 };
 
 struct Order {
@@ -38,6 +40,8 @@ struct Order {
     bool settled = false;
     bool reversed =
         false;  // taken back by the vendor (refunded or fraudulent); never settles again
+
+    bool operator==(const Order&) const = default;
 };
 
 struct Withdrawal {
@@ -51,6 +55,8 @@ struct Withdrawal {
     bool paid = false;
     std::string rejectedAt{};  // empty unless rejected
     bool rejected = false;     // refused by the vendor, the amount given back; never both
+
+    bool operator==(const Withdrawal&) const = default;
 };
 
 struct QueuePlace {
@@ -58,6 +64,30 @@ struct QueuePlace {
     std::int64_t memberKey = 0;
     std::string boughtAt{};
     bool paidOut = false;
+
+    bool operator==(const QueuePlace&) const = default;
+};
+
+// The answer once given to a request, kept so that a repeat of the request gets it again.
+struct RememberedOutcome {
+    std::int64_t memberKey = 0;
+    std::string kind{};
+    std::string requestKey{};
+    std::string outcome{};
+    std::int64_t at = 0;  // seconds since the epoch
+
+    bool operator==(const RememberedOutcome&) const = default;
+};
+
+// Every record of a database, in key order: what moves when a vendor changes engines.
+struct AccountRecords {
+    std::vector<Member> members{};
+    std::vector<Order> orders{};
+    std::vector<Withdrawal> withdrawals{};
+    std::vector<QueuePlace> places{};
+    std::vector<RememberedOutcome> outcomes{};  // in member, kind and request key order
+
+    bool operator==(const AccountRecords&) const = default;
 };
 
 // A storage failure (the file cannot be opened, the disk is full, a constraint was violated).
@@ -106,7 +136,11 @@ class AccountSession {
     // The member's newest places, at most `limit`, highest position first.
     virtual std::vector<QueuePlace> NewestQueuePlaces(std::int64_t memberKey,
                                                       std::int64_t limit) = 0;
-    virtual std::int64_t QueueLength() = 0;  // places of all members
+    // Places of all members. In a change, reading it also reserves the end of the queue until the
+    // transaction ends, so two changes never number places from the same length. A change that
+    // also touches members reads it first: the queue is always taken before any member, which
+    // keeps two changes from waiting on each other.
+    virtual std::int64_t QueueLength() = 0;
     virtual void AddQueuePlace(const QueuePlace& place) = 0;
     virtual std::optional<QueuePlace> FindQueuePlace(std::int64_t position) = 0;
     virtual void MarkQueuePlacePaidOut(std::int64_t position) = 0;
@@ -127,9 +161,17 @@ class AccountStore {
   public:
     virtual ~AccountStore() = default;
     // Runs `work` in one transaction: a consistent view for reading, or exclusive access for
-    // changes, committed when `work` returns and rolled back when it throws.
+    // changes, committed when `work` returns and rolled back when it throws. A change that
+    // collided with another process's may be rolled back and run again from the start, so
+    // `work` sets its results afresh each time it runs.
     virtual void Read(const std::function<void(AccountSession&)>& work) = 0;
     virtual void Write(const std::function<void(AccountSession&)>& work) = 0;
+
+    // Every record, read in one transaction.
+    virtual AccountRecords ExportRecords() = 0;
+    // Writes `records` with their keys into this database in one transaction; throws StoreError
+    // when the database already holds a member.
+    virtual void ImportRecords(const AccountRecords& records) = 0;
 };
 
 }  // namespace qinghe::service

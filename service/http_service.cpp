@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -111,6 +113,8 @@ size_t FieldCount(const http::request_parser<http::string_body>& parser) {
     return static_cast<size_t>(std::distance(header.begin(), header.end()));
 }
 
+class Connection;
+
 }  // namespace
 
 struct VendorService::Server {
@@ -133,6 +137,7 @@ struct VendorService::Server {
         get("/newxzb/tj.asp", true,
             [this](auto& r) { return account.ApplyForWithdrawal(r.params); });
         get("/time/time.asp", false, [this](auto&) { return account.Time(); });
+        get("/healthz", false, [this](auto&) { return account.Health(); });
         get("/cps/cpsCommSearch.xhtml", false,
             [this](auto& r) { return sandbox->Search(r.params); });
         get("/cps/item.xhtml", false, [this](auto& r) { return sandbox->GoodsPage(r.params); });
@@ -180,6 +185,10 @@ struct VendorService::Server {
     // themselves out here.
     std::atomic<int> connections{0};
     std::atomic<bool> running{false};
+    // Set by Stop(): answers close their connections, and idle ones are closed at once.
+    std::atomic<bool> stopping{false};
+    std::mutex openMutex;
+    std::vector<std::weak_ptr<Connection>> open;
     asio::io_context io;
     tcp::acceptor acceptor;
     int port = 0;
@@ -200,7 +209,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     ~Connection() { --server_.connections; }
 
-    void Start() { ReadHeader(); }
+    void Start() {
+        {
+            std::lock_guard lock(server_.openMutex);
+            std::erase_if(server_.open, [](const auto& weak) { return weak.expired(); });
+            server_.open.push_back(weak_from_this());
+        }
+        ReadHeader();
+    }
+
+    // On stopping: a connection waiting for a new request ends now; one with a request under
+    // way ends once it has sent the answer.
+    void EndWhenIdle() {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (self->awaitingRequest_ && !self->parser_->got_some() && self->buffer_.size() == 0)
+                self->stream_.cancel();
+        });
+    }
 
   private:
     struct Note {
@@ -214,6 +239,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         parser_->header_limit(kMaxHeaderBytes);
         parser_->body_limit(kMaxBodyBytes);
         stream_.expires_after(kHeaderDeadline);
+        awaitingRequest_ = true;
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code error, size_t) {
                                     self->OnHeader(error);
@@ -221,6 +247,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     void OnHeader(beast::error_code error) {
+        awaitingRequest_ = false;
         note_ = Note{.start = std::chrono::steady_clock::now(),
                      .method = std::string(View(parser_->get().method_string())),
                      .path = std::string(PathOf(View(parser_->get().target())))};
@@ -284,7 +311,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     void Answer(WebReply reply) {
         bool head = parser_->get().method() == http::verb::head;
-        bool keepAlive = parser_->get().keep_alive();
+        bool keepAlive = parser_->get().keep_alive() && !server_.stopping;
         response_ = {};
         response_.version(11);
         response_.result(static_cast<unsigned>(reply.status));
@@ -379,6 +406,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::string client_;
     Note note_;
     std::array<char, 4096> drain_;
+    bool awaitingRequest_ = false;
 };
 
 }  // namespace
@@ -386,7 +414,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 void VendorService::Server::Accept() {
     acceptor.async_accept(
         asio::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
-            if (error == asio::error::operation_aborted) return;
+            if (error == asio::error::operation_aborted || stopping) return;
             if (error) {
                 // Out of descriptors (or a connection gone before it was taken): pause, try again.
                 auto timer = std::make_shared<asio::steady_timer>(io, kAcceptRetry);
@@ -461,7 +489,17 @@ void VendorService::Run() {
 }
 
 void VendorService::Stop() {
-    server_->io.stop();
+    // Graceful: no new connection is taken, requests under way are answered, and Run() returns
+    // when the last connection has ended (the read and write deadlines bound the wait).
+    Server& s = *server_;
+    asio::post(s.io, [&s] {
+        s.stopping = true;
+        beast::error_code ignored;
+        s.acceptor.close(ignored);
+        std::lock_guard lock(s.openMutex);
+        for (const auto& weak : s.open)
+            if (auto connection = weak.lock()) connection->EndWhenIdle();
+    });
 }
 
 }  // namespace qinghe::service

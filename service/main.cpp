@@ -1,15 +1,19 @@
 // qinghe-service: the vendor's rebate account service with the marketplace sandbox, and the
 // vendor's command-line operations on the same database.
 //
-//   qinghe-service serve [--db PATH] [--listen HOST:PORT] [--threads N] [--log FILE]
-//   qinghe-service admin [--db PATH] COMMAND [OPTIONS]   (see `qinghe-service help`)
+//   qinghe-service serve [--db PATH|URI] [--listen HOST:PORT] [--threads N] [--log FILE]
+//                        [--pool N] [--db-wait SECONDS]
+//   qinghe-service admin [--db PATH|URI] COMMAND [OPTIONS]   (see `qinghe-service help`)
+//   qinghe-service copy-database --from PATH|URI --to PATH|URI
 //
-// The database defaults to $QINGHE_SERVICE_DB, else qinghe-service.db in the working directory;
-// the address to 127.0.0.1 and the port the client's vendor configuration points to.
+// The database is a SQLite file or a PostgreSQL URI; it defaults to $QINGHE_SERVICE_DB, else
+// qinghe-service.db in the working directory; the address to 127.0.0.1 and the port the client's
+// vendor configuration points to.
 #include <pthread.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -20,8 +24,8 @@
 #include <vector>
 
 #include "service/admin.h"
+#include "service/database_location.h"
 #include "service/http_service.h"
-#include "service/sqlite_store.h"
 #include "service/wire_text.h"
 #include "util/vendor_config.h"
 
@@ -37,6 +41,7 @@ struct Settings {
     int port = qinghe::Vendor().servicePort;
     int threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
     std::optional<std::string> log;  // standard error when not given
+    PostgresOptions postgres{};
 };
 
 std::string DefaultDatabase() {
@@ -52,29 +57,58 @@ std::optional<int> ReadNumberInRange(const std::string& text, int lowest, int hi
 
 void PrintUsage(std::ostream& out) {
     out << "usage:\n"
-           "  qinghe-service serve [--db PATH] [--listen HOST:PORT] [--threads N] [--log FILE]\n"
+           "  qinghe-service serve [--db PATH|URI] [--listen HOST:PORT] [--threads N] [--log "
+           "FILE]\n"
+           "                       [--pool N] [--db-wait SECONDS]\n"
         << AdminUsage()
-        << "The database defaults to $QINGHE_SERVICE_DB, else ./qinghe-service.db;\n"
+        << "  qinghe-service copy-database --from PATH|URI --to PATH|URI\n"
+           "The database is a SQLite file or a postgresql:// URI (the password in PGPASSWORD or\n"
+           "~/.pgpass); it defaults to $QINGHE_SERVICE_DB, else ./qinghe-service.db;\n"
            "the address to 127.0.0.1:"
         << qinghe::Vendor().servicePort << ".\n";
 }
 
-// Takes "--db PATH" out of the arguments, wherever it stands.
-std::string TakeDatabase(std::vector<std::string>& arguments) {
-    std::string database = DefaultDatabase();
+// Takes "NAME VALUE" out of the arguments, wherever it stands.
+std::optional<std::string> TakeOption(std::vector<std::string>& arguments, std::string_view name) {
     for (size_t i = 0; i + 1 < arguments.size(); ++i)
-        if (arguments[i] == "--db") {
-            database = arguments[i + 1];
+        if (arguments[i] == name) {
+            std::string value = arguments[i + 1];
             arguments.erase(arguments.begin() + static_cast<long>(i),
                             arguments.begin() + static_cast<long>(i) + 2);
-            break;
+            return value;
         }
-    return database;
+    return std::nullopt;
+}
+
+// The database options every command that opens the database takes: --db, and for PostgreSQL
+// --pool and --db-wait. False (after a message) when a value is not a number in its range.
+bool TakeDatabaseOptions(std::vector<std::string>& arguments, std::string& database,
+                         PostgresOptions& postgres) {
+    database = TakeOption(arguments, "--db").value_or(DefaultDatabase());
+    if (auto pool = TakeOption(arguments, "--pool")) {
+        auto size = ReadNumberInRange(*pool, 1, 1000);
+        if (!size) {
+            std::cerr << "--pool takes a number from 1 to 1000\n";
+            return false;
+        }
+        postgres.poolSize = *size;
+    }
+    if (auto wait = TakeOption(arguments, "--db-wait")) {
+        auto seconds = ReadNumberInRange(*wait, 0, 3600);
+        if (!seconds) {
+            std::cerr << "--db-wait takes seconds from 0 to 3600\n";
+            return false;
+        }
+        postgres.startupWait = std::chrono::seconds(*seconds);
+    }
+    return true;
 }
 
 int Serve(std::vector<std::string> arguments) {
     Settings settings;
-    settings.database = TakeDatabase(arguments);
+    // As many connections as threads serve requests, unless told otherwise.
+    const bool poolGiven = std::ranges::find(arguments, "--pool") != arguments.end();
+    if (!TakeDatabaseOptions(arguments, settings.database, settings.postgres)) return kUsageError;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
         if (i + 1 >= arguments.size()) {
@@ -120,8 +154,9 @@ int Serve(std::vector<std::string> arguments) {
 
     std::unique_ptr<LogFile> logFile;
     if (settings.log) logFile = std::make_unique<LogFile>(*settings.log);
-    SqliteStore store(settings.database);
-    AccountRules rules(store);
+    if (!poolGiven) settings.postgres.poolSize = settings.threads;
+    auto store = OpenStore(settings.database, settings.postgres);
+    AccountRules rules(*store);
     VendorService service(rules,
                           ServiceOptions{.host = settings.host,
                                          .port = settings.port,
@@ -129,7 +164,7 @@ int Serve(std::vector<std::string> arguments) {
                                          .log = logFile ? logFile->Sink() : StandardErrorLog()});
     if (!service.Bind()) {
         std::cerr << "qinghe-service: cannot listen on " << settings.host << ":" << settings.port
-                  << " (database " << settings.database << ")\n";
+                  << " (database " << LocationText(settings.database) << ")\n";
         return 1;
     }
     std::thread watcher([&] {
@@ -142,7 +177,7 @@ int Serve(std::vector<std::string> arguments) {
         service.Stop();
     });
     std::cerr << "qinghe-service: serving " << service.BaseUrl() << " with database "
-              << settings.database << "\n";
+              << LocationText(settings.database) << "\n";
     service.Run();
     // When the server ended by itself, the watcher is still waiting: wake it.
     pthread_kill(watcher.native_handle(), SIGTERM);
@@ -152,10 +187,34 @@ int Serve(std::vector<std::string> arguments) {
 }
 
 int Admin(std::vector<std::string> arguments) {
-    std::string database = TakeDatabase(arguments);
-    SqliteStore store(database, SqliteStore::Opening::ExistingOnly);
-    AccountRules rules(store);
+    std::string database;
+    PostgresOptions postgres;
+    postgres.poolSize = 1;
+    if (!TakeDatabaseOptions(arguments, database, postgres)) return kUsageError;
+    // The vendor's commands work on a database that exists: a mistyped path is an error.
+    auto store = OpenStore(database, postgres, SqliteStore::Opening::ExistingOnly);
+    AccountRules rules(*store);
     return RunAdminCommand(rules, arguments, std::cout, std::cerr);
+}
+
+// A vendor's move to another engine: every record of one database into an empty other one.
+int CopyDatabase(std::vector<std::string> arguments) {
+    auto from = TakeOption(arguments, "--from");
+    auto to = TakeOption(arguments, "--to");
+    if (!from || !to || !arguments.empty()) {
+        PrintUsage(std::cerr);
+        return kUsageError;
+    }
+    PostgresOptions postgres{.poolSize = 1};
+    // A mistyped source must not become a new empty file that copies nothing.
+    auto source = OpenStore(*from, postgres, SqliteStore::Opening::ExistingOnly);
+    auto target = OpenStore(*to, postgres);
+    CopiedRecords copied = CopyRecords(*source, *target);
+    std::cout << "copied " << copied.members << " members, " << copied.orders << " orders, "
+              << copied.withdrawals << " withdrawals, " << copied.places << " queue places and "
+              << copied.outcomes << " remembered answers from " << LocationText(*from) << " to "
+              << LocationText(*to) << "; read back, the two are the same\n";
+    return 0;
 }
 
 }  // namespace
@@ -171,6 +230,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "serve") return Serve(std::move(arguments));
         if (command == "admin") return Admin(std::move(arguments));
+        if (command == "copy-database") return CopyDatabase(std::move(arguments));
     } catch (const std::exception& e) {
         // Store errors name the database file themselves.
         std::cerr << "qinghe-service: " << e.what() << "\n";

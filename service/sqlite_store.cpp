@@ -159,6 +159,26 @@ constexpr const char* kForgetOutcomes = "DELETE FROM recent_requests WHERE at_un
 constexpr const char* kRememberOutcome =
     "INSERT OR REPLACE INTO recent_requests (member, kind, request_key, outcome, at_unix) "
     "VALUES (?1, ?2, ?3, ?4, ?5)";
+
+// The whole database, for a copy to another engine; keys are kept.
+constexpr const char* kAllOrders =
+    "SELECT id, member, title, paid_fee_fen, pieces, commission_fen, points, pay_time, trade_id, "
+    "settled, reversed FROM orders ORDER BY id";
+constexpr const char* kAllQueuePlaces =
+    "SELECT position, member, bought_at, paid_out FROM queue_places ORDER BY position";
+constexpr const char* kAllOutcomes =
+    "SELECT member, kind, request_key, outcome, at_unix FROM recent_requests "
+    "ORDER BY member, kind, request_key";
+constexpr const char* kAnyMember = "SELECT 1 FROM members LIMIT 1";
+constexpr const char* kCopyMember =
+    "INSERT INTO members (id, member_id, member_code, available_fen, pending_fen, paid_fen, "
+    "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr const char* kCopyOrder =
+    "INSERT INTO orders (id, member, title, paid_fee_fen, pieces, commission_fen, points, "
+    "pay_time, trade_id, settled, reversed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+constexpr const char* kCopyWithdrawal =
+    "INSERT INTO withdrawals (id, member, amount_fen, alipay_account, code, applied_at, paid_at, "
+    "paid, rejected, rejected_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 }  // namespace sql
 
 }  // namespace
@@ -314,6 +334,14 @@ QueuePlace ReadQueuePlace(const Statement& row) {
                       .memberKey = row.Int(1),
                       .boughtAt = row.Text(2),
                       .paidOut = row.Int(3) != 0};
+}
+
+RememberedOutcome ReadOutcome(const Statement& row) {
+    return RememberedOutcome{.memberKey = row.Int(0),
+                             .kind = row.Text(1),
+                             .requestKey = row.Text(2),
+                             .outcome = row.Text(3),
+                             .at = row.Int(4)};
 }
 
 template <typename Record, typename Reader>
@@ -501,6 +529,8 @@ class SqliteSession final : public AccountSession {
         s.Bind(memberKey).Bind(kind).Bind(requestKey).Bind(outcome).Bind(at).Run();
     }
 
+    SqliteConnection& Connection() { return connection_; }
+
   private:
     std::int64_t LastKey() const { return sqlite3_last_insert_rowid(connection_.Handle()); }
     void ExpectOneChange(const char* what) const {
@@ -608,6 +638,78 @@ void SqliteStore::Read(const std::function<void(AccountSession&)>& work) {
 void SqliteStore::Write(const std::function<void(AccountSession&)>& work) {
     std::lock_guard lock(writeMutex_);
     RunTransaction(sql::kBeginImmediate, work);
+}
+
+AccountRecords SqliteStore::ExportRecords() {
+    AccountRecords records;
+    Read([&](AccountSession& session) {
+        records.members = session.Members();
+        records.withdrawals = session.Withdrawals(std::nullopt);
+        SqliteConnection& connection = static_cast<SqliteSession&>(session).Connection();
+        Statement orders(connection, sql::kAllOrders);
+        records.orders = ReadAll<Order>(orders, ReadOrder);
+        Statement places(connection, sql::kAllQueuePlaces);
+        records.places = ReadAll<QueuePlace>(places, ReadQueuePlace);
+        Statement outcomes(connection, sql::kAllOutcomes);
+        records.outcomes = ReadAll<RememberedOutcome>(outcomes, ReadOutcome);
+    });
+    return records;
+}
+
+void SqliteStore::ImportRecords(const AccountRecords& records) {
+    Write([&](AccountSession& session) {
+        SqliteConnection& connection = static_cast<SqliteSession&>(session).Connection();
+        Statement any(connection, sql::kAnyMember);
+        if (any.Step())
+            throw StoreError("the database already holds members; a copy goes into an empty one");
+        for (const Member& m : records.members)
+            Statement(connection, sql::kCopyMember)
+                .Bind(m.key)
+                .Bind(m.memberId)
+                .Bind(m.memberCode)
+                .Bind(m.available)
+                .Bind(m.pending)
+                .Bind(m.paidOut)
+                .Bind(m.createdAt)
+                .Run();
+        for (const Order& o : records.orders)
+            Statement(connection, sql::kCopyOrder)
+                .Bind(o.key)
+                .Bind(o.memberKey)
+                .Bind(o.title)
+                .Bind(o.paidFee)
+                .Bind(o.pieces)
+                .Bind(o.commission)
+                .Bind(o.points)
+                .Bind(o.payTime)
+                .Bind(o.tradeId)
+                .Bind(std::int64_t{o.settled})
+                .Bind(std::int64_t{o.reversed})
+                .Run();
+        for (const Withdrawal& w : records.withdrawals)
+            Statement(connection, sql::kCopyWithdrawal)
+                .Bind(w.key)
+                .Bind(w.memberKey)
+                .Bind(w.amount)
+                .Bind(w.alipayAccount)
+                .Bind(w.code)
+                .Bind(w.appliedAt)
+                .Bind(w.paidAt)
+                .Bind(std::int64_t{w.paid})
+                .Bind(std::int64_t{w.rejected})
+                .Bind(w.rejectedAt)
+                .Run();
+        for (const QueuePlace& p : records.places)
+            session.AddQueuePlace(p);
+        for (const RememberedOutcome& r : records.outcomes)
+            Statement(connection, sql::kRememberOutcome)
+                .Bind(r.memberKey)
+                .Bind(r.kind)
+                .Bind(r.requestKey)
+                .Bind(r.outcome)
+                .Bind(r.at)
+                .Run();
+    });
 }
 
 }  // namespace qinghe::service

@@ -28,6 +28,8 @@ class SqliteStore final : public AccountStore {
 
     void Read(const std::function<void(AccountSession&)>& work) override;
     void Write(const std::function<void(AccountSession&)>& work) override;
+    AccountRecords ExportRecords() override;
+    void ImportRecords(const AccountRecords& records) override;
 
     // The schema version this build writes.
     static int SchemaVersion();

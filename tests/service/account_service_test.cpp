@@ -30,6 +30,18 @@ bool HasOk(const Reply& reply) {
     return reply.body.find("ok") != std::string::npos;
 }
 
+class SnapshotEndpoint : public EngineTest {};
+INSTANTIATE_TEST_SUITE_P(Engines, SnapshotEndpoint, EveryEngine(), EngineName);
+
+class AccountFlow : public EngineTest {};
+INSTANTIATE_TEST_SUITE_P(Engines, AccountFlow, EveryEngine(), EngineName);
+
+class BadInput : public EngineTest {};
+INSTANTIATE_TEST_SUITE_P(Engines, BadInput, EveryEngine(), EngineName);
+
+class RequestLog : public EngineTest {};
+INSTANTIATE_TEST_SUITE_P(Engines, RequestLog, EveryEngine(), EngineName);
+
 TEST(TimeEndpoint, AnswersTheServersLocalDateTime) {
     TemporaryDirectory dir;
     RunningService service(dir.Path() / "accounts.db");
@@ -43,9 +55,9 @@ TEST(TimeEndpoint, AnswersTheServersLocalDateTime) {
     EXPECT_LE(std::abs(std::difftime(std::mktime(&parts), std::time(nullptr))), 5.0);
 }
 
-TEST(Snapshot, FirstValidRequestCreatesTheMemberWithAnEmptyAccount) {
-    TemporaryDirectory dir;
-    RunningService service(dir.Path() / "accounts.db");
+TEST_P(SnapshotEndpoint, FirstValidRequestCreatesTheMemberWithAnEmptyAccount) {
+    TestDatabase db(GetParam());
+    RunningService service(db);
     Reply forged = service.Get("/newxzb/user.asp?u=" + kMember + "&sign=1");
     EXPECT_EQ(forged.body.find("[st]"), std::string::npos);
     EXPECT_TRUE(service.Rules().ListMembers().empty()) << "a refused request created a member";
@@ -66,9 +78,9 @@ TEST(Snapshot, FirstValidRequestCreatesTheMemberWithAnEmptyAccount) {
     EXPECT_EQ(service.Rules().ListMembers()[0].member.memberId, kMember);
 }
 
-TEST(AccountFlow, SettledRebatesBuyPlacesThatPayOutAndWithdrawalsGetPaid) {
-    TemporaryDirectory dir;
-    RunningService service(dir.Path() / "accounts.db");
+TEST_P(AccountFlow, SettledRebatesBuyPlacesThatPayOutAndWithdrawalsGetPaid) {
+    TestDatabase db(GetParam());
+    RunningService service(db);
     AccountRules& rules = service.Rules();
     const std::string waiting = Utf8ToGbk("排队中");
     const std::string paidOut = Utf8ToGbk("已成功翻钱");
@@ -166,11 +178,11 @@ TEST(AccountFlow, SettledRebatesBuyPlacesThatPayOutAndWithdrawalsGetPaid) {
     EXPECT_EQ(view.places[0].state, waiting);
 }
 
-TEST(AccountFlow, RepeatedFetchOfOneRequestActsOnce) {
+TEST_P(AccountFlow, RepeatedFetchOfOneRequestActsOnce) {
     // The client reads a queue join or withdrawal answer by fetching the same address again.
-    TemporaryDirectory dir;
+    TestDatabase db(GetParam());
     TestClock clock;
-    RunningService service(dir.Path() / "accounts.db", clock.AsClock());
+    RunningService service(db, clock.AsClock());
     GiveAvailable(service.Rules(), kMember, 10000);
     Snapshot(service, kMember);
 
@@ -199,10 +211,10 @@ TEST(AccountFlow, RepeatedFetchOfOneRequestActsOnce) {
     EXPECT_EQ(view.available, "60.00");  // 100 − 4 × 10 − 2 × 10 + 20 for place 1 (of four)
 }
 
-TEST(AccountFlow, ARefusedRequestStaysRefusedWithinTheRepeatWindow) {
-    TemporaryDirectory dir;
+TEST_P(AccountFlow, ARefusedRequestStaysRefusedWithinTheRepeatWindow) {
+    TestDatabase db(GetParam());
     TestClock clock;
-    RunningService service(dir.Path() / "accounts.db", clock.AsClock());
+    RunningService service(db, clock.AsClock());
     GiveAvailable(service.Rules(), kMember, 1500);
     ASSERT_EQ(service.Get(QueuePath(kMember, "1", 9)).body, "ok");
 
@@ -244,9 +256,9 @@ TEST(Answers, MaskAlipayAccountsKeepingTheFirstAndLastCharacters) {
         EXPECT_EQ(MaskedAccount(c.account), c.masked) << c.account;
 }
 
-TEST(BadInput, IsRefusedWithoutMarkerOrOkAndChangesNothing) {
-    TemporaryDirectory dir;
-    RunningService service(dir.Path() / "accounts.db");
+TEST_P(BadInput, IsRefusedWithoutMarkerOrOkAndChangesNothing) {
+    TestDatabase db(GetParam());
+    RunningService service(db);
     AccountRules& rules = service.Rules();
     const std::string noPlaceMember = "555666777";
     // The member: 30 yuan available, one place, 10 yuan pending. Another with money, no place.
@@ -338,9 +350,9 @@ TEST(BadInput, IsRefusedWithoutMarkerOrOkAndChangesNothing) {
     }
 }
 
-TEST(RequestLog, WritesOneLinePerRequestAndNoSecret) {
-    TemporaryDirectory dir;
-    RunningService service(dir.Path() / "accounts.db");
+TEST_P(RequestLog, WritesOneLinePerRequestAndNoSecret) {
+    TestDatabase db(GetParam());
+    RunningService service(db);
     GiveAvailable(service.Rules(), kMember, 5000);
     const std::string paths[] = {
         SnapshotPath(kMember),

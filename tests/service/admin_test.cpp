@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "service/account_answers.h"
-#include "service/sqlite_store.h"
 #include "tests/service/service_fixture.h"
 #include "util/gbk.h"
 
@@ -19,20 +18,29 @@ struct AdminRun {
     std::string out, err;
 };
 
-class AdminCommands : public ::testing::Test {
+class AdminCommands : public EngineTest {
   protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        database_ = std::make_unique<TestDatabase>(GetParam());
+        store_ = database_->Open();
+        rules_ = std::make_unique<AccountRules>(*store_);
+    }
+
     AdminRun Run(const std::vector<std::string>& arguments) {
         std::ostringstream out, err;
-        int status = RunAdminCommand(rules_, arguments, out, err);
+        int status = RunAdminCommand(*rules_, arguments, out, err);
         return {status, out.str(), err.str()};
     }
 
-    TemporaryDirectory dir_;
-    SqliteStore store_{dir_.Path() / "accounts.db"};
-    AccountRules rules_{store_};
+    std::unique_ptr<TestDatabase> database_;
+    std::unique_ptr<AccountStore> store_;
+    std::unique_ptr<AccountRules> rules_;
 };
+INSTANTIATE_TEST_SUITE_P(Engines, AdminCommands, EveryEngine(), EngineName);
 
-TEST_F(AdminCommands, AddSettleAndPayPrintWhatTheyDid) {
+TEST_P(AdminCommands, AddSettleAndPayPrintWhatTheyDid) {
     AdminRun added =
         Run({"add-order", "--member", "123456789", "--title", "临安特产 山核桃 500g", "--fee",
              "59.9", "--commission", "3.20", "--pieces", "2", "--trade-id", "PP1001"});
@@ -56,9 +64,9 @@ TEST_F(AdminCommands, AddSettleAndPayPrintWhatTheyDid) {
     EXPECT_NE(again.err.find("already settled"), std::string::npos);
 
     // A withdrawal to pay: enough money for a place and 10 yuan.
-    GiveAvailable(rules_, "123456789", 1680);
-    ASSERT_TRUE(std::holds_alternative<QueueJoined>(rules_.JoinQueue("123456789", 1, "k1")));
-    auto applied = rules_.ApplyForWithdrawal("123456789", 1000, "alipay@example.com", "k2");
+    GiveAvailable(*rules_, "123456789", 1680);
+    ASSERT_TRUE(std::holds_alternative<QueueJoined>(rules_->JoinQueue("123456789", 1, "k1")));
+    auto applied = rules_->ApplyForWithdrawal("123456789", 1000, "alipay@example.com", "k2");
     ASSERT_TRUE(std::holds_alternative<WithdrawalAccepted>(applied));
     AdminRun listed = Run({"withdrawals", "--unpaid"});
     EXPECT_NE(listed.out.find("1\t123456789\t10.00\talipay@example.com\t" +
@@ -83,7 +91,7 @@ TEST_F(AdminCommands, AddSettleAndPayPrintWhatTheyDid) {
     EXPECT_NE(Run({"withdrawals", "--unpaid"}).out.find("0 withdrawals"), std::string::npos);
 }
 
-TEST_F(AdminCommands, RefusesWhatItCannotDoAndChangesNothing) {
+TEST_P(AdminCommands, RefusesWhatItCannotDoAndChangesNothing) {
     ASSERT_EQ(Run({"add-order", "--member", "123456789", "--title", "x", "--fee", "1",
                    "--commission", "1", "--trade-id", "PP1"})
                   .status,
@@ -133,10 +141,10 @@ TEST_F(AdminCommands, RefusesWhatItCannotDoAndChangesNothing) {
     }
 }
 
-TEST_F(AdminCommands, RejectGivesThePendingAmountBackOnce) {
-    GiveAvailable(rules_, "123456789", 5000);
-    ASSERT_TRUE(std::holds_alternative<QueueJoined>(rules_.JoinQueue("123456789", 1, "k1")));
-    auto applied = rules_.ApplyForWithdrawal("123456789", 2550, "alipay@example.com", "k2");
+TEST_P(AdminCommands, RejectGivesThePendingAmountBackOnce) {
+    GiveAvailable(*rules_, "123456789", 5000);
+    ASSERT_TRUE(std::holds_alternative<QueueJoined>(rules_->JoinQueue("123456789", 1, "k1")));
+    auto applied = rules_->ApplyForWithdrawal("123456789", 2550, "alipay@example.com", "k2");
     ASSERT_TRUE(std::holds_alternative<WithdrawalAccepted>(applied));
     const std::string code = std::get<WithdrawalAccepted>(applied).code;
 
@@ -149,7 +157,7 @@ TEST_F(AdminCommands, RejectGivesThePendingAmountBackOnce) {
         << rejected.out;
     EXPECT_NE(Run({"withdrawals"}).out.find("\trejected "), std::string::npos);
     // The member sees it unpaid, with the reason where the payment time would stand.
-    auto snapshot = rules_.Snapshot("123456789");
+    auto snapshot = rules_->Snapshot("123456789");
     ASSERT_TRUE(std::holds_alternative<AccountSnapshot>(snapshot));
     SnapshotView view = ReadSnapshot(SnapshotAnswer(std::get<AccountSnapshot>(snapshot)));
     ASSERT_EQ(view.withdrawals.size(), 1u);
@@ -166,7 +174,7 @@ TEST_F(AdminCommands, RejectGivesThePendingAmountBackOnce) {
     EXPECT_EQ(Run({"members"}).out, before);
 
     // A paid withdrawal cannot be rejected.
-    auto second = rules_.ApplyForWithdrawal("123456789", 1000, "alipay@example.com", "k3");
+    auto second = rules_->ApplyForWithdrawal("123456789", 1000, "alipay@example.com", "k3");
     ASSERT_TRUE(std::holds_alternative<WithdrawalAccepted>(second));
     ASSERT_EQ(
         Run({"pay-withdrawal", "--id", "2", "--code", std::get<WithdrawalAccepted>(second).code})
@@ -177,7 +185,7 @@ TEST_F(AdminCommands, RejectGivesThePendingAmountBackOnce) {
     EXPECT_NE(late.err.find("already paid"), std::string::npos);
 }
 
-TEST_F(AdminCommands, ReverseTakesBackWhatTheOrderGave) {
+TEST_P(AdminCommands, ReverseTakesBackWhatTheOrderGave) {
     for (const char* trade : {"PP1", "PP2"})
         ASSERT_EQ(Run({"add-order", "--member", "123456789", "--title", "x", "--fee", "30",
                        "--commission", "12.5", "--trade-id", trade})
@@ -201,21 +209,21 @@ TEST_F(AdminCommands, ReverseTakesBackWhatTheOrderGave) {
               std::string::npos);
     EXPECT_NE(Run({"reverse-order", "--trade-id", "PP1"}).err.find("already reversed"),
               std::string::npos);
-    auto snapshot = rules_.Snapshot("123456789");
+    auto snapshot = rules_->Snapshot("123456789");
     ASSERT_TRUE(std::holds_alternative<AccountSnapshot>(snapshot));
     EXPECT_TRUE(std::get<AccountSnapshot>(snapshot).orders.empty());
 }
 
-TEST_F(AdminCommands, SnapshotsCarryTheNewestRecordsUpToTheLimit) {
+TEST_P(AdminCommands, SnapshotsCarryTheNewestRecordsUpToTheLimit) {
     const int orders = static_cast<int>(kSnapshotRecordLimit) + 5;
     for (int i = 1; i <= orders; ++i)
         ASSERT_TRUE(std::holds_alternative<RecordedOrder>(
-            rules_.AddOrder(OrderDraft{.member = "123456789",
-                                       .title = "x",
-                                       .paidFee = 100,
-                                       .commission = 10,
-                                       .tradeId = "PP" + std::to_string(i)})));
-    auto snapshot = rules_.Snapshot("123456789");
+            rules_->AddOrder(OrderDraft{.member = "123456789",
+                                        .title = "x",
+                                        .paidFee = 100,
+                                        .commission = 10,
+                                        .tradeId = "PP" + std::to_string(i)})));
+    auto snapshot = rules_->Snapshot("123456789");
     ASSERT_TRUE(std::holds_alternative<AccountSnapshot>(snapshot));
     const auto& kept = std::get<AccountSnapshot>(snapshot).orders;
     ASSERT_EQ(kept.size(), static_cast<size_t>(kSnapshotRecordLimit));
@@ -226,13 +234,13 @@ TEST_F(AdminCommands, SnapshotsCarryTheNewestRecordsUpToTheLimit) {
               std::string::npos);
 }
 
-TEST_F(AdminCommands, ReverseRefusesACommissionAlreadySpent) {
+TEST_P(AdminCommands, ReverseRefusesACommissionAlreadySpent) {
     ASSERT_EQ(Run({"add-order", "--member", "123456789", "--title", "x", "--fee", "30",
                    "--commission", "10", "--trade-id", "PP1"})
                   .status,
               0);
     ASSERT_EQ(Run({"settle", "--trade-id", "PP1"}).status, 0);
-    ASSERT_TRUE(std::holds_alternative<QueueJoined>(rules_.JoinQueue("123456789", 1, "k1")));
+    ASSERT_TRUE(std::holds_alternative<QueueJoined>(rules_->JoinQueue("123456789", 1, "k1")));
     const std::string before = Run({"members"}).out;
     AdminRun refused = Run({"reverse-order", "--trade-id", "PP1"});
     EXPECT_EQ(refused.status, 1);

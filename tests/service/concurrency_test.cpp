@@ -1,8 +1,8 @@
 // Many requests at once against one account: no interleaving may overdraw an account, pay a
-// queue place twice, lose a place or create a member twice.
+// queue place twice, lose a place or create a member twice — within one service, and with the
+// requests spread over several service processes on one PostgreSQL database.
 #include <gtest/gtest.h>
 
-#include <latch>
 #include <map>
 #include <set>
 
@@ -13,26 +13,69 @@
 namespace qinghe::service::testing {
 namespace {
 
-// Runs `work(i)` for i in [0, count) on as many threads, all released at the same moment.
-template <typename Work>
-void RunTogether(int count, Work work) {
-    std::latch start(count);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < count; ++i)
-        threads.emplace_back([&, i] {
-            start.arrive_and_wait();
-            work(i);
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-}
+// Where the requests go: the server inside the test (no processes), or `processes` service
+// processes on one database, request i to process i mod n.
+struct Deployment {
+    Engine engine;
+    int processes;
+};
 
-TEST(Concurrency, ParallelWithdrawalsNeverTakeMoreThanIsAvailable) {
-    TemporaryDirectory dir;
-    RunningService service(dir.Path() / "accounts.db");
+class Concurrency : public ::testing::TestWithParam<Deployment> {
+  protected:
+    void SetUp() override {
+        const Deployment& deployment = GetParam();
+        if (deployment.engine == Engine::Postgres && !TestDatabase::PostgresServer())
+            GTEST_SKIP() << "no PostgreSQL server: run through scripts/with-postgres.sh";
+        database_ = std::make_unique<TestDatabase>(deployment.engine);
+        if (deployment.processes == 0) {
+            service_ = std::make_unique<RunningService>(*database_);
+            return;
+        }
+        // Started together, so that they also meet in bringing the new database's schema up.
+        processes_.resize(static_cast<size_t>(deployment.processes));
+        RunTogether(deployment.processes, [&](int i) {
+            processes_[i] = std::make_unique<ServiceProcess>(
+                database_->Location(), FreeLoopbackPort(),
+                database_->Folder() / ("service" + std::to_string(i) + ".log"));
+        });
+        store_ = database_->Open();
+        rules_ = std::make_unique<AccountRules>(*store_);
+    }
+
+    Reply Get(int i, const std::string& path) {
+        return service_ ? service_->Get(path) : processes_[i % processes_.size()]->Get(path);
+    }
+    Reply Post(int i, const std::string& path, const std::string& body) {
+        return service_ ? service_->Post(path, body)
+                        : processes_[i % processes_.size()]->Post(path, body);
+    }
+    AccountRules& Rules() { return service_ ? service_->Rules() : *rules_; }
+
+  private:
+    std::unique_ptr<TestDatabase> database_;
+    std::unique_ptr<RunningService> service_;
+    std::vector<std::unique_ptr<ServiceProcess>> processes_;
+    std::unique_ptr<AccountStore> store_;
+    std::unique_ptr<AccountRules> rules_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Deployments, Concurrency,
+                         ::testing::Values(Deployment{Engine::Sqlite, 0},
+                                           Deployment{Engine::Postgres, 0},
+                                           Deployment{Engine::Postgres, 3}),
+                         [](const ::testing::TestParamInfo<Deployment>& info) {
+                             std::string name =
+                                 info.param.engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
+                             if (info.param.processes > 0)
+                                 name +=
+                                     "With" + std::to_string(info.param.processes) + "Processes";
+                             return name;
+                         });
+
+TEST_P(Concurrency, ParallelWithdrawalsNeverTakeMoreThanIsAvailable) {
     const std::string member = "123456789";
-    GiveAvailable(service.Rules(), member, 11000);
-    ASSERT_EQ(service.Get(QueuePath(member, "1", 1)).body, "ok");  // 100 yuan left
+    GiveAvailable(Rules(), member, 11000);
+    ASSERT_EQ(Get(0, QueuePath(member, "1", 1)).body, "ok");  // 100 yuan left
 
     constexpr int kRequests = 100;
     std::vector<Fen> amounts(kRequests);
@@ -40,8 +83,8 @@ TEST(Concurrency, ParallelWithdrawalsNeverTakeMoreThanIsAvailable) {
     for (int i = 0; i < kRequests; ++i)
         amounts[i] = 1000 + (i % 5) * 137;
     RunTogether(kRequests, [&](int i) {
-        replies[i] = service.Get(WithdrawalPath(
-            member, "alipay" + std::to_string(i) + "@example.com", YuanText(amounts[i]), i % 60));
+        replies[i] = Get(i, WithdrawalPath(member, "alipay" + std::to_string(i) + "@example.com",
+                                           YuanText(amounts[i]), i % 60));
     });
 
     Fen accepted = 0;
@@ -54,7 +97,7 @@ TEST(Concurrency, ParallelWithdrawalsNeverTakeMoreThanIsAvailable) {
     EXPECT_GT(acceptedCount, 0);
     EXPECT_LE(accepted, 10000);
 
-    SnapshotView view = ReadSnapshot(service.Get(SnapshotPath(member)).body);
+    SnapshotView view = ReadSnapshot(Get(0, SnapshotPath(member)).body);
     EXPECT_EQ(view.pending, YuanText(accepted));
     EXPECT_EQ(view.available, YuanText(10000 - accepted));
     EXPECT_EQ(view.withdrawals.size(), static_cast<size_t>(acceptedCount));
@@ -66,18 +109,16 @@ TEST(Concurrency, ParallelWithdrawalsNeverTakeMoreThanIsAvailable) {
         }
 }
 
-TEST(Concurrency, ParallelQueueJoinsNumberAndPayEveryPlaceOnce) {
-    TemporaryDirectory dir;
-    RunningService service(dir.Path() / "accounts.db");
+TEST_P(Concurrency, ParallelQueueJoinsNumberAndPayEveryPlaceOnce) {
     constexpr int kMembers = 30;
     auto memberId = [](int i) { return std::to_string(100000000 + i); };
     auto places = [](int i) { return 1 + i % 3; };
     for (int i = 0; i < kMembers; ++i)
-        GiveAvailable(service.Rules(), memberId(i), 3000);
+        GiveAvailable(Rules(), memberId(i), 3000);
 
     std::vector<Reply> replies(kMembers);
     RunTogether(kMembers, [&](int i) {
-        replies[i] = service.Get(QueuePath(memberId(i), std::to_string(places(i)), 30));
+        replies[i] = Get(i, QueuePath(memberId(i), std::to_string(places(i)), 30));
     });
 
     int total = 0;
@@ -89,7 +130,7 @@ TEST(Concurrency, ParallelQueueJoinsNumberAndPayEveryPlaceOnce) {
     const std::string paidState = Utf8ToGbk("已成功翻钱");
     std::multiset<int> positions;
     for (int i = 0; i < kMembers; ++i) {
-        SnapshotView view = ReadSnapshot(service.Get(SnapshotPath(memberId(i))).body);
+        SnapshotView view = ReadSnapshot(Get(i, SnapshotPath(memberId(i))).body);
         EXPECT_EQ(view.queueLength, std::to_string(total));
         ASSERT_EQ(view.places.size(), static_cast<size_t>(places(i)));
         int paid = 0;
@@ -108,19 +149,17 @@ TEST(Concurrency, ParallelQueueJoinsNumberAndPayEveryPlaceOnce) {
     EXPECT_EQ(positions, expected) << "every position exactly once";
 }
 
-TEST(Concurrency, ParallelPurchasesLoseNoOrder) {
-    TemporaryDirectory dir;
-    RunningService service(dir.Path() / "accounts.db");
+TEST_P(Concurrency, ParallelPurchasesLoseNoOrder) {
     constexpr int kPurchases = 40;
     std::vector<Reply> replies(kPurchases);
     RunTogether(kPurchases, [&](int i) {
-        replies[i] = service.Post(
-            "/cps/buy.xhtml?commId=" + std::to_string(100001 + i) + "&outInfo=123456789",
-            "pieces=1");
+        replies[i] =
+            Post(i, "/cps/buy.xhtml?commId=" + std::to_string(100001 + i) + "&outInfo=123456789",
+                 "pieces=1");
     });
     for (const Reply& reply : replies)
         EXPECT_EQ(reply.status, 200) << reply.body;
-    SnapshotView view = ReadSnapshot(service.Get(SnapshotPath("123456789")).body);
+    SnapshotView view = ReadSnapshot(Get(0, SnapshotPath("123456789")).body);
     ASSERT_EQ(view.orders.size(), static_cast<size_t>(kPurchases));
     std::set<std::string> tradeIds, titles;
     for (const OrderRecord& order : view.orders) {
@@ -132,14 +171,12 @@ TEST(Concurrency, ParallelPurchasesLoseNoOrder) {
         EXPECT_TRUE(titles.contains(Utf8ToGbk(FindGoods(100001 + i)->title))) << i;
 }
 
-TEST(Concurrency, ParallelFirstSnapshotsCreateOneMember) {
-    TemporaryDirectory dir;
-    RunningService service(dir.Path() / "accounts.db");
+TEST_P(Concurrency, ParallelFirstSnapshotsCreateOneMember) {
     std::vector<Reply> replies(20);
-    RunTogether(20, [&](int i) { replies[i] = service.Get(SnapshotPath("24681357")); });
+    RunTogether(20, [&](int i) { replies[i] = Get(i, SnapshotPath("24681357")); });
     for (const Reply& reply : replies)
         EXPECT_NE(reply.body.find("[st]"), std::string::npos) << reply.status << reply.body;
-    EXPECT_EQ(service.Rules().ListMembers().size(), 1u);
+    EXPECT_EQ(Rules().ListMembers().size(), 1u);
 }
 
 }  // namespace

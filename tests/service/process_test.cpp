@@ -15,10 +15,13 @@
 namespace qinghe::service::testing {
 namespace {
 
-TEST(ServiceProgram, RestartKeepsEverything) {
-    TemporaryDirectory dir;
-    const auto database = dir.Path() / "accounts.db";
-    const auto log = dir.Path() / "service.log";
+class ServiceRestart : public EngineTest {};
+INSTANTIATE_TEST_SUITE_P(Engines, ServiceRestart, EveryEngine(), EngineName);
+
+TEST_P(ServiceRestart, KeepsEverything) {
+    TestDatabase db(GetParam());
+    const std::string& database = db.Location();
+    const auto log = db.Folder() / "service.log";
     const int port = FreeLoopbackPort();
     const std::string member = "123456789";
     std::string before;
@@ -64,7 +67,7 @@ TEST(ServiceProgram, RestartKeepsEverything) {
 TEST(ServiceProgram, RefusesAnAddressItCannotListenOn) {
     TemporaryDirectory dir;
     const int port = FreeLoopbackPort();
-    ServiceProcess first(dir.Path() / "a.db", port, dir.Path() / "a.log");
+    ServiceProcess first((dir.Path() / "a.db").string(), port, dir.Path() / "a.log");
     std::string line = std::string("'") + QINGHE_SERVICE_PROGRAM + "' serve --db '" +
                        (dir.Path() / "b.db").string() +
                        "' --listen 127.0.0.1:" + std::to_string(port) + " 2>/dev/null";

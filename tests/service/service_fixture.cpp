@@ -1,17 +1,22 @@
 #include "tests/service/service_fixture.h"
 
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <libpq-fe.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <variant>
 
 #include "account/account_protocol.h"
+#include "service/sqlite_store.h"
 #include "util/vendor_config.h"
 
 extern char** environ;
@@ -30,74 +35,71 @@ TemporaryDirectory::~TemporaryDirectory() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-int FreeLoopbackPort() {
-    int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    close(sock);
-    return ntohs(address.sin_port);
+namespace {
+
+// A statement without values on the test server's maintenance database.
+void RunOnServer(const std::string& statement) {
+    PGconn* connection = PQconnectdb(TestDatabase::PostgresServer()->c_str());
+    PGresult* result = PQexec(connection, statement.c_str());
+    bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
+    std::string message = PQerrorMessage(connection);
+    PQclear(result);
+    PQfinish(connection);
+    if (!done) throw std::runtime_error(statement + ": " + message);
 }
 
-ServiceProcess::ServiceProcess(const std::filesystem::path& database, int port,
-                               const std::filesystem::path& log,
-                               const std::vector<std::string>& extraArguments)
-    : port_(port) {
-    std::vector<std::string> arguments = {
-        QINGHE_SERVICE_PROGRAM, "serve",    "--db",
-        database.string(),      "--listen", "127.0.0.1:" + std::to_string(port)};
-    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start the service");
-    for (int wait = 0; wait < 500 && !Get("/time/time.asp").status; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-ServiceProcess::~ServiceProcess() {
-    if (pid_ > 0) Stop();
+}  // namespace
+
+std::optional<std::string> TestDatabase::PostgresServer() {
+    const char* uri = std::getenv("QINGHE_TEST_POSTGRES");
+    if (!uri || !*uri) return std::nullopt;
+    return std::string(uri);
 }
 
-Reply ServiceProcess::Get(const std::string& path) {
-    httplib::Client client("127.0.0.1", port_);
-    client.set_url_encode(false);
-    auto result = client.Get(path);
-    return result ? Reply{.status = result->status, .body = result->body} : Reply{};
+TestDatabase::TestDatabase(Engine engine) : engine_(engine) {
+    if (engine_ == Engine::Sqlite) {
+        location_ = (folder_.Path() / "accounts.db").string();
+        return;
+    }
+    std::random_device random;
+    postgresName_ = "qinghe_test_" + std::to_string(random()) + std::to_string(random());
+    RunOnServer("CREATE DATABASE " + postgresName_);
+    std::string server = *PostgresServer();
+    location_ = server.substr(0, server.rfind('/') + 1) + postgresName_;
 }
 
-int ServiceProcess::Stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+TestDatabase::~TestDatabase() {
+    if (postgresName_.empty()) return;
+    try {
+        RunOnServer("DROP DATABASE " + postgresName_ + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
 }
 
-std::string Admin(const std::filesystem::path& database, const std::string& command) {
-    std::string line = std::string("'") + QINGHE_SERVICE_PROGRAM + "' admin --db '" +
-                       database.string() + "' " + command;
-    FILE* pipe = popen(line.c_str(), "r");
-    std::string out;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << line;
-    return out;
+std::unique_ptr<AccountStore> TestDatabase::Open(PostgresOptions options) const {
+    if (engine_ == Engine::Sqlite) return std::make_unique<SqliteStore>(location_);
+    return std::make_unique<PostgresStore>(location_, options);
+}
+
+void EngineTest::SetUp() {
+    if (GetParam() == Engine::Postgres && !TestDatabase::PostgresServer())
+        GTEST_SKIP() << "no PostgreSQL server: run through scripts/with-postgres.sh";
+}
+
+std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
+    return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
 }
 
 RunningService::RunningService(const std::filesystem::path& database, Clock clock)
-    : store_(database),
-      rules_(store_, clock),
+    : RunningService(std::make_unique<SqliteStore>(database), std::move(clock)) {}
+
+RunningService::RunningService(const TestDatabase& database, Clock clock)
+    : RunningService(database.Open(), std::move(clock)) {}
+
+RunningService::RunningService(std::unique_ptr<AccountStore> store, Clock clock)
+    : store_(std::move(store)),
+      rules_(*store_, clock),
       service_(rules_,
                ServiceOptions{.host = "127.0.0.1",
                               .port = 0,
@@ -120,6 +122,19 @@ RunningService::~RunningService() {
 }
 
 namespace {
+
+// Requests wait on each other in the database, and the machine may be busy: a late answer is
+// still an answer.
+constexpr time_t kAnswerPatienceSeconds = 60;
+
+// A client that sends paths as they are: they are already exactly what the client sends.
+std::unique_ptr<httplib::Client> LoopbackClient(int port) {
+    auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+    client->set_url_encode(false);
+    client->set_read_timeout(kAnswerPatienceSeconds, 0);
+    return client;
+}
+
 Reply ToReply(const httplib::Result& result) {
     if (!result)
         return Reply{.status = 0, .body = "no answer: " + httplib::to_string(result.error())};
@@ -130,20 +145,106 @@ Reply ToReply(const httplib::Result& result) {
 }  // namespace
 
 Reply RunningService::Get(const std::string& pathAndQuery) {
-    httplib::Client client("127.0.0.1", Port());
-    client.set_url_encode(false);  // the paths are already exactly what the client sends
-    return ToReply(client.Get(pathAndQuery));
+    auto client = LoopbackClient(Port());
+    return ToReply(client->Get(pathAndQuery));
 }
 
 Reply RunningService::Post(const std::string& pathAndQuery, const std::string& formBody) {
-    httplib::Client client("127.0.0.1", Port());
-    client.set_url_encode(false);
-    return ToReply(client.Post(pathAndQuery, formBody, "application/x-www-form-urlencoded"));
+    auto client = LoopbackClient(Port());
+    return ToReply(client->Post(pathAndQuery, formBody, "application/x-www-form-urlencoded"));
 }
 
 std::vector<std::string> RunningService::LogLines() {
     std::lock_guard lock(logMutex_);
     return log_;
+}
+
+int FreeLoopbackPort() {
+    int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    close(sock);
+    return ntohs(address.sin_port);
+}
+
+ServiceProcess::ServiceProcess(const std::string& database, int port,
+                               const std::filesystem::path& log,
+                               const std::vector<std::string>& options)
+    : port_(port) {
+    std::vector<std::string> arguments = {QINGHE_SERVICE_PROGRAM,
+                                          "serve",
+                                          "--db",
+                                          database,
+                                          "--listen",
+                                          "127.0.0.1:" + std::to_string(port)};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start the service");
+    for (int wait = 0; wait < 3000 && !Get("/time/time.asp").status; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+ServiceProcess::~ServiceProcess() {
+    if (pid_ > 0) Stop();
+}
+
+Reply ServiceProcess::Get(const std::string& path) {
+    auto client = LoopbackClient(port_);
+    return ToReply(client->Get(path));
+}
+
+Reply ServiceProcess::Post(const std::string& path, const std::string& formBody) {
+    auto client = LoopbackClient(port_);
+    return ToReply(client->Post(path, formBody, "application/x-www-form-urlencoded"));
+}
+
+int ServiceProcess::Stop() {
+    Terminate();
+    return Wait();
+}
+
+void ServiceProcess::Terminate() {
+    kill(pid_, SIGTERM);
+}
+
+void ServiceProcess::Kill() {
+    kill(pid_, SIGKILL);
+    Wait();
+}
+
+int ServiceProcess::Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string RunProgram(const std::string& arguments) {
+    std::string line = std::string("'") + QINGHE_SERVICE_PROGRAM + "' " + arguments;
+    FILE* pipe = popen(line.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << line;
+    return out;
+}
+
+std::string Admin(const std::string& database, const std::string& command) {
+    return RunProgram("admin --db '" + database + "' " + command);
 }
 
 std::string SnapshotPath(const std::string& memberIdGbk) {

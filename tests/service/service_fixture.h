@@ -1,15 +1,18 @@
-// A running vendor service for tests: a fresh database file in a temporary directory, the real
-// HTTP server on a free loopback port in this process, a client for it, and readers that take a
-// snapshot answer apart with the client's own MarkerValue and MarkerRecords.
+// A running vendor service for tests: a fresh database of either engine (a file in a temporary
+// directory, or a database of its own on the throw-away PostgreSQL server the test script
+// starts), the real HTTP server on a free loopback port in this process or as a child process,
+// a client for it, and readers that take a snapshot answer apart with the client's own
+// MarkerValue and MarkerRecords.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
-
 #include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +21,7 @@
 
 #include "service/account_rules.h"
 #include "service/http_service.h"
+#include "service/postgres_store.h"
 #include "service/sqlite_store.h"
 
 namespace qinghe::service::testing {
@@ -48,6 +52,42 @@ class TestClock {
     std::atomic<long long> offset_{0};
 };
 
+enum class Engine { Sqlite, Postgres };
+
+// A fresh, empty database, gone again afterwards.
+class TestDatabase {
+  public:
+    explicit TestDatabase(Engine engine);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    Engine Kind() const { return engine_; }
+    // What --db takes: the file's path or the database's URI.
+    const std::string& Location() const { return location_; }
+    std::unique_ptr<AccountStore> Open(PostgresOptions options = {}) const;
+    const std::filesystem::path& Folder() const { return folder_.Path(); }
+
+    // The test server's URI, or nothing when the tests run without one.
+    static std::optional<std::string> PostgresServer();
+
+  private:
+    Engine engine_;
+    TemporaryDirectory folder_;
+    std::string location_;
+    std::string postgresName_;
+};
+
+// Tests that run once on each engine; the PostgreSQL run is skipped, saying so, without a server.
+class EngineTest : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override;
+};
+inline auto EveryEngine() {
+    return ::testing::Values(Engine::Sqlite, Engine::Postgres);
+}
+std::string EngineName(const ::testing::TestParamInfo<Engine>& info);
+
 struct Reply {
     int status = 0;
     std::string body{};  // as sent: GBK for account answers
@@ -57,6 +97,7 @@ struct Reply {
 class RunningService {
   public:
     explicit RunningService(const std::filesystem::path& database, Clock clock = SystemNow);
+    explicit RunningService(const TestDatabase& database, Clock clock = SystemNow);
     ~RunningService();
 
     Reply Get(const std::string& pathAndQuery);
@@ -67,13 +108,48 @@ class RunningService {
     std::vector<std::string> LogLines();
 
   private:
-    SqliteStore store_;
+    RunningService(std::unique_ptr<AccountStore> store, Clock clock);
+
+    std::unique_ptr<AccountStore> store_;
     AccountRules rules_;
     std::mutex logMutex_;
     std::vector<std::string> log_;
     VendorService service_;
     std::thread thread_;
 };
+
+int FreeLoopbackPort();
+
+// `qinghe-service serve` as a child process on `port`, its standard error appended to `log`;
+// ready when the constructor returns.
+class ServiceProcess {
+  public:
+    ServiceProcess(const std::string& database, int port, const std::filesystem::path& log,
+                   const std::vector<std::string>& options = {});
+    ~ServiceProcess();
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    Reply Get(const std::string& path);
+    Reply Post(const std::string& path, const std::string& formBody);
+    int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
+    // SIGTERM, then the exit status (-1 when it did not exit by itself).
+    int Stop();
+    void Terminate();  // SIGTERM only
+    int Wait();        // the exit status once it has ended
+    void Kill();       // SIGKILL: no chance to finish anything
+
+  private:
+    int port_;
+    pid_t pid_ = -1;
+};
+
+// Runs `qinghe-service ARGUMENTS` (a shell command line) and returns its standard output;
+// fails the test when it does not exit with 0.
+std::string RunProgram(const std::string& arguments);
+// An admin command on `database`.
+std::string Admin(const std::string& database, const std::string& command);
 
 // The request paths of the client (keys in the protocol's order, values percent-encoded as GBK,
 // the `sign` computed from the vendor's multipliers).
@@ -100,33 +176,19 @@ struct SnapshotView {
 };
 SnapshotView ReadSnapshot(const std::string& answerGbk);
 
-// A loopback port nobody listens on (at the moment of asking).
-int FreeLoopbackPort();
-
-// The service program as a child process (`serve`), its standard error appended to `log`; stopped
-// with SIGTERM.
-class ServiceProcess {
-  public:
-    ServiceProcess(const std::filesystem::path& database, int port,
-                   const std::filesystem::path& log,
-                   const std::vector<std::string>& extraArguments = {});
-    ~ServiceProcess();
-    ServiceProcess(const ServiceProcess&) = delete;
-    ServiceProcess& operator=(const ServiceProcess&) = delete;
-
-    Reply Get(const std::string& path);
-    int Port() const { return port_; }
-    pid_t Pid() const { return pid_; }
-    // The exit status after SIGTERM.
-    int Stop();
-
-  private:
-    int port_;
-    pid_t pid_ = -1;
-};
-
-// Runs an admin command of the program; its standard output (expects success).
-std::string Admin(const std::filesystem::path& database, const std::string& command);
+// Runs `work(i)` for i in [0, count) on as many threads, all released at the same moment.
+template <typename Work>
+void RunTogether(int count, Work work) {
+    std::latch start(count);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            work(i);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+}
 
 // Sets a member up with `available` yuan: one settled order with that commission.
 void GiveAvailable(AccountRules& rules, const std::string& memberId, Fen available);
