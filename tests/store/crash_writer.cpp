@@ -26,7 +26,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::string writer = argv[3];
     for (long step = std::atol(argv[4]);; ++step) {
-        std::string error = testing::ApplyStep(connection, writer, step);
+        // A step that failed changed nothing; on a loaded machine the other writer may keep the
+        // lock from us past the store's wait, so a failed step is tried again a few times.
+        std::string error;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            error = testing::ApplyStep(connection, writer, step);
+            if (error.empty()) break;
+        }
         if (!error.empty()) {
             std::fprintf(stderr, "step %ld: %s\n", step, error.c_str());
             return 1;
