@@ -1,5 +1,6 @@
 #include "service/account_rules.h"
 
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -150,12 +151,19 @@ void PayOutReachedPlace(AccountSession& session, std::int64_t queueLength) {
     session.ChangeAmounts(place->memberKey, kQueuePlacePayout, 0, 0);
 }
 
+// The newest records up to the limit, listed oldest first as the client has always shown them.
+template <typename Record>
+std::vector<Record> OldestFirst(std::vector<Record> newestFirst) {
+    std::reverse(newestFirst.begin(), newestFirst.end());
+    return newestFirst;
+}
+
 AccountSnapshot ReadSnapshot(AccountSession& session, const Member& member) {
     return AccountSnapshot{
         .member = member,
-        .orders = session.NewestOrders(member.key, kSnapshotRecordLimit),
-        .withdrawals = session.NewestWithdrawals(member.key, kSnapshotRecordLimit),
-        .places = session.NewestQueuePlaces(member.key, kSnapshotRecordLimit),
+        .orders = OldestFirst(session.NewestOrders(member.key, kSnapshotRecordLimit)),
+        .withdrawals = OldestFirst(session.NewestWithdrawals(member.key, kSnapshotRecordLimit)),
+        .places = OldestFirst(session.NewestQueuePlaces(member.key, kSnapshotRecordLimit)),
         .queueLength = session.QueueLength()};
 }
 

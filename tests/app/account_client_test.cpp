@@ -381,13 +381,15 @@ TEST_F(AccountClientTest, OrdersQueueAndWithdrawalAgreeWithTheService) {
     auto applications = Rows(Control(L"超级列表框3").AsListView());
     ASSERT_EQ(applications.size(), 1u);
     EXPECT_EQ(applications[0][2], L"10.00元");
-    EXPECT_EQ(applications[0][4], L"张三丰");
+    // The service shows the account masked; only the vendor sees it whole.
+    EXPECT_EQ(applications[0][4], L"张*丰");
     EXPECT_EQ(applications[0][5], Utf8ToWide("A" + code));
     EXPECT_EQ(applications[0][6], L"未提现");
     EXPECT_EQ(Text(L"透明标签11"), L"10.00 元");
     SaveScreenshot(Main().Form().Handle(), "account-withdrawals");
 
-    ASSERT_NE(Admin("pay-withdrawal --id " + id).find("paid withdrawal"), std::string::npos);
+    ASSERT_NE(Admin("pay-withdrawal --id " + id + " --code " + code).find("paid withdrawal"),
+              std::string::npos);
     ASSERT_TRUE(Refresh());
     applications = Rows(Control(L"超级列表框3").AsListView());
     ASSERT_EQ(applications.size(), 1u);

@@ -121,8 +121,7 @@ TEST_P(AccountFlow, SettledRebatesBuyPlacesThatPayOutAndWithdrawalsGetPaid) {
     EXPECT_EQ(view.queueLength, "3");
     ASSERT_EQ(view.places.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        // Newest first.
-        EXPECT_EQ(view.places[i].position, std::to_string(3 - i));
+        EXPECT_EQ(view.places[i].position, std::to_string(i + 1));
         EXPECT_EQ(view.places[i].state, waiting);
         EXPECT_FALSE(view.places[i].boughtAt.empty());
     }
@@ -133,7 +132,7 @@ TEST_P(AccountFlow, SettledRebatesBuyPlacesThatPayOutAndWithdrawalsGetPaid) {
     view = Snapshot(service, kMember);
     EXPECT_EQ(view.available, "35.50");
     EXPECT_EQ(view.queueLength, "4");
-    EXPECT_EQ(view.places[2].state, paidOut);
+    EXPECT_EQ(view.places[0].state, paidOut);
     EXPECT_EQ(view.places[1].state, waiting);
     SnapshotView other = Snapshot(service, kOtherMember);
     EXPECT_EQ(other.available, "0.00");
@@ -175,7 +174,7 @@ TEST_P(AccountFlow, SettledRebatesBuyPlacesThatPayOutAndWithdrawalsGetPaid) {
     EXPECT_EQ(view.queueLength, "7");
     EXPECT_EQ(view.available, "35.00");
     EXPECT_EQ(view.places[1].state, paidOut);
-    EXPECT_EQ(view.places[0].state, waiting);
+    EXPECT_EQ(view.places[2].state, waiting);
 }
 
 TEST_P(AccountFlow, RepeatedFetchOfOneRequestActsOnce) {

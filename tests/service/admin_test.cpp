@@ -227,8 +227,8 @@ TEST_P(AdminCommands, SnapshotsCarryTheNewestRecordsUpToTheLimit) {
     ASSERT_TRUE(std::holds_alternative<AccountSnapshot>(snapshot));
     const auto& kept = std::get<AccountSnapshot>(snapshot).orders;
     ASSERT_EQ(kept.size(), static_cast<size_t>(kSnapshotRecordLimit));
-    EXPECT_EQ(kept.front().tradeId, "PP" + std::to_string(orders));
-    EXPECT_EQ(kept.back().tradeId, "PP6");
+    EXPECT_EQ(kept.front().tradeId, "PP6");
+    EXPECT_EQ(kept.back().tradeId, "PP" + std::to_string(orders));
     // The vendor still sees them all.
     EXPECT_NE(Run({"members"}).out.find("\t" + std::to_string(orders) + "\t0\t"),
               std::string::npos);
