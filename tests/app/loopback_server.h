@@ -82,6 +82,12 @@ class LoopbackServer {
         while (!stopping_) {
             SOCKET client = accept(listener_, nullptr, nullptr);
             if (client == INVALID_SOCKET) return;
+            // A client that stops reading or keeps its end open (one that gave up on a body
+            // half-way) must not hold this thread, and the destructor with it, for ever.
+            DWORD waitMs = 3'000;
+            for (int option : {SO_SNDTIMEO, SO_RCVTIMEO})
+                setsockopt(client, SOL_SOCKET, option, reinterpret_cast<const char*>(&waitMs),
+                           sizeof waitMs);
             Handle(client);
             closesocket(client);
         }
@@ -114,11 +120,7 @@ class LoopbackServer {
             sent += put;
         }
         shutdown(client, SD_SEND);
-        // Let the client read everything before the socket goes, but not for ever: a client that
-        // keeps its end open would otherwise hold this thread, and the destructor with it.
-        DWORD drainMs = 2'000;
-        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&drainMs),
-                   sizeof drainMs);
+        // Let the client read everything before the socket goes.
         while (recv(client, buffer, sizeof buffer, 0) > 0) {
         }
     }
