@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark of the optimised native build (the `bench` preset, built by `make bench`
 # before this) and prints their figures: the store's goods-list reload beside mdb-export and
-# SQLite, the service's snapshot requests beside nginx, and the service on SQLite and PostgreSQL. Benchmarks print; they never fail on a
-# figure. Fails only when one cannot run.
+# SQLite, the service's snapshot requests beside nginx, and the service on SQLite and PostgreSQL.
+# Benchmarks print; they never fail on a figure. Fails only when one cannot run.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
