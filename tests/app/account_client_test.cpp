@@ -39,6 +39,7 @@ namespace {
 using forms::WaitWhileMessagesRun;
 using testing::DataDirectory;
 using testing::MessageBoxHand;
+using testing::Rows;
 using testing::ServiceAddress;
 using testing::ServiceDirectory;
 
@@ -121,17 +122,6 @@ std::vector<std::string> ListingLine(const std::string& listing, const std::stri
         return cells;
     }
     return {};
-}
-
-std::vector<std::vector<std::wstring>> Rows(forms::ListViewControl list) {
-    std::vector<std::vector<std::wstring>> rows;
-    for (int item = 0; item < list.ItemCount(); ++item) {
-        std::vector<std::wstring> row;
-        for (int column = 0; column < list.ColumnCount(); ++column)
-            row.push_back(list.Cell(item, column));
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 // A picture of what the screen shows of `window`, as a BMP file beside the service's files.

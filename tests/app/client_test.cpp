@@ -49,6 +49,7 @@ namespace {
 using forms::WaitWhileMessagesRun;
 using testing::DataDirectory;
 using testing::MessageBoxHand;
+using testing::Rows;
 using testing::TextOf;
 
 constexpr wchar_t kTestUser[] = L"测试用户";
@@ -64,18 +65,6 @@ void RemoveLogonUserName() {
 
 std::string Bytes(std::string_view data) {
     return std::string(data);
-}
-
-// The rows of a list view as cell texts.
-std::vector<std::vector<std::wstring>> Rows(forms::ListViewControl list) {
-    std::vector<std::vector<std::wstring>> rows;
-    for (int item = 0; item < list.ItemCount(); ++item) {
-        std::vector<std::wstring> row;
-        for (int column = 0; column < list.ColumnCount(); ++column)
-            row.push_back(list.Cell(item, column));
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 // The users table as (username, qq) pairs.

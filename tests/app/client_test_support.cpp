@@ -142,4 +142,15 @@ void StopProgram() {
     ReleaseProgramObjects();
 }
 
+std::vector<std::vector<std::wstring>> Rows(forms::ListViewControl list) {
+    std::vector<std::vector<std::wstring>> rows;
+    for (int item = 0; item < list.ItemCount(); ++item) {
+        std::vector<std::wstring> row;
+        for (int column = 0; column < list.ColumnCount(); ++column)
+            row.push_back(list.Cell(item, column));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 }  // namespace qinghe::testing

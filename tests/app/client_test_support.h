@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/list_view.h"
+
 namespace qinghe::testing {
 
 // The directory CTest's service fixture works in (Z:-prefixed), and the service's address.
@@ -57,5 +59,8 @@ class MessageBoxHand {
     std::vector<int> answers_;
     UINT_PTR timer_ = 0;
 };
+
+// The rows of a list view as cell texts.
+std::vector<std::vector<std::wstring>> Rows(forms::ListViewControl list);
 
 }  // namespace qinghe::testing
