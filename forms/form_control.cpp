@@ -153,6 +153,10 @@ void FormControl::SetPicture(std::string_view bytes) {
     if (handle_) SetPictureBytes(handle_, bytes);
 }
 
+SIZE FormControl::PictureSize() const {
+    return handle_ ? forms::PictureSize(handle_) : SIZE{0, 0};
+}
+
 bool FormControl::HasPicture() const {
     return handle_ && forms::HasPicture(handle_);
 }

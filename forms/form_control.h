@@ -74,6 +74,7 @@ class FormControl {
     // Canvases and picture boxes: the picture in `bytes` (empty or unreadable: none).
     void SetPicture(std::string_view bytes);
     bool HasPicture() const;
+    SIZE PictureSize() const;
 
     // Hyperlinks: the address a click opens.
     void SetLinkAddress(std::wstring_view address) { linkAddress_.assign(address); }

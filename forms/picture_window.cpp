@@ -81,6 +81,12 @@ void SetPictureBytes(HWND window, std::string_view bytes) {
         InvalidateRect(window, nullptr, FALSE);
 }
 
+SIZE PictureSize(HWND window) {
+    PictureState* state = StateOf(window);
+    if (!state || !state->picture) return {0, 0};
+    return {state->picture->Width(), state->picture->Height()};
+}
+
 bool HasPicture(HWND window) {
     PictureState* state = StateOf(window);
     return state && state->picture;

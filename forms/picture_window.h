@@ -20,5 +20,7 @@ HWND CreatePictureWindow(HWND parent, int id, const Bounds& bounds, PictureFit f
 // Shows the picture in `bytes`; bytes that are empty or no picture leave the window without one.
 void SetPictureBytes(HWND window, std::string_view bytes);
 bool HasPicture(HWND window);
+// The picture's own size in pixels (0 × 0 without one).
+SIZE PictureSize(HWND window);
 
 }  // namespace qinghe::forms

@@ -34,7 +34,8 @@ if [ -x "$service" ]; then
     echo "vendor service: http://127.0.0.1:${port:-17080} (log: $run_dir/service.log)"
 fi
 
-"$WINE_LOADER" "$root/build/windows/app/qinghe.exe" >>"$run_dir/client.log" 2>&1 &
+LC_ALL=$QINGHE_WINE_LOCALE LANG=$QINGHE_WINE_LOCALE "$WINE_LOADER" "$root/build/windows/app/qinghe.exe" \
+    >>"$run_dir/client.log" 2>&1 &
 client_pid=$!
 sleep "${QINGHE_SCREENSHOT_DELAY:-6}"
 

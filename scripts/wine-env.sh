@@ -10,6 +10,11 @@ WINE_LOADER=/usr/lib/wine/wine64
 WINE_SERVER=/usr/lib/wine/wineserver64
 [ -x "$WINE_SERVER" ] || WINE_SERVER=/usr/lib/wine/wineserver
 export WINESERVER="$WINE_SERVER"
+# The program's users run Chinese Windows, so Wine runs in a Chinese locale: system code page 936,
+# "错误"/"确定"/"取消" in message boxes. Only Wine's processes get it (scripts/bootstrap.sh makes
+# the locale); the Linux tools around them keep the caller's.
+QINGHE_WINE_LOCALE=zh_CN.UTF-8
+wine_run() { LC_ALL=$QINGHE_WINE_LOCALE LANG=$QINGHE_WINE_LOCALE "$WINE_LOADER" "$@"; }
 
 # Creates the prefix once (under a lock, since CTest starts tests in parallel) and maps the
 # Chinese font faces to WenQuanYi Zen Hei so that 宋体/SimSun and 黑体/SimHei render; the 宋体
@@ -18,14 +23,14 @@ export WINESERVER="$WINE_SERVER"
 # would wait two seconds for one each time a top-level window is hidden or destroyed (the client
 # draws its own frames anyway). The marker names the settings' version, so an older prefix gets
 # the newer settings once.
-WINE_PREFIX_MARKER=.qinghe-ready-3
+WINE_PREFIX_MARKER=.qinghe-ready-4
 wine_prepare_prefix() {
     [ -f "$WINEPREFIX/$WINE_PREFIX_MARKER" ] && return 0
     mkdir -p "$(dirname "$WINEPREFIX")"
     (
         flock 9
         [ -f "$WINEPREFIX/$WINE_PREFIX_MARKER" ] && exit 0
-        DISPLAY= "$WINE_LOADER" wineboot --init >/dev/null 2>&1 || true
+        DISPLAY= wine_run wineboot --init >/dev/null 2>&1 || true
         local reg="$WINEPREFIX/qinghe-fonts.reg"
         cat >"$reg" <<'REG'
 Windows Registry Editor Version 5.00
@@ -57,7 +62,7 @@ REG
         # regedit reads .reg files as UTF-16 when they carry a BOM; write one so the Chinese
         # face names survive.
         { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$reg"; } >"$reg.utf16"
-        DISPLAY= "$WINE_LOADER" regedit /S "$(winepath_of "$reg.utf16")" >/dev/null 2>&1
+        DISPLAY= wine_run regedit /S "$(winepath_of "$reg.utf16")" >/dev/null 2>&1
         "$WINE_SERVER" -w
         touch "$WINEPREFIX/$WINE_PREFIX_MARKER"
     ) 9>"$(dirname "$WINEPREFIX")/.wineprefix.lock"

@@ -80,41 +80,41 @@ bool ReadBody(HINTERNET request, std::string& body) {
 
 }  // namespace
 
-std::string HttpGet(std::wstring_view address, const HttpTimeouts& timeouts) {
+std::optional<std::string> HttpGet(std::wstring_view address, const HttpTimeouts& timeouts) {
     AddressParts parts;
-    if (!SplitAddress(address, parts)) return {};
+    if (!SplitAddress(address, parts)) return std::nullopt;
 
     UniqueInternetHandle session(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                              WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session) return {};
+    if (!session) return std::nullopt;
     // The GUI thread waits for every read, so no single step may hang for long.
     WinHttpSetTimeouts(session.Get(), timeouts.resolve, timeouts.connect, timeouts.send,
                        timeouts.receive);
 
     UniqueInternetHandle connection(
         WinHttpConnect(session.Get(), parts.host.c_str(), parts.port, 0));
-    if (!connection) return {};
+    if (!connection) return std::nullopt;
 
     UniqueInternetHandle request(WinHttpOpenRequest(
         connection.Get(), L"GET", parts.object.c_str(), nullptr, WINHTTP_NO_REFERER,
         WINHTTP_DEFAULT_ACCEPT_TYPES, parts.secure ? WINHTTP_FLAG_SECURE : 0));
-    if (!request) return {};
+    if (!request) return std::nullopt;
 
     if (!WinHttpSendRequest(request.Get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
                             WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request.Get(), nullptr))
-        return {};
+        return std::nullopt;
 
     DWORD status = NumberHeader(request.Get(), WINHTTP_QUERY_STATUS_CODE).value_or(0);
-    if (status < 200 || status > 299) return {};
+    if (status < 200 || status > 299) return std::nullopt;
 
     auto announced = NumberHeader(request.Get(), WINHTTP_QUERY_CONTENT_LENGTH);
-    if (announced && *announced > kMaxBodyBytes) return {};
+    if (announced && *announced > kMaxBodyBytes) return std::nullopt;
     std::string body;
-    if (!ReadBody(request.Get(), body)) return {};
+    if (!ReadBody(request.Get(), body)) return std::nullopt;
     // WinHTTP ends the read quietly when the server closes early; a cut picture or a cut answer
     // is no more use than none.
-    if (announced && *announced != body.size()) return {};
+    if (announced && *announced != body.size()) return std::nullopt;
     return body;
 }
 

@@ -1,13 +1,14 @@
 #include "goods/win/goods_list.h"
 
+#include "forms/bounded_fetch.h"
 #include "goods/goods_query.h"
 #include "goods/goods_texts.h"
 #include "goods/load_progress.h"
+#include "goods/thumbnail_placement.h"
 #include "goods/win/goods_page_controls.h"
 #include "skin/message_box.h"
 #include "skin/skin_engine.h"
 #include "util/gbk.h"
-#include "util/http_get.h"
 #include "util/open_address.h"
 #include "util/vendor_config.h"
 
@@ -21,7 +22,6 @@ using forms::EventDetail;
 using namespace goods_page;
 constexpr int kStatusProgress = 1;
 constexpr int kStatusCount = 2;
-constexpr int kThumbnailBelowPress = 80;
 
 }  // namespace
 
@@ -140,16 +140,37 @@ void GoodsList::ShowThumbnail() {
         thumbnail.Hide();
         return;
     }
-    thumbnail.Show();
+    // Window messages run while the picture is read; a click meanwhile waits for no second one.
+    if (fetchingThumbnail_) return;
     forms::ListViewControl list = List();
     const int current = list.CurrentItem();
     const std::wstring address = current >= 0 ? list.Cell(current, kPictureColumn) : L"";
-    thumbnail.SetPicture(address.empty() ? std::string() : HttpGet(address));
-    thumbnail.SetTop(state_.LastPressY + kThumbnailBelowPress);
-    thumbnail.SetLeft(state_.LastPressX);
+    std::string picture;
+    if (!address.empty()) {
+        const std::weak_ptr<const bool> alive = lifetime_;
+        fetchingThumbnail_ = true;
+        picture = forms::FetchWhileMessagesRun(address, forms::kPictureFetch).value_or("");
+        if (alive.expired()) return;  // the window closed meanwhile
+        fetchingThumbnail_ = false;
+    }
+    thumbnail.SetPicture(picture);
+    const SIZE size = thumbnail.PictureSize();
+    if (size.cx == 0) {
+        thumbnail.Hide();
+        return;
+    }
+
+    // The press in the coordinates of the page that holds both the list and the thumbnail.
+    const HWND page = GetParent(thumbnail.Handle());
+    POINT press{state_.LastPressX, state_.LastPressY};
+    MapWindowPoints(list.Handle(), page, &press, 1);
+    RECT area{};
+    GetClientRect(page, &area);
+    const ThumbnailBox box =
+        PlaceThumbnail(press.x, press.y, size.cx, size.cy, area.right, area.bottom);
     // Over the list, which was made before it.
-    SetWindowPos(thumbnail.Handle(), HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(thumbnail.Handle(), HWND_TOP, box.left, box.top, box.width, box.height,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void GoodsList::HideThumbnailUnlessWanted() {

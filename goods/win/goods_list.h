@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ class GoodsList {
     std::wstring memberId_;
     std::string databasePath_;
     std::vector<forms::MenuItem> contextMenu_;
+    bool fetchingThumbnail_ = false;
+    // Expires with this object: a wait that outlives it (the window closed meanwhile) sees so.
+    std::shared_ptr<const bool> lifetime_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qinghe

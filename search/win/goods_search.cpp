@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "forms/bounded_fetch.h"
 #include "goods/goods_query.h"
 #include "goods/goods_texts.h"
 #include "goods/load_progress.h"
@@ -16,7 +17,6 @@
 #include "skin/message_box.h"
 #include "skin/skin_engine.h"
 #include "util/gbk.h"
-#include "util/http_get.h"
 #include "util/open_address.h"
 #include "util/percent_encode.h"
 #include "util/protocol_paths.h"
@@ -32,6 +32,7 @@ constexpr wchar_t kDangdang[] = L"当当网";
 constexpr int kStatusProgress = 1;
 constexpr int kRandomValueMin = 100;
 constexpr int kRandomValueMax = 999999;
+constexpr wchar_t kMarketplaceUnreachable[] = L"搜索没有成功：连接不上拍拍网，请检查网络后再试。";
 
 int32_t ToSalesCount(long long sales) {
     return static_cast<int32_t>(std::clamp<long long>(sales, std::numeric_limits<int32_t>::min(),
@@ -59,6 +60,9 @@ void GoodsSearch::Bind() {
 }
 
 void GoodsSearch::SearchGoods() {
+    // Window messages run while the marketplace answers; a second press meanwhile is not a second
+    // search.
+    if (searching_) return;
     const std::wstring searchText = window_.Control(search_row::kSearchText).Text();
     if (searchText.empty()) {
         skin::SkinnedMessageBox(window_.Handle(), L"搜索内容不能为空！", MB_OK);
@@ -66,7 +70,17 @@ void GoodsSearch::SearchGoods() {
     }
     const std::wstring source = window_.Control(search_row::kSource).Text();
     if (source == kPaipai) {
-        SearchPaipai(searchText);
+        const std::weak_ptr<const bool> alive = lifetime_;
+        searching_ = true;
+        const bool reached = SearchPaipai(searchText);
+        // The window may have been closed while the answer was awaited, and this object with it.
+        if (alive.expired()) return;
+        searching_ = false;
+        if (!reached) {
+            // The list stays as it was: nothing new was stored.
+            skin::SkinnedMessageBox(window_.Handle(), kMarketplaceUnreachable, MB_OK);
+            return;
+        }
     } else if (source == kDangdang) {
         OpenDangdangLink(searchText);
     } else {
@@ -75,16 +89,28 @@ void GoodsSearch::SearchGoods() {
     reloadGoodsList_();
 }
 
-void GoodsSearch::SearchPaipai(const std::wstring& searchText) {
+bool GoodsSearch::SearchPaipai(const std::wstring& searchText) {
+    const std::weak_ptr<const bool> alive = lifetime_;
     std::mt19937 random(static_cast<std::mt19937::result_type>(
         std::chrono::system_clock::now().time_since_epoch().count()));
+    const std::wstring shownBefore = ProgressStatus();
+    const int progressBefore = state_.LoadProgress;
     state_.LoadProgress = 0;
     SetProgressStatus(L"正在载入中……");
+    const auto giveUp = [&] {
+        if (alive.expired()) return false;
+        state_.LoadProgress = progressBefore;
+        SetProgressStatus(shownBefore);
+        return false;
+    };
     const std::string randomValue = std::to_string(
         std::uniform_int_distribution<int>(kRandomValueMin, kRandomValueMax)(random));
 
-    const store::DateTime serverTime =
-        ParseServerTime(HttpGet(Utf8ToWide(Vendor().accountHost + std::string(kTimeRequest))));
+    // The request is signed with the service's clock: without it the marketplace refuses it.
+    const std::optional<std::string> timeAnswer = forms::FetchWhileMessagesRun(
+        Utf8ToWide(Vendor().accountHost + std::string(kTimeRequest)), forms::kTextFetch);
+    if (alive.expired() || !timeAnswer) return giveUp();
+    const store::DateTime serverTime = ParseServerTime(*timeAnswer);
     const std::string timeStamp = std::to_string(SecondsSinceMidnight(serverTime));
 
     const std::string keyword = PercentEncode(WideToGbk(searchText));
@@ -95,9 +121,12 @@ void GoodsSearch::SearchPaipai(const std::wstring& searchText) {
         Vendor().paipaiHost +
         PaipaiSearchPath(memberCode, keyword, timeStamp, randomValue, signature);
 
+    const std::optional<std::string> answer =
+        forms::FetchWhileMessagesRun(Utf8ToWide(address), forms::kTextFetch);
+    if (alive.expired() || !answer) return giveUp();
     // The answer is kept as a file beside the database while it is read, as the search has
     // always done; it goes again at the end.
-    WriteWholeFile(answerFile_, HttpGet(Utf8ToWide(address)));
+    WriteWholeFile(answerFile_, *answer);
     const std::vector<PaipaiItemTexts> items =
         ReadPaipaiAnswer(ReadWholeFile(answerFile_).value_or(std::string()));
 
@@ -134,11 +163,20 @@ void GoodsSearch::SearchPaipai(const std::wstring& searchText) {
     const std::string done = ProgressText(kSearchProgressLead, 100, state_.ProgressSuffix);
     if (done != shownProgress) SetProgressStatus(Utf8ToWide(done));
     RemoveFile(answerFile_);
+    return true;
 }
 
 void GoodsSearch::OpenDangdangLink(const std::wstring& searchText) {
     OpenAddress(Utf8ToWide(
         DangdangTransferAddress(MemberCode(WideToGbk(memberId_)), WideToGbk(searchText))));
+}
+
+std::wstring GoodsSearch::ProgressStatus() {
+    skin::SkinEngine* skin = skin::SkinEngine::Instance();
+    if (!skin) return {};
+    const skin::SkinWindowRecord* record = skin->Record(skin->IndexOf(window_.Handle()));
+    if (!record || record->StatusItems.size() < kStatusProgress) return {};
+    return record->StatusItems[kStatusProgress - 1].text;
 }
 
 void GoodsSearch::SetProgressStatus(const std::wstring& text) {

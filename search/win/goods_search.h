@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "forms/form.h"
@@ -33,8 +34,11 @@ class GoodsSearch {
     void SearchGoods();
 
   private:
-    void SearchPaipai(const std::wstring& searchText);
+    // False when the marketplace (or the clock the request is signed with) could not be reached;
+    // then nothing is stored and the progress shown before comes back.
+    bool SearchPaipai(const std::wstring& searchText);
     void OpenDangdangLink(const std::wstring& searchText);
+    std::wstring ProgressStatus();
     void SetProgressStatus(const std::wstring& text);
 
     forms::Form& window_;
@@ -45,6 +49,9 @@ class GoodsSearch {
     std::string databasePath_;
     std::wstring answerFile_;
     std::function<void()> reloadGoodsList_;
+    bool searching_ = false;
+    // Expires with this object: a wait that outlives it (the window closed meanwhile) sees so.
+    std::shared_ptr<const bool> lifetime_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qinghe

@@ -757,8 +757,19 @@ TEST_F(ClientTest, PressedRowShowsItsPictureWhereItWasPressed) {
     const POINT pressed = RowPoint(1);
     EXPECT_TRUE(thumbnail.Visible());
     EXPECT_TRUE(thumbnail.HasPicture());
-    EXPECT_EQ(thumbnail.Place().x, pressed.x);
-    EXPECT_EQ(thumbnail.Place().y, pressed.y + 80);
+    // At the picture's own size, just below the press, inside the page.
+    POINT onPage = pressed;
+    const HWND page = GetParent(thumbnail.Handle());
+    MapWindowPoints(Goods().Handle(), page, &onPage, 1);
+    RECT pageArea{};
+    GetClientRect(page, &pageArea);
+    const forms::Bounds place = thumbnail.Place();
+    EXPECT_EQ(place.width, thumbnail.PictureSize().cx);
+    EXPECT_EQ(place.height, thumbnail.PictureSize().cy);
+    EXPECT_EQ(place.x, onPage.x);
+    EXPECT_GT(place.y, onPage.y);
+    EXPECT_LE(place.x + place.width, pageArea.right);
+    EXPECT_LE(place.y + place.height, pageArea.bottom);
 
     Press(thumbnail);  // opens the goods page
     EXPECT_EQ(opened, std::vector<std::wstring>{Goods().Cell(1, 1)});

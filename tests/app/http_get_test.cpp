@@ -1,5 +1,5 @@
 // HttpGet against a real HTTP server on loopback: whole bodies (binary, chunked), redirects, and
-// the failures that must all come back as empty bytes.
+// the failures that must all come back as no body, told apart from an empty one.
 #include "util/http_get.h"
 
 #include <gtest/gtest.h>
@@ -63,12 +63,12 @@ TEST(HttpGet, RefusesABodyOfMoreThanEightMebibytes) {
                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
                   "800001\r\n" +
                       over + "\r\n0\r\n\r\n");
-    EXPECT_EQ(HttpGet(server.Address("/limit")).size(), limit.size());
-    EXPECT_EQ(HttpGet(server.Address("/over")), "");
-    EXPECT_EQ(HttpGet(server.Address("/over-chunked")), "");
+    EXPECT_EQ(HttpGet(server.Address("/limit")).value_or("").size(), limit.size());
+    EXPECT_EQ(HttpGet(server.Address("/over")), std::nullopt);
+    EXPECT_EQ(HttpGet(server.Address("/over-chunked")), std::nullopt);
 }
 
-TEST(HttpGet, GivesEmptyBytesOnEveryFailure) {
+TEST(HttpGet, GivesNoBodyOnEveryFailure) {
     LoopbackServer server;
     server.Answer("/error",
                   "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 11\r\n"
@@ -96,7 +96,7 @@ TEST(HttpGet, GivesEmptyBytesOnEveryFailure) {
         L"http://no-such-host.invalid/",
     };
     for (const auto& address : cases)
-        EXPECT_EQ(HttpGet(address), "") << std::string(address.begin(), address.end());
+        EXPECT_EQ(HttpGet(address), std::nullopt) << std::string(address.begin(), address.end());
 }
 
 }  // namespace
