@@ -99,4 +99,10 @@ wine_stop_private_display() {
     pkill -f "^Xvfb :$num " 2>/dev/null || true
 }
 
-xdpyinfo_ok() { [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ]; }
+# The display's socket alone is not enough: an Xvfb that was killed leaves it behind, and every
+# window would then fail. Its lock file names the server's process.
+xdpyinfo_ok() {
+    local num=${DISPLAY#:}
+    [ -e "/tmp/.X11-unix/X$num" ] && [ -r "/tmp/.X$num-lock" ] &&
+        kill -0 "$(tr -d ' ' <"/tmp/.X$num-lock")" 2>/dev/null
+}

@@ -168,9 +168,11 @@ void GoodsList::ShowThumbnail() {
     GetClientRect(page, &area);
     const ThumbnailBox box =
         PlaceThumbnail(press.x, press.y, size.cx, size.cy, area.right, area.bottom);
+    thumbnail.SetPlace({box.left, box.top, box.width, box.height});
+    thumbnail.Show();
     // Over the list, which was made before it.
-    SetWindowPos(thumbnail.Handle(), HWND_TOP, box.left, box.top, box.width, box.height,
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(thumbnail.Handle(), HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void GoodsList::HideThumbnailUnlessWanted() {
