@@ -1,11 +1,14 @@
 #include "app/registration_window.h"
 #include "app/registration_window_controls.h"
 
+#include <algorithm>
+
 #include "app/data_directory.h"
 #include "app/main_window.h"
 #include "app/program_state.h"
 #include "app/registration_rules.h"
 #include "forms/message_loop.h"
+#include "forms/transparent_label.h"
 #include "skin/message_box.h"
 #include "store/connection.h"
 #include "util/gbk.h"
@@ -24,6 +27,8 @@ using namespace registration_window;
 constexpr COLORREF kAccentColour = RGB(81, 174, 81);
 constexpr int kCaptionHeight = 111;
 constexpr DWORD kSwitchWaitMilliseconds = 100;
+constexpr int kHelpLinkGap = 4;   // between the explanation's box and the help link
+constexpr int kBottomMargin = 8;  // under the help link
 
 const ControlDefinition kControls[] = {
     {L"透明标签1",
@@ -50,7 +55,7 @@ const ControlDefinition kControls[] = {
       .backColour = RGB(255, 168, 255)}},
     {kEnterButton, ControlKind::Button, kOnWindow, {320, 198, 176, 48}, L"立刻进入程序"},
     {kExplanationGroup, ControlKind::GroupBox, kOnWindow, {8, 256, 496, 88}, L"说明："},
-    {L"透明标签3",
+    {kExplanationText,
      ControlKind::TransparentLabel,
      Inside(kExplanationGroup),
      {16, 24, 464, 48},
@@ -72,7 +77,30 @@ RegistrationWindow::RegistrationWindow() : form_(kRegistrationForm) {
              [this](const forms::EventDetail&) { Register(); });
 }
 
+// The explanation's lines wrap in whatever font the system gives; the box grows until they all
+// show, and the help link and the window's bottom edge move down with it.
+void RegistrationWindow::FitExplanation() {
+    forms::FormControl& text = form_.Control(kExplanationText);
+    forms::FormControl& group = form_.Control(kExplanationGroup);
+    forms::FormControl& help = form_.Control(kHelpLink);
+    const int grow = std::max(0, forms::LabelTextHeight(text.Handle()) - text.Place().height);
+    text.SetHeight(text.Place().height + grow);
+    group.SetHeight(group.Place().height + grow);
+
+    const forms::Bounds box = group.Place();
+    forms::Bounds link = help.Place();
+    link.y = std::max(link.y, box.y + box.height + kHelpLinkGap);
+    help.SetPlace(link);
+    RECT client{};
+    GetClientRect(form_.Handle(), &client);
+    const int missing = link.y + link.height + kBottomMargin - client.bottom;
+    if (missing > 0)
+        SetWindowPos(form_.Handle(), nullptr, 0, 0, form_.Width(), form_.Height() + missing,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void RegistrationWindow::OnCreated() {
+    FitExplanation();
     ProgramState& program = Program();
     skin::SkinEngine& skin = *program.Skin;
     skin.SetSkinImage({.picture = program.LoginImage,

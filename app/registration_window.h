@@ -17,6 +17,7 @@ class RegistrationWindow {
 
   private:
     void OnCreated();
+    void FitExplanation();
     void Register();
 
     forms::Form form_;

@@ -153,8 +153,9 @@ HWND CreateControlWindow(Form& form, const ControlDefinition& definition, HWND c
             break;
         }
         case ControlKind::TabControl: {
-            handle = CreateChildWindow(WC_TABCONTROLW, L"", WS_CLIPSIBLINGS | TCS_FOCUSNEVER, 0, b,
-                                       container, id);
+            // A control parent: the Tab key walks into the controls of its pages.
+            handle = CreateChildWindow(WC_TABCONTROLW, L"", WS_CLIPSIBLINGS | TCS_FOCUSNEVER,
+                                       WS_EX_CONTROLPARENT, b, container, id);
             int page = 0;
             for (std::wstring_view item : definition.items) {
                 std::wstring text(item);
@@ -171,8 +172,8 @@ HWND CreateControlWindow(Form& form, const ControlDefinition& definition, HWND c
         case ControlKind::GroupBox:
             // Captions read from the left, as on a plain group box; without an alignment
             // bit the skin would put the caption at the right.
-            handle = CreateChildWindow(WC_BUTTONW, definition.text, BS_GROUPBOX | BS_LEFT, 0, b,
-                                       container, id);
+            handle = CreateChildWindow(WC_BUTTONW, definition.text, BS_GROUPBOX | BS_LEFT,
+                                       WS_EX_CONTROLPARENT, b, container, id);
             SetWindowSubclass(handle, ContainerProc, kContainerSubclassId,
                               reinterpret_cast<DWORD_PTR>(form.Handle()));
             break;

@@ -194,6 +194,48 @@ bool Form::AddTrayIcon(HICON icon, std::wstring_view tip) {
     return trayIcon_->Added();
 }
 
+bool Form::TranslateFormKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN || (message.wParam != VK_TAB && message.wParam != VK_RETURN))
+        return false;
+    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+    const HWND root = GetAncestor(message.hwnd, GA_ROOT);
+    wchar_t className[32] = {};
+    if (!root || !GetClassNameW(root, className, static_cast<int>(std::size(className))) ||
+        std::wstring_view(className) != kFormClass)
+        return false;
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+    if (!form) return false;
+    // A multi-line edit keeps its Tab and Enter, as a control that wants every key does.
+    const LRESULT wants = SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam,
+                                       reinterpret_cast<LPARAM>(&message));
+    if (wants & DLGC_WANTALLKEYS) return false;
+
+    if (message.wParam == VK_TAB) {
+        if (wants & DLGC_WANTTAB) return false;
+        const HWND next = GetNextDlgTabItem(root, message.hwnd, GetKeyState(VK_SHIFT) < 0);
+        if (!next) return false;
+        SetFocus(next);
+        // Arriving in a text field selects its text, so typing replaces it.
+        if (wants & DLGC_HASSETSEL || SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+            SendMessageW(next, EM_SETSEL, 0, -1);
+        return true;
+    }
+
+    // The edit field of a combo box belongs to the combo box; an open list takes Enter itself.
+    FormControl* control = form->FindControl(message.hwnd);
+    const HWND parent = GetParent(message.hwnd);
+    if (!control && parent) {
+        control = form->FindControl(parent);
+        if (control && SendMessageW(parent, CB_GETDROPPEDSTATE, 0, 0)) return false;
+    }
+    if (!control) return false;
+    if (wants & DLGC_DEFPUSHBUTTON || wants & DLGC_UNDEFPUSHBUTTON) {
+        SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+        return true;
+    }
+    return form->Dispatch(*control, ControlEvent::Enter);
+}
+
 int Form::LoadedCount() {
     return liveForms;
 }

@@ -32,6 +32,7 @@ enum class ControlEvent {
     RightClick,       // list views, anywhere in the list
     ColumnClick,      // list views: a column header
     TextChange,       // edit boxes, the edit field of combo boxes
+    Enter,            // the Enter key in a single-line edit box or the edit field of a combo box
     SelectionChange,  // combo boxes and drop-down lists
 };
 
@@ -107,9 +108,15 @@ class Form {
     // returns the exit code.
     static int RunUntilLastClosed();
 
-    // Used by the controls.
+    // The keys every form window answers, looked at by the message loops before a message is
+    // translated: Tab and Shift+Tab move the focus through the controls that take it, in the
+    // order of the form's table; Enter on a push button clicks it, and in an edit field raises
+    // its Enter event. True when the key was used up.
+    static bool TranslateFormKey(const MSG& message);
+
+    // Used by the controls. False when no handler is registered for the event.
     HFONT FontFor(std::wstring_view face, int pixelHeight);
-    void Dispatch(FormControl& control, ControlEvent event, const EventDetail& detail = {});
+    bool Dispatch(FormControl& control, ControlEvent event, const EventDetail& detail = {});
 
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -11,14 +11,15 @@
 
 namespace qinghe::forms {
 
-void Form::Dispatch(FormControl& control, ControlEvent event, const EventDetail& detail) {
+bool Form::Dispatch(FormControl& control, ControlEvent event, const EventDetail& detail) {
     for (const Binding& binding : bindings_) {
         if (binding.event == event && binding.control == control.Name() && binding.handler) {
             EventHandler handler = binding.handler;  // the handler may register others
             handler(detail);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -33,7 +33,11 @@ std::wstring ListViewControl::ColumnTitle(int column) const {
 void ListViewControl::SetColumnTitle(int column, std::wstring_view title) {
     std::wstring text(title);
     LVCOLUMNW info{};
-    info.mask = LVCF_TEXT;
+    // The alignment goes with the title: some list views rebuild the header item's format from
+    // what a change carries, and a title alone would leave a right-aligned column left-aligned.
+    info.mask = LVCF_FMT;
+    if (!SendMessageW(list_, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&info))) return;
+    info.mask = LVCF_TEXT | LVCF_FMT;
     info.pszText = text.data();
     SendMessageW(list_, LVM_SETCOLUMNW, column, reinterpret_cast<LPARAM>(&info));
 }

@@ -1,5 +1,7 @@
 #include "forms/message_loop.h"
 
+#include "forms/form.h"
+
 namespace qinghe::forms {
 
 namespace {
@@ -12,6 +14,7 @@ bool DispatchWaiting() {
             PostQuitMessage(static_cast<int>(message.wParam));
             return false;
         }
+        if (Form::TranslateFormKey(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -29,6 +32,7 @@ bool RunMessagesUntil(const std::function<bool()>& done) {
             return false;
         }
         if (got < 0) return false;
+        if (Form::TranslateFormKey(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

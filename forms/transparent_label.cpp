@@ -4,6 +4,7 @@
 
 #include "forms/control_class.h"
 #include "forms/mouse_notify.h"
+#include "util/win_handles.h"
 #include "util/window_text.h"
 
 namespace qinghe::forms {
@@ -21,6 +22,8 @@ LabelState* StateOf(HWND label) {
     return reinterpret_cast<LabelState*>(GetWindowLongPtrW(label, GWLP_USERDATA));
 }
 
+constexpr UINT kTextFormat = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX;
+
 void Paint(HWND label, HDC dc) {
     LabelState* state = StateOf(label);
     const std::wstring text = WindowTextOf(label);
@@ -29,8 +32,7 @@ void Paint(HWND label, HDC dc) {
     HGDIOBJ previousFont = state->font ? SelectObject(dc, state->font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, state->textColour);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
-              DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, kTextFormat);
     if (previousFont) SelectObject(dc, previousFont);
 }
 
@@ -70,6 +72,21 @@ LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 }  // namespace
+
+int LabelTextHeight(HWND label) {
+    LabelState* state = StateOf(label);
+    if (!state) return 0;
+    const std::wstring text = WindowTextOf(label);
+    RECT bounds;
+    GetClientRect(label, &bounds);
+    bounds.bottom = bounds.top;
+    WindowDc dc(label);
+    HGDIOBJ previousFont = state->font ? SelectObject(dc.Get(), state->font) : nullptr;
+    DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &bounds,
+              kTextFormat | DT_CALCRECT);
+    if (previousFont) SelectObject(dc.Get(), previousFont);
+    return bounds.bottom - bounds.top;
+}
 
 HWND CreateTransparentLabel(HWND parent, int id, const Bounds& bounds, std::wstring_view text) {
     RegisterWindowClassOnce<LabelProc>(kClassName);

@@ -14,6 +14,10 @@ namespace qinghe::forms {
 
 HWND CreateTransparentLabel(HWND parent, int id, const Bounds& bounds, std::wstring_view text);
 
+// The height the label's text takes at the label's width, in the label's font, wrapped as it is
+// drawn.
+int LabelTextHeight(HWND label);
+
 // Text colour of the label (black until set).
 void SetLabelTextColour(HWND label, COLORREF colour);
 

@@ -19,11 +19,14 @@ wine_run() { LC_ALL=$QINGHE_WINE_LOCALE LANG=$QINGHE_WINE_LOCALE "$WINE_LOADER" 
 # Creates the prefix once (under a lock, since CTest starts tests in parallel) and maps the
 # Chinese font faces to WenQuanYi Zen Hei so that 宋体/SimSun and 黑体/SimHei render; the 宋体
 # family goes to its "Sharp" face, whose tuned small sizes stay legible at 12 pixels where the
-# plain face loses strokes. Windows are left unmanaged: Xvfb runs no window manager, and Wine
-# would wait two seconds for one each time a top-level window is hidden or destroyed (the client
-# draws its own frames anyway). The marker names the settings' version, so an older prefix gets
+# plain face loses strokes. The faces are named in Chinese: in the Chinese locale that is the
+# name the font reports, and GDI+ finds a substitute only by it. The system fonts of menus,
+# tooltips, message boxes and captions are 12-pixel 宋体, as on Chinese Windows (Wine's own
+# 11-pixel default loses strokes in every Chinese face). Windows are left unmanaged: Xvfb runs no
+# window manager, and Wine would wait two seconds for one each time a top-level window is hidden
+# or destroyed (the client draws its own frames anyway). The marker names the settings' version, so an older prefix gets
 # the newer settings once.
-WINE_PREFIX_MARKER=.qinghe-ready-4
+WINE_PREFIX_MARKER=.qinghe-ready-5
 wine_prepare_prefix() {
     [ -f "$WINEPREFIX/$WINE_PREFIX_MARKER" ] && return 0
     mkdir -p "$(dirname "$WINEPREFIX")"
@@ -36,16 +39,16 @@ wine_prepare_prefix() {
 Windows Registry Editor Version 5.00
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
-"SimSun"="WenQuanYi Zen Hei Sharp"
-"宋体"="WenQuanYi Zen Hei Sharp"
-"NSimSun"="WenQuanYi Zen Hei Sharp"
-"新宋体"="WenQuanYi Zen Hei Sharp"
-"SimHei"="WenQuanYi Zen Hei"
-"黑体"="WenQuanYi Zen Hei"
-"Microsoft YaHei"="WenQuanYi Zen Hei"
-"微软雅黑"="WenQuanYi Zen Hei"
-"MS Shell Dlg"="WenQuanYi Zen Hei Sharp"
-"MS Shell Dlg 2"="WenQuanYi Zen Hei Sharp"
+"SimSun"="文泉驿点阵正黑"
+"宋体"="文泉驿点阵正黑"
+"NSimSun"="文泉驿点阵正黑"
+"新宋体"="文泉驿点阵正黑"
+"SimHei"="文泉驿正黑"
+"黑体"="文泉驿正黑"
+"Microsoft YaHei"="文泉驿正黑"
+"微软雅黑"="文泉驿正黑"
+"MS Shell Dlg"="文泉驿点阵正黑"
+"MS Shell Dlg 2"="文泉驿点阵正黑"
 
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
@@ -59,6 +62,17 @@ Windows Registry Editor Version 5.00
 "winemenubuilder.exe"=""
 
 REG
+        # LOGFONTW of 12-pixel 宋体 (GB2312 character set), normal and bold.
+        local songti='f4,ff,ff,ff,00,00,00,00,00,00,00,00,00,00,00,00,WEIGHT,00,00,00,00,00,86,00,00,00,22,8b,5b,53,4f'
+        songti+=$(printf ',00%.0s' $(seq 60))
+        {
+            echo '[HKEY_CURRENT_USER\Control Panel\Desktop\WindowMetrics]'
+            for font in MenuFont StatusFont MessageFont SmCaptionFont IconFont; do
+                echo "\"$font\"=hex:${songti/WEIGHT/90,01}"
+            done
+            echo "\"CaptionFont\"=hex:${songti/WEIGHT/bc,02}"
+            echo
+        } >>"$reg"
         # regedit reads .reg files as UTF-16 when they carry a BOM; write one so the Chinese
         # face names survive.
         { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$reg"; } >"$reg.utf16"

@@ -388,6 +388,12 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
             g.DrawLine(&divider, x, top, x, top + h);
         }
 
+        // A zero-width item is a hidden column; as the last one it still fills the rest of the
+        // header, but with the header's ground only, never its clipped title.
+        if (item.cxy <= 0) {
+            BitBlt(dc, r.left, r.top, width, height, snapshot.Get(), 0, 0, SRCCOPY);
+            continue;
+        }
         const int textWidth =
             MeasureTextWidth(text, face, static_cast<float>(fontSize), record.FontStyle);
         int position = margin;

@@ -57,6 +57,8 @@ GoodsSearch::GoodsSearch(forms::Form& window, store::Connection& connection,
 void GoodsSearch::Bind() {
     window_.On(search_row::kSearchButton, forms::ControlEvent::Click,
                [this](const forms::EventDetail&) { SearchGoods(); });
+    window_.On(search_row::kSearchText, forms::ControlEvent::Enter,
+               [this](const forms::EventDetail&) { SearchGoods(); });
 }
 
 void GoodsSearch::SearchGoods() {

@@ -28,7 +28,7 @@ class GoodsSearch {
     GoodsSearch(const GoodsSearch&) = delete;
     GoodsSearch& operator=(const GoodsSearch&) = delete;
 
-    // Makes "按钮1" run SearchGoods.
+    // Makes "按钮1", and Enter in the search text, run SearchGoods.
     void Bind();
 
     void SearchGoods();

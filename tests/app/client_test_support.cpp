@@ -7,6 +7,7 @@
 #include "app/program_state.h"
 #include "app/registration_window.h"
 #include "forms/message_loop.h"
+#include "imaging/encoders.h"
 #include "skin/memory_canvas.h"
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
@@ -140,6 +141,21 @@ void StopProgram() {
     Program().Registration->Destroy();
     forms::WaitWhileMessagesRun(0);
     ReleaseProgramObjects();
+}
+
+void SaveScreenshot(HWND window, const wchar_t* name) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+    WindowDc screen(nullptr);
+    UniqueMemoryDc memory(CreateCompatibleDC(screen.Get()));
+    UniqueBitmap picture(CreateCompatibleBitmap(screen.Get(), width, height));
+    {
+        SelectedObject selected(memory.Get(), picture.Get());
+        BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), bounds.left, bounds.top, SRCCOPY);
+    }
+    Gdiplus::Bitmap bitmap(picture.Get(), nullptr);
+    imaging::SaveToFile(bitmap, ServiceDirectory() + L"/" + name, imaging::kPngFormat);
 }
 
 std::vector<std::vector<std::wstring>> Rows(forms::ListViewControl list) {

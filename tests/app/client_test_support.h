@@ -60,6 +60,10 @@ class MessageBoxHand {
     UINT_PTR timer_ = 0;
 };
 
+// Saves what the screen shows of `window` as a PNG in the service's directory, for a person to
+// look at.
+void SaveScreenshot(HWND window, const wchar_t* name);
+
 // The rows of a list view as cell texts.
 std::vector<std::vector<std::wstring>> Rows(forms::ListViewControl list);
 

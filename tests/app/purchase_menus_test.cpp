@@ -34,6 +34,7 @@ namespace {
 using forms::WaitWhileMessagesRun;
 using testing::DataDirectory;
 using testing::MessageBoxHand;
+using testing::SaveScreenshot;
 using testing::TextOf;
 
 constexpr DWORD kFirstLoadWait = 400;
@@ -88,23 +89,6 @@ std::string SolidJpeg(COLORREF colour) {
     }
     imaging::Bytes bytes = imaging::SaveToBytes(bitmap, imaging::kJpegFormat);
     return std::string(bytes.begin(), bytes.end());
-}
-
-// Saves what the screen shows of `window` as a PNG beside the test's build files, for a person to
-// look at.
-void SaveScreenshot(HWND window, const wchar_t* name) {
-    RECT bounds{};
-    GetWindowRect(window, &bounds);
-    const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
-    WindowDc screen(nullptr);
-    UniqueMemoryDc memory(CreateCompatibleDC(screen.Get()));
-    UniqueBitmap picture(CreateCompatibleBitmap(screen.Get(), width, height));
-    {
-        SelectedObject selected(memory.Get(), picture.Get());
-        BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), bounds.left, bounds.top, SRCCOPY);
-    }
-    Gdiplus::Bitmap bitmap(picture.Get(), nullptr);
-    imaging::SaveToFile(bitmap, testing::ServiceDirectory() + L"/" + name, imaging::kPngFormat);
 }
 
 bool Reddish(COLORREF colour) {
