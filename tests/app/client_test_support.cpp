@@ -146,6 +146,10 @@ void StopProgram() {
 void SaveScreenshot(HWND window, const wchar_t* name) {
     RECT bounds{};
     GetWindowRect(window, &bounds);
+    SaveScreenArea(bounds, name);
+}
+
+void SaveScreenArea(const RECT& bounds, const wchar_t* name) {
     const int width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
     WindowDc screen(nullptr);
     UniqueMemoryDc memory(CreateCompatibleDC(screen.Get()));

@@ -63,6 +63,8 @@ class MessageBoxHand {
 // Saves what the screen shows of `window` as a PNG in the service's directory, for a person to
 // look at.
 void SaveScreenshot(HWND window, const wchar_t* name);
+// … or what it shows in `area` (screen coordinates).
+void SaveScreenArea(const RECT& area, const wchar_t* name);
 
 // The rows of a list view as cell texts.
 std::vector<std::vector<std::wstring>> Rows(forms::ListViewControl list);

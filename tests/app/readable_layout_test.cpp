@@ -153,5 +153,58 @@ TEST_F(ReadableLayoutTest, SystemTextsAreChinese) {
     EXPECT_EQ(seenButtons.cancel, L"取消");
 }
 
+// A visible top-level window of class `name` in another process (Wine's explorer draws the
+// notification area), or null.
+HWND OtherProcessWindow(const wchar_t* name) {
+    struct Search {
+        const wchar_t* name;
+        HWND found;
+    } search{name, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(parameter);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId() || !IsWindowVisible(window) ||
+                testing::ClassOf(window) != search->name)
+                return TRUE;
+            search->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The tray tip, shown when the pointer rests on the program's icon in Wine's notification area
+// (a window of its own on a display without a taskbar), saved with the icon for a person to read.
+TEST_F(ReadableLayoutTest, TheTrayTipShowsOverTheIcon) {
+    ASSERT_NO_FATAL_FAILURE(StartRegistered());
+    HWND tray = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (tray = OtherProcessWindow(L"__winex11_standalone_tray")); }, 5'000));
+    RECT area{};
+    GetWindowRect(tray, &area);
+    // The first icon sits at the left of the tray's client area.
+    RECT client{};
+    GetClientRect(tray, &client);
+    POINT icon{client.left + 12, client.top + 12};
+    ClientToScreen(tray, &icon);
+    SetCursorPos(icon.x + 40, icon.y + 40);
+    forms::WaitWhileMessagesRun(100);
+    for (int step = 0; step < 3; ++step) {  // the pointer moves onto the icon and rests there
+        SetCursorPos(icon.x + step, icon.y);
+        forms::WaitWhileMessagesRun(100);
+    }
+    HWND tip = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (tip = OtherProcessWindow(L"tooltips_class32")); }, 5'000));
+    if (!tip) return;
+    RECT tipArea{};
+    GetWindowRect(tip, &tipArea);
+    UnionRect(&area, &area, &tipArea);
+    // Both at once, from the screen.
+    testing::SaveScreenArea(area, L"tray-tip.png");
+    SetCursorPos(600, 600);
+}
+
 }  // namespace
 }  // namespace qinghe
