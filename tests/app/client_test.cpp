@@ -203,7 +203,8 @@ TEST_F(ClientTest, FirstStartWritesTheMissingFilesAndOpensTheRegistration) {
     forms::Form& form = Registration().Form();
     EXPECT_EQ(form.Caption(), L"理性消费 享受生活");
     EXPECT_EQ(form.Width(), 519);
-    EXPECT_EQ(form.Height(), 353);
+    // Taller when the explanation needs more lines in the font the system gives.
+    EXPECT_GE(form.Height(), 353);
     EXPECT_EQ(TextOf(form.Control(goods_page::kThumbnailSwitchLabel).Handle()),
               L"第一次使用，请先输入您的QQ号码作为今后领钱的凭证：");
     EXPECT_EQ(TextOf(form.Control(registration_window::kEnterButton).Handle()), L"立刻进入程序");

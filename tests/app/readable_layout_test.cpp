@@ -198,6 +198,7 @@ TEST_F(ReadableLayoutTest, TheTrayTipShowsOverTheIcon) {
     HWND tip = nullptr;
     EXPECT_TRUE(WaitFor([&] { return (tip = OtherProcessWindow(L"tooltips_class32")); }, 5'000));
     if (!tip) return;
+    forms::WaitWhileMessagesRun(500);  // drawn by the other process
     RECT tipArea{};
     GetWindowRect(tip, &tipArea);
     UnionRect(&area, &area, &tipArea);
