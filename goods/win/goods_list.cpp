@@ -140,7 +140,7 @@ void GoodsList::ShowThumbnail() {
         thumbnail.Hide();
         return;
     }
-    // Window messages run while the picture is read; a click meanwhile waits for no second one.
+    // Window messages run while the picture is read; a click meanwhile starts no second read.
     if (fetchingThumbnail_) return;
     forms::ListViewControl list = List();
     const int current = list.CurrentItem();
