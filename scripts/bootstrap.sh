@@ -17,6 +17,8 @@ packages=(
     wine64 fonts-wine xvfb xauth imagemagick fonts-wqy-zenhei
     # independent Jet reader, benchmarks
     mdbtools wrk nginx-light
+    # the installer and the service's Debian package, and their checks
+    nsis lintian systemd
 )
 
 missing=()
