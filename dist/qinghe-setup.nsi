@@ -31,7 +31,9 @@ Caption "${PRODUCT} ${VERSION} 安装"
 UninstallCaption "${PRODUCT} ${VERSION} 卸载"
 BrandingText "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+; The folder's name is plain ASCII: a shortcut also records its target in the system's code page,
+; and a Chinese folder name would not survive that on a system set to another language.
+InstallDir "$LOCALAPPDATA\Programs\Qinghe"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails hide
 ShowUninstDetails hide
