@@ -18,6 +18,7 @@ SetCompressor /SOLID lzma
 !include MUI2.nsh
 !include FileFunc.nsh
 !include LogicLib.nsh
+!include Sections.nsh
 
 !define PRODUCT "青禾"
 !define PROGRAM_FILE "qinghe.exe"
@@ -90,10 +91,6 @@ Function .onInit
     Call WaitForProgramToQuit
 FunctionEnd
 
-Function un.onInit
-    Call un.WaitForProgramToQuit
-FunctionEnd
-
 Section "${PRODUCT}（必需）" SecProgram
     SectionIn RO
     SetOutPath "$INSTDIR"
@@ -132,11 +129,10 @@ Section "un.${PRODUCT}（必需）" UnSecProgram
     RMDir "$INSTDIR"
     ; The list view's background stripe, a cache the program draws again when missing.
     Delete "$TEMP\loulou_lv.lou"
-    DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
 
-; Off unless ticked, so the member's goods, favourites and pictures survive an uninstall (and a
-; silent one always). The client keeps them in the Windows directory when it may write there, or
+; Off unless ticked (or /REMOVEDATA given), so the member's goods, favourites and pictures survive
+; an uninstall. The client keeps them in the Windows directory when it may write there, or
 ; else in its folder under the machine's program data (app/data_directory.h names the files).
 Section /o "un.删除我的会员资料（本地数据库和背景图片）" UnSecData
     Delete "$WINDIR\qh_lumo.mdb"
@@ -148,3 +144,19 @@ Section /o "un.删除我的会员资料（本地数据库和背景图片）" UnS
     RMDir /r "$APPDATA\${PRODUCT}"
     SetShellVarContext current
 SectionEnd
+
+; Last: the entry among the installed programs goes when everything else has gone.
+Section "-un.Entry"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
+
+; `uninstall.exe /S /REMOVEDATA` removes the member's files too, for scripted clean removals.
+Function un.onInit
+    Call un.WaitForProgramToQuit
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/REMOVEDATA" $1
+    ${IfNot} ${Errors}
+        !insertmacro SelectSection ${UnSecData}
+    ${EndIf}
+FunctionEnd

@@ -124,10 +124,10 @@ void InstallSilently(const char* installer) {
 
 // The uninstaller of the entry of installed programs, run silently. It copies itself to the
 // temporary folder and goes on from there, so its end is when the entry and the program are gone.
-void UninstallSilently() {
+void UninstallSilently(const std::wstring& options = {}) {
     std::optional<std::wstring> command = UninstallValue(L"QuietUninstallString");
     ASSERT_TRUE(command);
-    Run(*command);
+    Run(*command + options);
     const std::wstring program = InstallDirectory() + L"\\qinghe.exe";
     ASSERT_TRUE(WaitFor([&] { return !Installed() && !Exists(program); }));
 }
@@ -272,6 +272,17 @@ void Register(HWND registration, const std::wstring& number) {
     PostMessageW(enter, BM_CLICK, 0, 0);
 }
 
+// Starts the program from the Start menu, registers `number` and closes the program again.
+void RegisterThroughTheStartMenu(const std::wstring& number) {
+    StartedProgram started;
+    HWND registration = started.WaitForWindow(kRegistrationCaption);
+    ASSERT_TRUE(registration) << "no registration window";
+    Register(registration, number);
+    HWND main = started.WaitForWindow(kMainCaptionStart);
+    ASSERT_TRUE(main) << "no main window after registering";
+    EXPECT_EQ(TextOf(main), std::wstring(kMainCaptionStart) + number);
+}
+
 class InstallerTest : public ::testing::Test {
   protected:
     // Every test starts on a machine where the program was never installed or started.
@@ -322,15 +333,7 @@ TEST_F(InstallerTest, InstallsStartsFromTheStartMenuAndUninstallsKeepingTheDatab
     EXPECT_EQ(ShortcutTarget(DesktopShortcut()), program);
 
     const std::wstring database = WindowsDirectory() + L"qh_lumo.mdb";
-    {
-        StartedProgram started;
-        HWND registration = started.WaitForWindow(kRegistrationCaption);
-        ASSERT_TRUE(registration) << "no registration window";
-        Register(registration, L"123456789");
-        HWND main = started.WaitForWindow(kMainCaptionStart);
-        ASSERT_TRUE(main) << "no main window after registering";
-        EXPECT_EQ(TextOf(main), std::wstring(kMainCaptionStart) + L"123456789");
-    }
+    RegisterThroughTheStartMenu(L"123456789");
     ASSERT_TRUE(Exists(database));
 
     UninstallSilently();
@@ -345,13 +348,7 @@ TEST_F(InstallerTest, InstallsStartsFromTheStartMenuAndUninstallsKeepingTheDatab
 TEST_F(InstallerTest, InstallingOverAnOlderVersionUpgradesInPlaceAndKeepsTheMember) {
     InstallSilently(QINGHE_OLDER_INSTALLER);
     ASSERT_EQ(UninstallValue(L"DisplayVersion"), Wide(QINGHE_OLDER_VERSION));
-    {
-        StartedProgram started;
-        HWND registration = started.WaitForWindow(kRegistrationCaption);
-        ASSERT_TRUE(registration);
-        Register(registration, L"987654321");
-        ASSERT_TRUE(started.WaitForWindow(kMainCaptionStart));
-    }
+    RegisterThroughTheStartMenu(L"987654321");
 
     InstallSilently(QINGHE_INSTALLER);
     EXPECT_EQ(UninstallValue(L"DisplayVersion"), Wide(QINGHE_VERSION));
@@ -363,6 +360,18 @@ TEST_F(InstallerTest, InstallingOverAnOlderVersionUpgradesInPlaceAndKeepsTheMemb
     HWND main = started.WaitForWindow(kMainCaptionStart);
     ASSERT_TRUE(main);
     EXPECT_EQ(TextOf(main), std::wstring(kMainCaptionStart) + L"987654321");
+}
+
+TEST_F(InstallerTest, UninstallingWithRemoveDataTakesTheMembersFilesToo) {
+    InstallSilently(QINGHE_INSTALLER);
+    RegisterThroughTheStartMenu(L"123456789");
+    const std::wstring windows = WindowsDirectory();
+    ASSERT_TRUE(Exists(windows + L"qh_lumo.mdb"));
+
+    UninstallSilently(L" /REMOVEDATA");
+    for (const wchar_t* name : {L"qh_lumo.mdb", L"login.jpg", L"main.jpg"})
+        EXPECT_FALSE(Exists(windows + name)) << WideToUtf8(name);
+    EXPECT_FALSE(Exists(InstallDirectory()));
 }
 
 }  // namespace
