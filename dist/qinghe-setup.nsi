@@ -57,18 +57,19 @@ VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
 ; Short lines, broken by hand: no line is left to the wrapping of the page's font.
 !define MUI_WELCOMEPAGE_TEXT "${PRODUCT}帮您通过返利链接购物，$\r$\n并把佣金的一部分返还给您。$\r$\n$\r$\n本向导把 ${PRODUCT} ${VERSION} 安装到您的用户文件夹，$\r$\n无需管理员权限。$\r$\n$\r$\n已安装的旧版本将被原地升级，$\r$\n您的会员资料保持不变。$\r$\n$\r$\n$_CLICK"
 !define MUI_COMPONENTSPAGE_NODESC
-!define MUI_COMPONENTSPAGE_TEXT_TOP "勾选要安装的组件，然后点击 [下一步(N)] 继续。"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
 !define MUI_UNCOMPONENTSPAGE_NODESC
-!define MUI_UNCOMPONENTSPAGE_TEXT_TOP "会员资料默认保留，重新安装后可继续使用。$\r$\n勾选要删除的内容，然后点击 [卸载(U)]。"
 
 !insertmacro MUI_PAGE_WELCOME
+; Page texts are set just before their page.
+!define MUI_COMPONENTSPAGE_TEXT_TOP "勾选要安装的组件，然后点击 [下一步(N)] 继续。"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_COMPONENTSPAGE_TEXT_TOP "会员资料默认保留，重新安装后可继续使用。$\r$\n勾选要删除的内容，然后点击 [卸载(U)]。"
 !insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
 
