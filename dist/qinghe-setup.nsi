@@ -85,7 +85,8 @@ VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
                 Return
             ${EndIf}
             MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-                "${PRODUCT}正在运行。请先退出${PRODUCT}，然后点击“重试”。" /SD IDCANCEL IDRETRY +2
+                "${PRODUCT}正在运行。请先退出${PRODUCT}，然后点击“重试”。" /SD IDCANCEL IDRETRY +3
+            SetErrorLevel 2
             Quit
         ${Loop}
     FunctionEnd

@@ -101,7 +101,7 @@ bool Installed() {
 }
 
 // Runs `commandLine` and waits for its end; its exit code.
-DWORD Run(std::wstring commandLine) {
+DWORD RunAndWait(std::wstring commandLine) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -119,7 +119,7 @@ DWORD Run(std::wstring commandLine) {
 }
 
 void InstallSilently(const char* installer) {
-    ASSERT_EQ(Run(L"\"" + Wide(installer) + L"\" /S"), 0u) << installer;
+    ASSERT_EQ(RunAndWait(L"\"" + Wide(installer) + L"\" /S"), 0u) << installer;
 }
 
 // The uninstaller of the entry of installed programs, run silently. It copies itself to the
@@ -127,7 +127,7 @@ void InstallSilently(const char* installer) {
 void UninstallSilently(const std::wstring& options = {}) {
     std::optional<std::wstring> command = UninstallValue(L"QuietUninstallString");
     ASSERT_TRUE(command);
-    Run(*command + options);
+    RunAndWait(*command + options);
     const std::wstring program = InstallDirectory() + L"\\qinghe.exe";
     ASSERT_TRUE(WaitFor([&] { return !Installed() && !Exists(program); }));
 }
@@ -360,6 +360,25 @@ TEST_F(InstallerTest, InstallingOverAnOlderVersionUpgradesInPlaceAndKeepsTheMemb
     HWND main = started.WaitForWindow(kMainCaptionStart);
     ASSERT_TRUE(main);
     EXPECT_EQ(TextOf(main), std::wstring(kMainCaptionStart) + L"987654321");
+}
+
+// A running program holds its file: a silent install or uninstall gives up with an error rather
+// than replace or remove it under the user.
+TEST_F(InstallerTest, InstallAndUninstallGiveUpWhileTheProgramRuns) {
+    InstallSilently(QINGHE_OLDER_INSTALLER);
+    {
+        StartedProgram started;
+        ASSERT_TRUE(started.WaitForWindow(kRegistrationCaption));
+        EXPECT_NE(RunAndWait(L"\"" + Wide(QINGHE_INSTALLER) + L"\" /S"), 0u);
+        EXPECT_EQ(UninstallValue(L"DisplayVersion"), Wide(QINGHE_OLDER_VERSION));
+        // In place (_?=), so that its end is the uninstall's end.
+        EXPECT_NE(
+            RunAndWait(*UninstallValue(L"QuietUninstallString") + L" _?=" + InstallDirectory()),
+            0u);
+        EXPECT_TRUE(Installed());
+        EXPECT_TRUE(Exists(InstallDirectory() + L"\\qinghe.exe"));
+    }
+    UninstallSilently();
 }
 
 TEST_F(InstallerTest, UninstallingWithRemoveDataTakesTheMembersFilesToo) {
