@@ -2,8 +2,9 @@
 #   make run   set everything up, start the vendor service and the client under Wine
 #   make test  set everything up, build both platforms and run every test
 #   make bench build the optimised native preset and run every benchmark, printing its figures
+#   make dist  build the client's installer and the vendor service's Debian package in build/dist
 
-.PHONY: run test bootstrap native windows bench clean crash-campaign
+.PHONY: run test bootstrap native windows bench dist clean crash-campaign
 
 bootstrap:
 	@bash scripts/bootstrap.sh
@@ -20,6 +21,19 @@ bench: bootstrap
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
 	bash scripts/bench.sh
+
+# The installer wraps the Windows build; the package takes the service from the optimised build
+# (no sanitizers), built alone.
+dist: bootstrap
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows --target installer
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench --target qinghe-service
+	mkdir -p build/dist
+	cp build/windows/dist/qinghe-setup.exe build/dist/
+	cpack --config build/bench/CPackConfig.cmake -B build/dist -D CPACK_OUTPUT_FILE_PREFIX=$(CURDIR)/build/dist
+	rm -rf build/dist/_CPack_Packages
+	@ls -l build/dist
 
 test: native windows
 	bash scripts/test.sh

@@ -74,3 +74,17 @@ function(qinghe_add_fuzzer name)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 120 LABELS "${F_LABELS}")
 endfunction()
+
+# qinghe_add_service_fixture(<fixture> <dir> <label> <tests…>)
+# The vendor service of the native build, started by CTest around the given Windows tests (a Wine
+# process cannot start the Linux service itself) on a free loopback port, with a fresh database in
+# <dir>; the tests find its address in <dir>/service.url (tests/app/client_service.sh).
+function(qinghe_add_service_fixture fixture dir label)
+    set(service ${PROJECT_SOURCE_DIR}/build/native/service/qinghe-service)
+    set(script ${PROJECT_SOURCE_DIR}/tests/app/client_service.sh)
+    add_test(NAME ${fixture}_start COMMAND bash ${script} start ${service} ${dir})
+    add_test(NAME ${fixture}_stop COMMAND bash ${script} stop ${dir})
+    set_tests_properties(${fixture}_start PROPERTIES FIXTURES_SETUP ${fixture} LABELS ${label})
+    set_tests_properties(${fixture}_stop PROPERTIES FIXTURES_CLEANUP ${fixture} LABELS ${label})
+    set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED ${fixture})
+endfunction()

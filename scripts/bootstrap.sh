@@ -18,6 +18,8 @@ packages=(
     wine64 fonts-wine xvfb xauth imagemagick fonts-wqy-zenhei locales
     # independent Jet reader, benchmarks
     mdbtools wrk nginx-light
+    # the installer and the service's Debian package, and their checks
+    nsis lintian systemd
 )
 
 # The program's users run Chinese Windows: Wine takes its system locale (and with it the code page

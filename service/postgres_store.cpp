@@ -301,7 +301,9 @@ class PostgresConnection {
     Result Run(const std::string& text, const Values& values = {}) {
         auto found = prepared_.find(text);
         if (found == prepared_.end()) {
-            std::string name = "q" + std::to_string(prepared_.size());
+            // Appended rather than "q" + …: GCC 12's optimiser warns falsely on that form.
+            std::string name = "q";
+            name += std::to_string(prepared_.size());
             Check(PQprepare(connection_, name.c_str(), text.c_str(), 0, nullptr));
             found = prepared_.emplace(text, std::move(name)).first;
         }
