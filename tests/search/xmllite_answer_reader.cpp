@@ -1,4 +1,8 @@
-#include "search/win/paipai_answer.h"
+// The platform's XML parser (XmlLite) walking PaiPai's answer by position: an independent reader
+// the client's own answer reader is compared with under Wine. Like the client, it converts a
+// document declared as GBK to UTF-8 first (XmlLite reads GBK only where the system's language
+// support has it).
+#include "tests/search/xmllite_answer_reader.h"
 
 #include <objbase.h>
 #include <shlwapi.h>
@@ -154,7 +158,7 @@ class AnswerWalker {
 };
 }  // namespace
 
-std::vector<PaipaiItemTexts> ReadPaipaiAnswer(std::string_view bytes) {
+std::vector<PaipaiItemTexts> ReadAnswerWithXmlLite(std::string_view bytes) {
     CreateXmlReaderFunction createReader = XmlReaderFactory();
     if (bytes.empty() || !createReader) return {};
 
