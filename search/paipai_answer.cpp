@@ -192,30 +192,7 @@ std::optional<std::string> DocumentText(std::string_view bytes) {
 // --- The document's items ----------------------------------------------------------------------
 
 void StoreField(PaipaiItemTexts& item, int position, std::string&& text) {
-    std::string* field = nullptr;
-    switch (position) {
-        case 2:
-            field = &item.link;
-            break;
-        case 13:
-            field = &item.picture;
-            break;
-        case 14:
-            field = &item.title;
-            break;
-        case 26:
-            field = &item.commission;
-            break;
-        case 29:
-            field = &item.price;
-            break;
-        case 33:
-            field = &item.sales;
-            break;
-        default:
-            return;
-    }
-    *field = std::move(text);
+    if (std::string* field = UsedChildText(item, position)) *field = std::move(text);
 }
 
 // Keeps the child position of each open element and collects the texts of the used fields (a

@@ -61,30 +61,7 @@ std::string InUtf8(std::string_view bytes) {
 }
 
 void StoreField(PaipaiItemTexts& item, int position, std::wstring&& text) {
-    std::string* field = nullptr;
-    switch (position) {
-        case 2:
-            field = &item.link;
-            break;
-        case 13:
-            field = &item.picture;
-            break;
-        case 14:
-            field = &item.title;
-            break;
-        case 26:
-            field = &item.commission;
-            break;
-        case 29:
-            field = &item.price;
-            break;
-        case 33:
-            field = &item.sales;
-            break;
-        default:
-            return;
-    }
-    *field = WideToUtf8(text);
+    if (std::string* field = UsedChildText(item, position)) *field = WideToUtf8(text);
 }
 
 // Walks the element tree as a stream, keeping the child position of each open element.
