@@ -1,13 +1,14 @@
 #include "imaging/image.h"
 
+#include "imaging/picture_size.h"
 #include "imaging/status.h"
 
 namespace qinghe::imaging {
 
 bool Image::LoadFromBytes(std::span<const std::uint8_t> bytes, bool useColourManagement) {
     Dispose();
+    if (!HasPlausibleSize(bytes)) return Track(Gdiplus::ValueOverflow);
     IStream* stream = stream_.Open(bytes);
-    if (!stream) return Track(Gdiplus::OutOfMemory);
     auto bitmap = std::make_unique<Gdiplus::Bitmap>(stream, useColourManagement ? TRUE : FALSE);
     if (!Track(bitmap->GetLastStatus()) || !bitmap->GetWidth()) {
         if (LastStatus() == Gdiplus::Ok) Track(Gdiplus::InvalidParameter);

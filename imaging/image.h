@@ -1,14 +1,15 @@
-// A picture decoded from bytes held in memory. The bytes are copied into the image's own
-// MemoryStream, which lives exactly as long as the decoded image, because GDI+ keeps reading the
-// stream after the load. The picture is a Gdiplus::Bitmap so that pixels can be read as well.
+// A picture decoded from bytes held in memory. The bytes are copied into the image's own read-only
+// stream (bytes_stream.h), which lives exactly as long as the decoded image, because GDI+ keeps
+// reading the stream after the load. The picture is a Gdiplus::Bitmap so that pixels can be read as
+// well.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
 
+#include "imaging/bytes_stream.h"
 #include "imaging/gdiplus.h"
-#include "imaging/memory_stream.h"
 
 namespace qinghe::imaging {
 
@@ -20,7 +21,8 @@ class Image {
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    // Decodes `bytes`; false (and an empty image) when they are not a picture GDI+ reads.
+    // Decodes `bytes`; false (and an empty image) when they are not a picture GDI+ reads, or
+    // declare a size no decoder should be given (picture_size.h).
     bool LoadFromBytes(std::span<const std::uint8_t> bytes, bool useColourManagement = false);
     void Dispose();
 
@@ -31,7 +33,7 @@ class Image {
     int Height() const;
 
   private:
-    MemoryStream stream_;  // declared first: destroyed after the bitmap that reads it
+    OwnedBytesStream stream_;  // declared first: destroyed after the bitmap that reads it
     std::unique_ptr<Gdiplus::Bitmap> bitmap_;
 };
 

@@ -1,6 +1,5 @@
-// An IStream over a global memory block that the stream does not free: the companion of every
-// image loaded from bytes (GDI+ decodes lazily, so stream and block must outlive the image) and
-// the target of saving an image to bytes.
+// An IStream over a global memory block that the stream does not free: the target of saving an
+// image to bytes. (Pictures are decoded from a stream of our own, bytes_stream.h.)
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,25 @@
 
 namespace qinghe {
 
+std::string* UsedChildText(PaipaiItemTexts& item, int position) {
+    switch (position) {
+        case 2:
+            return &item.link;
+        case 13:
+            return &item.picture;
+        case 14:
+            return &item.title;
+        case 26:
+            return &item.commission;
+        case 29:
+            return &item.price;
+        case 33:
+            return &item.sales;
+        default:
+            return nullptr;
+    }
+}
+
 DateTime ParseServerTime(std::string_view text) {
     constexpr DateTime kEarliest{100, 1, 1, 0, 0, 0};
     const std::string s(text);

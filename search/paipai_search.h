@@ -20,6 +20,10 @@ struct PaipaiItemTexts {
     std::string sales;       // child 33
 };
 
+// The text of `item` that the item's child at `position` (counted from 1) holds, or null for a
+// child that is not used.
+std::string* UsedChildText(PaipaiItemTexts& item, int position);
+
 // Reads the account service's time: "YYYY-MM-DD HH:MM:SS" (also with "/" between the date's parts,
 // or a date or a time alone). A text that is no date-time gives 0100-01-01 00:00:00, the earliest
 // date, as the conversion does.

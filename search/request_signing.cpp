@@ -1,8 +1,8 @@
 #include "search/request_signing.h"
 
-#include "util/percent_encode.h"
 #include "util/crypto.h"
 #include "util/gbk.h"
+#include "util/percent_encode.h"
 #include "util/vendor_config.h"
 
 namespace qinghe {

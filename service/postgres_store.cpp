@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "service/record_rows.h"
+
 namespace qinghe::service {
 
 namespace {
@@ -301,7 +303,7 @@ class PostgresConnection {
     Result Run(const std::string& text, const Values& values = {}) {
         auto found = prepared_.find(text);
         if (found == prepared_.end()) {
-            // Appended rather than "q" + …: GCC 12's optimiser warns falsely on that form.
+            // Built in two steps: GCC 12's optimiser warns falsely (-Wrestrict) on "q" + text.
             std::string name = "q";
             name += std::to_string(prepared_.size());
             Check(PQprepare(connection_, name.c_str(), text.c_str(), 0, nullptr));
@@ -343,70 +345,28 @@ class PostgresConnection {
 
 namespace {
 
-Member ReadMember(const Result& r, int row) {
-    return Member{.key = r.Int(row, 0),
-                  .memberId = r.Text(row, 1),
-                  .memberCode = r.Text(row, 2),
-                  .available = r.Int(row, 3),
-                  .pending = r.Int(row, 4),
-                  .paidOut = r.Int(row, 5),
-                  .createdAt = r.Text(row, 6)};
-}
-
-Order ReadOrder(const Result& r, int row) {
-    return Order{.key = r.Int(row, 0),
-                 .memberKey = r.Int(row, 1),
-                 .title = r.Text(row, 2),
-                 .paidFee = r.Int(row, 3),
-                 .pieces = r.Int(row, 4),
-                 .commission = r.Int(row, 5),
-                 .points = r.Int(row, 6),
-                 .payTime = r.Text(row, 7),
-                 .tradeId = r.Text(row, 8),
-                 .settled = r.Flag(row, 9),
-                 .reversed = r.Flag(row, 10)};
-}
-
-Withdrawal ReadWithdrawal(const Result& r, int row) {
-    return Withdrawal{.key = r.Int(row, 0),
-                      .memberKey = r.Int(row, 1),
-                      .amount = r.Int(row, 2),
-                      .alipayAccount = r.Text(row, 3),
-                      .code = r.Text(row, 4),
-                      .appliedAt = r.Text(row, 5),
-                      .paidAt = r.Text(row, 6),
-                      .paid = r.Flag(row, 7),
-                      .rejectedAt = r.Text(row, 9),
-                      .rejected = r.Flag(row, 8)};
-}
-
-QueuePlace ReadQueuePlace(const Result& r, int row) {
-    return QueuePlace{.position = r.Int(row, 0),
-                      .memberKey = r.Int(row, 1),
-                      .boughtAt = r.Text(row, 2),
-                      .paidOut = r.Flag(row, 3)};
-}
-
-RememberedOutcome ReadOutcome(const Result& r, int row) {
-    return RememberedOutcome{.memberKey = r.Int(row, 0),
-                             .kind = r.Text(row, 1),
-                             .requestKey = r.Text(row, 2),
-                             .outcome = r.Text(row, 3),
-                             .at = r.Int(row, 4)};
-}
+// One row of a result, as the record readers take it.
+struct ResultRow {
+    const Result& result;
+    int row;
+    std::int64_t Int(int column) const { return result.Int(row, column); }
+    std::string Text(int column) const { return result.Text(row, column); }
+    bool Flag(int column) const { return result.Flag(row, column); }
+};
 
 template <typename Reader>
 auto ReadAll(const Result& result, Reader read) {
-    std::vector<decltype(read(result, 0))> records;
+    std::vector<decltype(read(ResultRow{result, 0}))> records;
     for (int row = 0; row < result.Rows(); ++row)
-        records.push_back(read(result, row));
+        records.push_back(read(ResultRow{result, row}));
     return records;
 }
 
 template <typename Reader>
-auto ReadOne(const Result& result, Reader read) -> std::optional<decltype(read(result, 0))> {
+auto ReadOne(const Result& result, Reader read)
+    -> std::optional<decltype(read(ResultRow{result, 0}))> {
     if (result.Rows() == 0) return std::nullopt;
-    return read(result, 0);
+    return read(ResultRow{result, 0});
 }
 
 class PostgresSession final : public AccountSession {

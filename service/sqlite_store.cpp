@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "service/record_rows.h"
+
 namespace qinghe::service {
 
 namespace {
@@ -275,6 +277,7 @@ class Statement {
     }
 
     std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
+    bool Flag(int column) const { return Int(column) != 0; }
     std::string Text(int column) const {
         auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
         return text ? std::string(text,
@@ -291,58 +294,6 @@ class Statement {
     sqlite3_stmt* statement_;
     int bound_ = 0;
 };
-
-Member ReadMember(const Statement& row) {
-    return Member{.key = row.Int(0),
-                  .memberId = row.Text(1),
-                  .memberCode = row.Text(2),
-                  .available = row.Int(3),
-                  .pending = row.Int(4),
-                  .paidOut = row.Int(5),
-                  .createdAt = row.Text(6)};
-}
-
-Order ReadOrder(const Statement& row) {
-    return Order{.key = row.Int(0),
-                 .memberKey = row.Int(1),
-                 .title = row.Text(2),
-                 .paidFee = row.Int(3),
-                 .pieces = row.Int(4),
-                 .commission = row.Int(5),
-                 .points = row.Int(6),
-                 .payTime = row.Text(7),
-                 .tradeId = row.Text(8),
-                 .settled = row.Int(9) != 0,
-                 .reversed = row.Int(10) != 0};
-}
-
-Withdrawal ReadWithdrawal(const Statement& row) {
-    return Withdrawal{.key = row.Int(0),
-                      .memberKey = row.Int(1),
-                      .amount = row.Int(2),
-                      .alipayAccount = row.Text(3),
-                      .code = row.Text(4),
-                      .appliedAt = row.Text(5),
-                      .paidAt = row.Text(6),
-                      .paid = row.Int(7) != 0,
-                      .rejectedAt = row.Text(9),
-                      .rejected = row.Int(8) != 0};
-}
-
-QueuePlace ReadQueuePlace(const Statement& row) {
-    return QueuePlace{.position = row.Int(0),
-                      .memberKey = row.Int(1),
-                      .boughtAt = row.Text(2),
-                      .paidOut = row.Int(3) != 0};
-}
-
-RememberedOutcome ReadOutcome(const Statement& row) {
-    return RememberedOutcome{.memberKey = row.Int(0),
-                             .kind = row.Text(1),
-                             .requestKey = row.Text(2),
-                             .outcome = row.Text(3),
-                             .at = row.Int(4)};
-}
 
 template <typename Record, typename Reader>
 std::vector<Record> ReadAll(Statement& statement, Reader read) {

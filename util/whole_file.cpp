@@ -7,12 +7,37 @@
 namespace qinghe {
 
 namespace {
+
+std::function<bool(WholeFileStep)>& FaultHook() {
+    static std::function<bool(WholeFileStep)> hook;
+    return hook;
+}
+
+bool FailsAt(WholeFileStep step) {
+    return FaultHook() && FaultHook()(step);
+}
+
 UniqueKernelHandle OpenFile(const std::wstring& path, DWORD access, DWORD disposition) {
     HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     return UniqueKernelHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+    DWORD put = 0;
+    if (FailsAt(WholeFileStep::kWrite)) {
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size() / 2), &put, nullptr);
+        return false;
+    }
+    return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+           put == bytes.size();
+}
+
 }  // namespace
+
+void SetWholeFileFaultHook(std::function<bool(WholeFileStep)> failsAt) {
+    FaultHook() = std::move(failsAt);
+}
 
 bool FileExists(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
@@ -39,15 +64,16 @@ bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
     std::wstring partial = path + L".partial";
     bool written = false;
     {
-        UniqueKernelHandle file = OpenFile(partial, GENERIC_WRITE, CREATE_ALWAYS);
+        UniqueKernelHandle file = FailsAt(WholeFileStep::kOpen)
+                                      ? UniqueKernelHandle()
+                                      : OpenFile(partial, GENERIC_WRITE, CREATE_ALWAYS);
         if (!file) return false;
-        DWORD put = 0;
-        written =
-            WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
-            put == bytes.size() && FlushFileBuffers(file.Get());
+        written = WriteAll(file.Get(), bytes) && !FailsAt(WholeFileStep::kFlush) &&
+                  FlushFileBuffers(file.Get());
     }
-    written = written && MoveFileExW(partial.c_str(), path.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    written = written && !FailsAt(WholeFileStep::kReplace) &&
+              MoveFileExW(partial.c_str(), path.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!written) DeleteFileW(partial.c_str());
     return written;
 }

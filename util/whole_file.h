@@ -5,6 +5,7 @@
 
 #ifdef _WIN32
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path);
 // (the old content then stays).
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
 bool RemoveFile(const std::wstring& path);
+// The steps of WriteWholeFile, and a hook through which tests make one of them fail as the system
+// would (a failed write has stored its first half). An empty hook removes it. Tests only.
+enum class WholeFileStep { kOpen, kWrite, kFlush, kReplace };
+void SetWholeFileFaultHook(std::function<bool(WholeFileStep)> failsAt);
 // Copies `source` over `target` through a temporary file beside it, so that `target` is always
 // either the old file or a whole copy, never a cut one; false (and `target` untouched) when the
 // source cannot be read or the target not replaced.

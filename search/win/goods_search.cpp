@@ -12,7 +12,7 @@
 #include "goods/load_progress.h"
 #include "search/paipai_search.h"
 #include "search/request_signing.h"
-#include "search/win/paipai_answer.h"
+#include "search/paipai_answer.h"
 #include "search/win/search_row_controls.h"
 #include "skin/message_box.h"
 #include "skin/skin_engine.h"

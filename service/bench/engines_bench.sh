@@ -25,11 +25,8 @@ duration=${BENCH_DURATION:-5s}
 member=123456789
 withdrawing_members=50
 
-[ -f build/bench/build.ninja ] || cmake --preset bench >/dev/null
-cmake --build --preset bench --target qinghe-service >/dev/null
-service="$root/build/bench/service/qinghe-service"
-multiplier=$(sed -n 's/^QINGHE_SIGN_MULTIPLIER_ACCOUNT:STRING=//p' build/bench/CMakeCache.txt)
-queue_multiplier=$(sed -n 's/^QINGHE_SIGN_MULTIPLIER_QUEUE:STRING=//p' build/bench/CMakeCache.txt)
+source service/bench/bench_common.sh
+build_bench_service
 
 work=$(mktemp -d)
 pids=()
@@ -41,43 +38,6 @@ stop_all() {
 }
 trap 'stop_all; rm -rf "$work"' EXIT
 
-free_port() {
-    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
-
-wait_for() {
-    for _ in $(seq 1 400); do
-        curl -sf -o /dev/null "$1" && return 0
-        sleep 0.05
-    done
-    echo "no answer from $1" >&2
-    return 1
-}
-
-sign_of() { # member, multiplier
-    python3 -c "import math; print(math.trunc(len('$1') * $2))"
-}
-
-# wrk's requests per second, 99th percentile in milliseconds, and answers that were not 2xx.
-measure() { # url [lua script]
-    local out
-    if [ -n "${2:-}" ]; then
-        out=$(wrk -t"$wrk_threads" -c"$connections" -d"$duration" --latency -s "$2" "$1")
-    else
-        out=$(wrk -t"$wrk_threads" -c"$connections" -d"$duration" --latency "$1")
-    fi
-    local rps p99 failed
-    rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
-    p99=$(awk '$1 == "99%" {
-        v = $2
-        if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 }
-        else if (v ~ /ms$/) { sub(/ms$/, "", v) }
-        else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 }
-        printf "%.3f", v }' <<<"$out")
-    failed=$(awk '/Non-2xx or 3xx responses:/ {print $5}' <<<"$out")
-    echo "$rps $p99 ${failed:-0}"
-}
-
 # The records: a member with 50 orders (half of them settled) for the snapshot, and members
 # with money and a queue place for the withdrawals.
 db="$work/bench.db"
@@ -86,22 +46,12 @@ port=$(free_port)
 "$service" serve --db "$db" --listen "127.0.0.1:$port" 2>"$work/setup.log" &
 pids+=($!)
 wait_for "http://127.0.0.1:$port/healthz"
-titles=("韩版修身显瘦连衣裙 女装 包邮" "925纯银四叶草项链 女 送女友生日礼物" "临安特产 椒盐山核桃 500g 包邮"
-        "补水保湿 玻尿酸面膜 正品 特价" "商务休闲 纯棉免烫衬衫 男士 正品")
-for i in $(seq 1 50); do
-    "$service" admin --db "$db" add-order --member "$member" --title "${titles[i % 5]}" \
-        --fee "$((20 + i)).90" --commission "$((1 + i % 7)).$((10 + i))" --pieces $((1 + i % 3)) \
-        --time "2024-03-$(printf %02d $((1 + i % 28))) 1$((i % 10)):2$((i % 10)):00" \
-        --trade-id "PP20240301$(printf %06d "$i")" >/dev/null
-done
-for i in $(seq 1 2 50); do
-    "$service" admin --db "$db" settle --trade-id "PP20240301$(printf %06d "$i")" >/dev/null
-done
+add_snapshot_orders "$db" "$member"
 members=()
 for i in $(seq 1 "$withdrawing_members"); do
     m=$((300000000 + i))
     members+=("$m")
-    "$service" admin --db "$db" add-order --member "$m" --title "${titles[i % 5]}" \
+    "$service" admin --db "$db" add-order --member "$m" --title "${bench_titles[i % 5]}" \
         --fee 900000 --commission 100000 --trade-id "PPBENCH$i" >/dev/null
     "$service" admin --db "$db" settle --trade-id "PPBENCH$i" >/dev/null
 done
@@ -137,8 +87,8 @@ results=()
 run_configuration() { # label, base url
     local snapshot withdraw
     wait_for "$2/healthz"
-    read -r s_rps s_p99 s_failed < <(measure "$2/newxzb/user.asp?u=$member&sign=$sign")
-    read -r w_rps w_p99 w_failed < <(measure "$2/" "$work/withdraw.lua")
+    read -r s_rps s_p99 s_failed < <(measure "$2/newxzb/user.asp?u=$member&sign=$sign" "$connections")
+    read -r w_rps w_p99 w_failed < <(measure "$2/" "$connections" "$work/withdraw.lua")
     results+=("$1|$s_rps|$s_p99|$s_failed|$w_rps|$w_p99|$w_failed")
 }
 

@@ -21,10 +21,8 @@ wrk_threads=${BENCH_THREADS:-2}
 duration=${BENCH_DURATION:-5s}
 member=123456789
 
-[ -f build/bench/build.ninja ] || cmake --preset bench >/dev/null
-cmake --build --preset bench --target qinghe-service >/dev/null
-service="$root/build/bench/service/qinghe-service"
-multiplier=$(sed -n 's/^QINGHE_SIGN_MULTIPLIER_ACCOUNT:STRING=//p' build/bench/CMakeCache.txt)
+source service/bench/bench_common.sh
+build_bench_service
 
 work=$(mktemp -d)
 service_pid=""
@@ -36,55 +34,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() {
-    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
-
-wait_for() {
-    for _ in $(seq 1 200); do
-        curl -sf -o /dev/null "$1" && return 0
-        sleep 0.05
-    done
-    echo "no answer from $1" >&2
-    return 1
-}
-
-# wrk's "Requests/sec" and its 99th percentile in milliseconds, at $2 connections.
-measure() {
-    local out
-    out=$(wrk -t"$wrk_threads" -c"$2" -d"$duration" --latency "$1")
-    local rps p99
-    rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
-    p99=$(awk '$1 == "99%" {
-        v = $2
-        if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 }
-        else if (v ~ /ms$/) { sub(/ms$/, "", v) }
-        else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 }
-        printf "%.3f", v }' <<<"$out")
-    echo "$rps $p99"
-}
-
 # The service creates its database; the vendor's commands then work on it beside the service.
 db="$work/bench.db"
 service_port=$(free_port)
 "$service" serve --db "$db" --listen "127.0.0.1:$service_port" 2>"$work/service.log" &
 service_pid=$!
-sign=$(python3 -c "import math; print(math.trunc(len('$member') * $multiplier))")
+sign=$(sign_of "$member" "$multiplier")
 snapshot="http://127.0.0.1:$service_port/newxzb/user.asp?u=$member&sign=$sign"
 wait_for "$snapshot"
 
-# A member with 50 orders (half of them settled), as the vendor enters them.
-titles=("韩版修身显瘦连衣裙 女装 包邮" "925纯银四叶草项链 女 送女友生日礼物" "临安特产 椒盐山核桃 500g 包邮"
-        "补水保湿 玻尿酸面膜 正品 特价" "商务休闲 纯棉免烫衬衫 男士 正品")
-for i in $(seq 1 50); do
-    "$service" admin --db "$db" add-order --member "$member" --title "${titles[i % 5]}" \
-        --fee "$((20 + i)).90" --commission "$((1 + i % 7)).$((10 + i))" --pieces $((1 + i % 3)) \
-        --time "2024-03-$(printf %02d $((1 + i % 28))) 1$((i % 10)):2$((i % 10)):00" \
-        --trade-id "PP20240301$(printf %06d "$i")" >/dev/null
-done
-for i in $(seq 1 2 50); do
-    "$service" admin --db "$db" settle --trade-id "PP20240301$(printf %06d "$i")" >/dev/null
-done
+add_snapshot_orders "$db" "$member"
 
 mkdir -p "$work/www"
 curl -sf "$snapshot" -o "$work/www/user.html"
@@ -97,7 +56,7 @@ orders=$(grep -o '\[bii\]' "$work/www/user.html" | wc -l)
 
 declare -A service_rps service_p99 nginx_rps nginx_p99
 for c in "${connection_counts[@]}"; do
-    read -r "service_rps[$c]" "service_p99[$c]" < <(measure "$snapshot" "$c")
+    read -r "service_rps[$c]" "service_p99[$c]" _ < <(measure "$snapshot" "$c")
 done
 kill "$service_pid"
 wait "$service_pid" 2>/dev/null || true
@@ -131,7 +90,7 @@ nginx_pid=$!
 static="http://127.0.0.1:$nginx_port/user.html"
 wait_for "$static"
 for c in "${connection_counts[@]}"; do
-    read -r "nginx_rps[$c]" "nginx_p99[$c]" < <(measure "$static" "$c")
+    read -r "nginx_rps[$c]" "nginx_p99[$c]" _ < <(measure "$static" "$c")
 done
 
 echo "Snapshot of a member with 50 orders ($size bytes); wrk -t$wrk_threads -d$duration;" \

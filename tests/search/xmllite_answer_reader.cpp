@@ -1,4 +1,8 @@
-#include "search/win/paipai_answer.h"
+// The platform's XML parser (XmlLite) walking PaiPai's answer by position: an independent reader
+// the client's own answer reader is compared with under Wine. Like the client, it converts a
+// document declared as GBK to UTF-8 first (XmlLite reads GBK only where the system's language
+// support has it).
+#include "tests/search/xmllite_answer_reader.h"
 
 #include <objbase.h>
 #include <shlwapi.h>
@@ -57,30 +61,7 @@ std::string InUtf8(std::string_view bytes) {
 }
 
 void StoreField(PaipaiItemTexts& item, int position, std::wstring&& text) {
-    std::string* field = nullptr;
-    switch (position) {
-        case 2:
-            field = &item.link;
-            break;
-        case 13:
-            field = &item.picture;
-            break;
-        case 14:
-            field = &item.title;
-            break;
-        case 26:
-            field = &item.commission;
-            break;
-        case 29:
-            field = &item.price;
-            break;
-        case 33:
-            field = &item.sales;
-            break;
-        default:
-            return;
-    }
-    *field = WideToUtf8(text);
+    if (std::string* field = UsedChildText(item, position)) *field = WideToUtf8(text);
 }
 
 // Walks the element tree as a stream, keeping the child position of each open element.
@@ -154,7 +135,7 @@ class AnswerWalker {
 };
 }  // namespace
 
-std::vector<PaipaiItemTexts> ReadPaipaiAnswer(std::string_view bytes) {
+std::vector<PaipaiItemTexts> ReadAnswerWithXmlLite(std::string_view bytes) {
     CreateXmlReaderFunction createReader = XmlReaderFactory();
     if (bytes.empty() || !createReader) return {};
 
