@@ -9,7 +9,7 @@ cd "$root"
 
 status=0
 echo "== store: goods list reload"
-build/bench/store/bench/goods_list_bench || status=1
+build/bench/app/bench/goods_list_bench || status=1
 echo
 echo "== service: account snapshot"
 bash service/bench/snapshot_bench.sh || status=1
