@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/client_database.h"
+#include "goods/found_goods.h"
 #include "store/connection.h"
 #include "store/create.h"
 #include "store/database.h"
@@ -165,8 +166,8 @@ int RunSqlite(const std::string& path) {
     return 0;
 }
 
-// A search writing its goods the way the client does, one recordset per item: half of them are
-// already stored (updated in place), half are new. Prints the milliseconds the writes took.
+// A search writing its goods the way the client does: half of them are already stored (updated in
+// place), half are new. Prints the milliseconds the writes took.
 int RunUpsert(const std::string& path, int rows) {
     std::mt19937 random(7);
     std::vector<Goods> found;
@@ -182,33 +183,22 @@ int RunUpsert(const std::string& path, int rows) {
         Goods g = MakeGoods(again, number);
         if (auto it = stored.find(number); it != stored.end()) found[it->second].url = g.url;
     }
+    std::vector<qinghe::FoundGoods> goods;
+    for (const Goods& g : found)
+        goods.push_back({g.url, g.tp, g.title, g.q1, g.q2, g.q1 - g.q2, g.sc});
     auto start = std::chrono::steady_clock::now();
     Connection connection;
     if (!connection.Open(path, kPassword)) return 1;
-    int added = 0;
-    for (const Goods& g : found) {
-        Recordset goods;
-        goods.ClearFilter();
-        goods.Bind(connection);
-        if (!goods.Open("list_mocang where url=" + QuoteText(g.url))) return 1;
-        if (goods.RecordCount() == 0) {
-            goods.AddNew();
-            ++added;
-        }
-        goods.SetField("tp", g.tp);
-        goods.SetField("title", g.title);
-        goods.SetField("q1", g.q1);
-        goods.SetField("q2", g.q2);
-        goods.SetField("q3", g.q1 - g.q2);
-        goods.SetField("sc", int32_t{g.sc});
-        goods.SetField("ttime", DateTime{2012, 6, 2, 9, 30, 0});
-        goods.SetField("url", g.url);
-        goods.SetField("username", kMember);
-        if (!goods.Update()) return 1;
-        goods.Close();
-    }
+    Recordset recordset;
+    recordset.Bind(connection);
+    if (!qinghe::StoreFoundGoods(recordset, goods, kMember, DateTime{2012, 6, 2, 9, 30, 0}))
+        return 1;
     auto end = std::chrono::steady_clock::now();
-    if (added != kUpsertGoods / 2) return 1;
+    recordset.Close();
+    // Half of the goods were stored before: the table grew by the other half.
+    Recordset all;
+    all.Bind(connection);
+    if (!all.Open("list_mocang") || all.RecordCount() != rows + kUpsertGoods / 2) return 1;
     std::printf("%.1f\n", std::chrono::duration<double, std::milli>(end - start).count());
     return 0;
 }
@@ -357,7 +347,7 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "\n| goods rows | qinghe-store export | mdb-export | export / mdb-export (time) | "
-        "export / mdb-export (peak memory) | upsert of %d goods (half new) |\n"
+        "export / mdb-export (peak memory) | upsert of %d goods (half new; goal < 50 ms) |\n"
         "|---|---|---|---|---|---|\n",
         kUpsertGoods);
     for (const Line& l : lines) {
