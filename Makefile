@@ -1,7 +1,8 @@
 # The two commands of the README, and the steps they are made of.
 #   make run   set everything up, start the vendor service and the client under Wine
 #   make test  set everything up, build both platforms and run every test
-#   make bench build the optimised native preset and run every benchmark, printing its figures
+#   make bench build the optimised native preset (and the client's list benchmark) and run every
+#              benchmark, printing its figures
 #   make dist  build the client's installer and the vendor service's Debian package in build/dist
 
 .PHONY: run test bootstrap native windows bench dist clean crash-campaign
@@ -20,6 +21,8 @@ windows: bootstrap
 bench: bootstrap
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows --target goods_list_window_bench
 	bash scripts/bench.sh
 
 # The installer wraps the Windows build; the package takes the service from the optimised build

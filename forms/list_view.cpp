@@ -50,6 +50,10 @@ void ListViewControl::DeleteAllItems() {
     ListView_DeleteAllItems(list_);
 }
 
+void ListViewControl::ReserveItems(int count) {
+    ListView_SetItemCountEx(list_, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+}
+
 int ListViewControl::AppendItem(std::wstring_view firstCell) {
     std::wstring text(firstCell);
     LVITEMW item{};
@@ -104,6 +108,15 @@ void ListViewControl::SetSmallImageList(HIMAGELIST images) {
     // several would be destroyed again by each.
     SetWindowLongPtrW(list_, GWL_STYLE, GetWindowLongPtrW(list_, GWL_STYLE) | LVS_SHAREIMAGELISTS);
     ListView_SetImageList(list_, images, LVSIL_SMALL);
+}
+
+ListRedrawPause::ListRedrawPause(HWND list) : list_(list) {
+    SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+}
+
+ListRedrawPause::~ListRedrawPause() {
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(list_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 }  // namespace qinghe::forms

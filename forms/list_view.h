@@ -26,6 +26,8 @@ class ListViewControl {
 
     int ItemCount() const;
     void DeleteAllItems();
+    // Makes room for `count` rows at once, before they are appended one by one.
+    void ReserveItems(int count);
     // Appends a row whose first cell is `firstCell`; returns its index.
     int AppendItem(std::wstring_view firstCell);
     void SetCell(int item, int column, std::wstring_view text);
@@ -42,6 +44,20 @@ class ListViewControl {
     // Every row of a report view is as high as the images of its small-image list; the list
     // does not take ownership.
     void SetSmallImageList(HIMAGELIST images);
+
+  private:
+    HWND list_;
+};
+
+// Keeps a list from painting while it lives, so that a list whose rows are all replaced is painted
+// once, when they are in, rather than row by row; then the list and its frame (whose scroll bars
+// may have changed) are painted again, whole.
+class ListRedrawPause {
+  public:
+    explicit ListRedrawPause(HWND list);
+    ~ListRedrawPause();
+    ListRedrawPause(const ListRedrawPause&) = delete;
+    ListRedrawPause& operator=(const ListRedrawPause&) = delete;
 
   private:
     HWND list_;

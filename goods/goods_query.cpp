@@ -74,10 +74,6 @@ std::string GoodsListSource(std::string_view memberId, std::string_view favourit
     return source;
 }
 
-std::string GoodsUpsertSource(std::string_view url) {
-    return "list_mocang where url=" + store::QuoteText(url);
-}
-
 std::optional<std::string> MarkFavouriteStatement(std::string_view idText) {
     auto id = RowIdOf(idText);
     if (!id) return std::nullopt;

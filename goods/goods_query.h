@@ -1,5 +1,5 @@
 // The texts the goods list sends to the local store: the list source with its favourite, title and
-// order clauses, the search's upsert source, and the favourite and delete statements. Every value
+// order clauses, and the favourite and delete statements. Every value
 // that comes from outside (member number, search text, goods address) is spliced in through the
 // store's QuoteText, so none of them can end its literal and change the statement; a row id is
 // written only as a number.
@@ -41,9 +41,6 @@ std::string TitleFilterClause(std::string_view searchText);
 // The goods of `memberId`, then the favourite clause, the title filter and the order clause.
 std::string GoodsListSource(std::string_view memberId, std::string_view favouriteClause,
                             std::string_view titleFilter, std::string_view orderClause);
-
-// The row of a goods address, as a search looks it up before writing it.
-std::string GoodsUpsertSource(std::string_view url);
 
 // The favourite and delete statements for the row whose id the list shows in column 0; nothing
 // when that text is not a row id.

@@ -5,7 +5,7 @@
 #   1  util, store                           platform helpers and the local store
 #   2  imaging, skin (+ its gallery), forms  drawing, the skin engine, the form layer
 #   3  goods, search, account (+ their win/) what the program does
-#   4  app, service, store's tool and bench  the programs
+#   4  app (+ its tool and bench), service   the programs
 # Folders on one floor may include each other as long as no cycle forms.
 #
 #   scripts/check-layers.sh [source root] [--dot]
@@ -25,8 +25,8 @@ cd "$root"
 # folder floor portable — the most specific folder first. A portable folder includes only portable
 # folders; the native programs ("-") are held to that by their build, whose app part is portable.
 floors='
-store/tool 4 -
-store/bench 4 -
+app/tool 4 -
+app/bench 4 -
 skin/gallery 2 no
 service 4 -
 app 4 no

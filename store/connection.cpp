@@ -349,33 +349,101 @@ bool Recordset::SetField(std::string_view name, const DateTime& value) {
     return Set(name, ToJetDate(value));
 }
 
+std::optional<std::vector<Value>> Recordset::Write(Table& table, size_t position, Row& row) {
+    if (row.isNew) {
+        StoredRow stored = table.Insert(row.values);
+        ids_[position] = stored.id;
+        return std::move(stored.values);
+    }
+    std::optional<std::vector<Value>> stored = table.ReadRow(ids_[position]);
+    if (!stored) {
+        lastError_ = "the row was deleted by another user";
+        return std::nullopt;
+    }
+    if (*stored != row.original) {
+        lastError_ = "the row was changed by another user";
+        return std::nullopt;
+    }
+    table.Update(ids_[position], row.values);
+    return row.values;
+}
+
+void Recordset::MarkStored(Row& row, std::vector<Value> stored) {
+    row.values = std::move(stored);
+    row.original.clear();
+    row.isNew = false;
+    row.changed = false;
+}
+
 bool Recordset::Update() {
     Row* current = Current();
     if (!current) return false;
     if (!connection_ || !connection_->database_) return Fail("the connection is not open");
     Row& row = *current;
     if (!row.isNew && !row.changed) return true;
+    const RowId before = ids_[current_];
     try {
         Transaction transaction(*connection_->database_, Transaction::Kind::kWrite);
         Table table = transaction.OpenTable(table_);
-        if (row.isNew) {
-            StoredRow stored = table.Insert(row.values);
-            ids_[current_] = stored.id;
-            row.values = std::move(stored.values);
-        } else {
-            std::optional<std::vector<Value>> stored = table.ReadRow(ids_[current_]);
-            if (!stored) return Fail("the row was deleted by another user");
-            if (*stored != row.original) return Fail("the row was changed by another user");
-            table.Update(ids_[current_], row.values);
+        std::optional<std::vector<Value>> stored = Write(table, current_, row);
+        if (!stored) return false;
+        transaction.Commit();
+        MarkStored(row, std::move(*stored));
+    } catch (const StoreError& error) {
+        ids_[current_] = before;
+        return Fail(error.what());
+    }
+    return true;
+}
+
+bool Recordset::UpdateBatch() {
+    if (!open_) return Fail("the recordset is not open");
+    if (!connection_ || !connection_->database_) return Fail("the connection is not open");
+    std::vector<size_t> pending;
+    for (const auto& [position, row] : rows_) {
+        if (row.isNew || row.changed) pending.push_back(position);
+    }
+    if (pending.empty()) return true;
+    std::sort(pending.begin(), pending.end());
+    // Where each new row lies is known only once it is written, and holds only if the
+    // transaction commits.
+    const std::vector<RowId> before = ids_;
+    std::vector<std::vector<Value>> stored;
+    stored.reserve(pending.size());
+    try {
+        Transaction transaction(*connection_->database_, Transaction::Kind::kWrite);
+        Table table = transaction.OpenTable(table_);
+        for (size_t position : pending) {
+            std::optional<std::vector<Value>> values = Write(table, position, rows_.at(position));
+            if (!values) {
+                ids_ = before;
+                return false;
+            }
+            stored.push_back(std::move(*values));
         }
         transaction.Commit();
     } catch (const StoreError& error) {
+        ids_ = before;
         return Fail(error.what());
     }
-    row.original.clear();
-    row.isNew = false;
-    row.changed = false;
+    for (size_t i = 0; i < pending.size(); ++i)
+        MarkStored(rows_.at(pending[i]), std::move(stored[i]));
     return true;
+}
+
+bool Recordset::Find(std::string_view name, std::string_view text) {
+    if (!open_) return Fail("the recordset is not open");
+    const Column* column = FindColumn(name);
+    if (!column) return Fail("no field named " + std::string(name));
+    const size_t index = static_cast<size_t>(column - def_.columns.data());
+    const std::u16string wanted = Utf8ToUtf16(text);
+    for (current_ = 0; current_ < ids_.size(); ++current_) {
+        Row* row = Current();
+        if (!row) return false;
+        const auto* stored = std::get_if<std::u16string>(&row->values[index]);
+        if (stored && EqualsIgnoringCase(*stored, wanted)) return true;
+    }
+    return false;
 }
 
 }  // namespace qinghe::store

@@ -33,8 +33,10 @@
 // it reads their values in windows of rows as they become current, the first window already in
 // Open(), so a recordset of any size costs little memory. A row that another program deletes
 // after Open() and before its window is read reads as empty. AddNew() starts a new row, SetField()
-// changes the current (or new) row, Update() stores it. Updates are optimistic: when another
-// program changed or deleted the row since it was read, Update() fails and nothing is written.
+// changes the current (or new) row, Update() stores it, or UpdateBatch() stores every changed row
+// at once (a search writes its few dozen goods in one transaction). Updates are optimistic: when
+// another program changed or deleted the row since it was read, Update() fails and nothing is
+// written.
 //
 // Concurrency and crashes. Every call that reads holds the file's shared lock while it reads, and
 // every call that writes (Update, Execute) holds the exclusive lock for one transaction, so two
@@ -122,6 +124,13 @@ class Recordset {
     bool SetField(std::string_view name, const DateTime& value);
     // Stores the current row's changes.
     bool Update();
+    // Stores the changes of every changed or new row in one transaction, new rows in the order
+    // they were added: all of them, or none (with LastError set) when one cannot be stored.
+    bool UpdateBatch();
+    // Makes the first row (new rows included) whose text field `name` equals `text` current,
+    // letters compared without regard to case as `=` compares them; false, with no current row,
+    // when there is none.
+    bool Find(std::string_view name, std::string_view text);
 
     const std::string& LastError() const { return lastError_; }
 
@@ -151,6 +160,11 @@ class Recordset {
     // The current row's value of a field and its column, or nothing (with LastError set).
     std::optional<std::pair<const Value*, const Column*>> Field(std::string_view name);
     bool Set(std::string_view name, Value value);
+    // Writes the row at `position` through `table`: the values it was stored with, or nothing
+    // when another program changed or deleted it since it was read (LastError says which).
+    std::optional<std::vector<Value>> Write(Table& table, size_t position, Row& row);
+    // The row as written, once its transaction committed.
+    static void MarkStored(Row& row, std::vector<Value> stored);
     bool Fail(const std::string& reason);
 
     Connection* connection_ = nullptr;

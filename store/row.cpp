@@ -154,6 +154,18 @@ std::optional<bool> RowReader::TextEquals(size_t index, std::u16string_view text
     return equal;
 }
 
+std::optional<bool> RowReader::TextIn(size_t index,
+                                      const std::vector<std::u16string>& sortedFolded) const {
+    const Column& column = def_.columns[index];
+    std::optional<ByteView> field = Field(column);
+    if (!field) return std::nullopt;
+    if (column.type == jet::kText) return JetTextInIgnoringCase(*field, sortedFolded);
+    bool in = false;
+    VisitLongValue(Pages(), *field,
+                   [&](ByteView data) { in = JetTextInIgnoringCase(data, sortedFolded); });
+    return in;
+}
+
 std::vector<Value> RowReader::All() const {
     std::vector<Value> values;
     values.reserve(def_.columns.size());

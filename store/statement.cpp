@@ -73,7 +73,7 @@ std::vector<Token> Tokenize(std::string_view text) {
         } else if (c == '<' && i + 1 < text.size() && text[i + 1] == '>') {
             tokens.push_back({Token::Kind::kSymbol, "<>"});
             i += 2;
-        } else if (c == '=' || c == '*') {
+        } else if (c == '=' || c == '*' || c == '(' || c == ')' || c == ',') {
             tokens.push_back({Token::Kind::kSymbol, std::string(1, c)});
             ++i;
         } else {
@@ -91,9 +91,9 @@ bool SameWord(std::string_view a, std::string_view b) {
            });
 }
 
-const char* const kKeywords[] = {"where",  "and",    "order",  "by",   "asc",    "desc",  "like",
-                                 "update", "set",    "delete", "from", "true",   "false", "or",
-                                 "not",    "select", "insert", "into", "values", "is",    "null"};
+const char* const kKeywords[] = {
+    "where", "and",   "order", "by",  "asc",    "desc",   "like", "update", "set", "delete", "from",
+    "true",  "false", "or",    "not", "select", "insert", "into", "values", "is",  "null",   "in"};
 
 class Parser {
   public:
@@ -220,8 +220,17 @@ class Parser {
                 condition.op = Condition::Operator::kNotEqual;
             } else if (AcceptWord("like")) {
                 condition.op = Condition::Operator::kLike;
+            } else if (AcceptWord("in")) {
+                condition.op = Condition::Operator::kIn;
+                ExpectSymbol("(");
+                do {
+                    condition.values.push_back(ParseLiteral());
+                } while (AcceptSymbol(","));
+                ExpectSymbol(")");
+                conditions.push_back(std::move(condition));
+                continue;
             } else {
-                Fail("expected =, <> or like");
+                Fail("expected =, <>, like or in");
             }
             condition.value = ParseLiteral();
             if (condition.op == Condition::Operator::kLike &&
@@ -276,6 +285,13 @@ double LiteralNumber(const Literal& literal) {
     return literal.kind == Literal::Kind::kBoolean ? (literal.flag ? -1 : 0) : literal.number;
 }
 
+std::u16string FoldedText(std::u16string_view text) {
+    std::u16string folded(text);
+    for (char16_t& c : folded)
+        c = FoldCase(c);
+    return folded;
+}
+
 [[noreturn]] void Mismatch(const Column& column) {
     throw StoreError("data type mismatch: column " + column.name + " compared with another type");
 }
@@ -317,14 +333,24 @@ RowFilter::RowFilter(const TableDef& def, const std::vector<Condition>& conditio
         test.op = condition.op;
         test.column = FindColumn(def, condition.column, &test.index);
         const Column& column = test.column;
+        const bool isIn = condition.op == Condition::Operator::kIn;
+        const std::vector<Literal> single{condition.value};
+        const std::vector<Literal>& literals = isIn ? condition.values : single;
         if (column.IsTextual()) {
-            if (condition.value.kind != Literal::Kind::kText) Mismatch(column);
             test.isText = true;
+            for (const Literal& literal : literals) {
+                if (literal.kind != Literal::Kind::kText) Mismatch(column);
+                if (isIn) test.foldedTexts.push_back(FoldedText(literal.text));
+            }
+            std::sort(test.foldedTexts.begin(), test.foldedTexts.end());
             test.text = condition.value.text;
         } else if (IsNumeric(column)) {
-            if (condition.value.kind == Literal::Kind::kText) Mismatch(column);
             if (condition.op == Condition::Operator::kLike)
                 throw StoreError("like is supported on text columns only");
+            for (const Literal& literal : literals) {
+                if (literal.kind == Literal::Kind::kText) Mismatch(column);
+                if (isIn) test.numbers.push_back(LiteralNumber(literal));
+            }
             test.number = LiteralNumber(condition.value);
         } else {
             throw StoreError("column " + column.name + " cannot be compared");
@@ -339,6 +365,10 @@ bool RowFilter::Matches(const RowReader& row) const {
         if (test.isText && test.op == Condition::Operator::kLike) {
             if (!row.Text(test.index, text_)) return false;
             match = Like(text_, test.text);
+        } else if (test.isText && test.op == Condition::Operator::kIn) {
+            std::optional<bool> in = row.TextIn(test.index, test.foldedTexts);
+            if (!in) return false;
+            match = *in;
         } else if (test.isText) {
             std::optional<bool> equal = row.TextEquals(test.index, test.text);
             if (!equal) return false;
@@ -346,8 +376,13 @@ bool RowFilter::Matches(const RowReader& row) const {
         } else {
             Value value = row.Get(test.index);
             if (IsNull(value)) return false;
-            match = (NumberOf(test.column, value) == test.number) ==
-                    (test.op == Condition::Operator::kEqual);
+            const double number = NumberOf(test.column, value);
+            if (test.op == Condition::Operator::kIn) {
+                match = std::find(test.numbers.begin(), test.numbers.end(), number) !=
+                        test.numbers.end();
+            } else {
+                match = (number == test.number) == (test.op == Condition::Operator::kEqual);
+            }
         }
         if (!match) return false;
     }

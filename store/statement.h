@@ -5,7 +5,8 @@
 // Statements:
 //   update T set C = LITERAL where COND {and COND}
 //   delete [*] from T where COND {and COND}
-// where COND is `C = LITERAL`, `C <> LITERAL` or `C like "PATTERN"`, and a LITERAL is a text in
+// where COND is `C = LITERAL`, `C <> LITERAL`, `C like "PATTERN"` or `C in (LITERAL {, LITERAL})`
+// (equal to any of them), and a LITERAL is a text in
 // double quotes (a double quote inside doubled), a number, true or false. Keywords and names are
 // case-insensitive; any amount of blank separates words. Anything else is refused with the reason,
 // never guessed at; so are comparisons Jet would refuse (text against number and the like).
@@ -33,10 +34,11 @@ struct Literal {
 };
 
 struct Condition {
-    enum class Operator { kEqual, kNotEqual, kLike };
+    enum class Operator { kEqual, kNotEqual, kLike, kIn };
     std::string column;
     Operator op = Operator::kEqual;
-    Literal value;
+    Literal value;                // all but `in`
+    std::vector<Literal> values;  // `in`
 };
 
 struct Ordering {
@@ -82,6 +84,9 @@ class RowFilter {
         std::u16string text;  // text comparisons (pattern for like)
         double number = 0;    // other comparisons
         bool isText = false;
+        // `in`: the texts with their letters folded to one case, sorted, or the numbers.
+        std::vector<std::u16string> foldedTexts;
+        std::vector<double> numbers;
     };
     std::vector<Test> tests_;
     mutable std::u16string text_;  // a buffer the texts compared are decoded into

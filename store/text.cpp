@@ -1,5 +1,7 @@
 #include "store/text.h"
 
+#include <algorithm>
+
 namespace qinghe::store {
 
 namespace {
@@ -70,6 +72,38 @@ bool JetTextEqualsIgnoringCase(ByteView stored, std::u16string_view text) {
         return true;
     });
     return agreed && matched == text.size();
+}
+
+bool JetTextInIgnoringCase(ByteView stored, const std::vector<std::u16string>& sortedFolded) {
+    // [first, last) are the texts that agree with what was decoded so far; sorted, they keep
+    // agreeing in one run, the shortest first.
+    auto first = sortedFolded.begin();
+    auto last = sortedFolded.end();
+    if (first == last) return false;
+    size_t at = 0;
+    const bool agreed = ForEachJetCharacter(stored, [&](char16_t c) {
+        const char16_t folded = FoldCase(c);
+        // Texts that share a beginning (the addresses of one shop) agree at once.
+        const std::u16string& lowest = *first;
+        const std::u16string& highest = *(last - 1);
+        if (lowest.size() > at && highest.size() > at && lowest[at] == folded &&
+            highest[at] == folded) {
+            ++at;
+            return true;
+        }
+        // A text that ends here sorts before any that goes on.
+        auto below = [&](const std::u16string& text, char16_t wanted) {
+            return text.size() <= at || text[at] < wanted;
+        };
+        auto above = [&](char16_t wanted, const std::u16string& text) {
+            return text.size() > at && wanted < text[at];
+        };
+        first = std::lower_bound(first, last, folded, below);
+        last = std::upper_bound(first, last, folded, above);
+        ++at;
+        return first != last;
+    });
+    return agreed && first != last && first->size() == at;
 }
 
 Bytes EncodeJetText(std::u16string_view text, bool compress) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/bytes.h"
 
@@ -17,6 +18,11 @@ void DecodeJetText(ByteView stored, std::u16string& text);
 // Whether a stored text value equals `text` without regard to letter case (as
 // EqualsIgnoringCase), decoded only as far as the two agree.
 bool JetTextEqualsIgnoringCase(ByteView stored, std::u16string_view text);
+// Whether a stored text value equals one of `sortedFolded` without regard to letter case, where
+// `sortedFolded` holds texts with their letters folded (FoldCase), in ascending order. Decoded only
+// as far as it agrees with one of them, so that a row costs about one comparison however many
+// texts there are.
+bool JetTextInIgnoringCase(ByteView stored, const std::vector<std::u16string>& sortedFolded);
 
 // Encodes for storage. With `compress`, the compressed form is used when it is shorter; it is
 // never used for text over 1024 characters or with a character whose low byte is zero, which the

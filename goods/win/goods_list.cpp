@@ -22,6 +22,7 @@ using forms::EventDetail;
 using namespace goods_page;
 constexpr int kStatusProgress = 1;
 constexpr int kStatusCount = 2;
+constexpr ULONGLONG kProgressRepaintMs = 100;
 
 }  // namespace
 
@@ -103,11 +104,14 @@ void GoodsList::ReloadGoodsList() {
 
 void GoodsList::FillGoodsList() {
     forms::ListViewControl list = List();
+    const forms::ListRedrawPause pause(list.Handle());
     list.DeleteAllItems();
     state_.LoadProgress = 0;
     const int count = recordset_.RecordCount();
+    list.ReserveItems(count);
     SetStatus(kStatusCount, GoodsCountText(count));
     std::string shownProgress;
+    ULONGLONG progressShownAt = GetTickCount64();
     for (int i = 1; i <= count; ++i) {
         GoodsRow row;
         row.id = recordset_.FieldInt32("id");
@@ -123,12 +127,16 @@ void GoodsList::FillGoodsList() {
         for (size_t column = 1; column < cells.size(); ++column)
             list.SetCell(item, static_cast<int>(column), Utf8ToWide(cells[column]));
 
-        // The whole percentage changes at most a hundred times, however many rows there are;
-        // the status band is repainted only then.
+        // The status band is painted anew for each whole percentage at most, and no more often
+        // than the eye follows: painting it for every row of a short list took longer than
+        // filling the list. The last percentage is always shown.
         std::string progress = AdvanceProgress(state_, kFillProgressLead, i, count);
-        if (progress != shownProgress) {
+        const ULONGLONG now = GetTickCount64();
+        if (progress != shownProgress &&
+            (i == count || now - progressShownAt >= kProgressRepaintMs)) {
             SetStatus(kStatusProgress, progress);
             shownProgress = std::move(progress);
+            progressShownAt = now;
         }
         recordset_.Next();
     }

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "forms/bounded_fetch.h"
+#include "goods/found_goods.h"
 #include "goods/goods_query.h"
 #include "goods/goods_texts.h"
 #include "goods/load_progress.h"
@@ -132,38 +133,25 @@ bool GoodsSearch::SearchPaipai(const std::wstring& searchText) {
     const std::vector<PaipaiItemTexts> items =
         ReadPaipaiAnswer(ReadWholeFile(answerFile_).value_or(std::string()));
 
-    const std::string owner = WideToUtf8(memberId_);
-    const int count = static_cast<int>(items.size());
-    std::string shownProgress;
-    for (int i = 1; i <= count; ++i) {
-        const PaipaiItemTexts& item = items[i - 1];
+    std::vector<FoundGoods> found;
+    found.reserve(items.size());
+    for (const PaipaiItemTexts& item : items) {
         const PaipaiGoodsValues values = GoodsValuesOf(item);
-        if (connection_.Open(databasePath_, Vendor().databasePassword.Reveal())) {
-            recordset_.ClearFilter();
-            recordset_.Bind(connection_);
-            recordset_.Open(GoodsUpsertSource(item.link));
-            if (recordset_.RecordCount() == 0) recordset_.AddNew();
-            recordset_.SetField("tp", item.picture);
-            recordset_.SetField("title", item.title);
-            recordset_.SetField("q1", values.price);
-            recordset_.SetField("q2", values.rebate);
-            recordset_.SetField("q3", values.discounted);
-            recordset_.SetField("sc", ToSalesCount(values.sales));
-            recordset_.SetField("ttime", serverTime);
-            recordset_.SetField("url", item.link);
-            recordset_.SetField("username", owner);
-            recordset_.Update();
-            recordset_.Close();
-        }
-        // Repainted only when the whole percentage moves on.
-        std::string progress = AdvanceProgress(state_, kSearchProgressLead, i, count);
-        if (progress != shownProgress) {
-            SetProgressStatus(Utf8ToWide(progress));
-            shownProgress = std::move(progress);
-        }
+        found.push_back({item.link, item.picture, item.title, values.price, values.rebate,
+                         values.discounted, ToSalesCount(values.sales)});
     }
-    const std::string done = ProgressText(kSearchProgressLead, 100, state_.ProgressSuffix);
-    if (done != shownProgress) SetProgressStatus(Utf8ToWide(done));
+    // One connection and one transaction for the whole answer: opening the file and scanning the
+    // goods table once per item made a search of 40 goods take seconds.
+    if (!found.empty() && connection_.Open(databasePath_, Vendor().databasePassword.Reveal())) {
+        recordset_.ClearFilter();
+        recordset_.Bind(connection_);
+        StoreFoundGoods(recordset_, found, WideToUtf8(memberId_), serverTime);
+        recordset_.Close();
+    }
+    // The answer is written at once, so the progress goes straight to its end.
+    const int count = static_cast<int>(found.size());
+    if (count > 0) AdvanceProgress(state_, kSearchProgressLead, count, count);
+    SetProgressStatus(Utf8ToWide(ProgressText(kSearchProgressLead, 100, state_.ProgressSuffix)));
     RemoveFile(answerFile_);
     return true;
 }

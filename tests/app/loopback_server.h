@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,12 @@ class LoopbackServer {
     void Answer(const std::string& pathAndQuery, std::string rawAnswer) {
         std::lock_guard lock(mutex_);
         answers_[pathAndQuery] = std::move(rawAnswer);
+    }
+    // The answer for every path that has none of its own (instead of a 404): for requests whose
+    // query changes each time, such as a signed search.
+    void AnswerOtherPaths(std::string rawAnswer) {
+        std::lock_guard lock(mutex_);
+        otherPaths_ = std::move(rawAnswer);
     }
     // A 200 answer with `body` and its length.
     static std::string Ok(const std::string& body, const std::string& type = "text/plain") {
@@ -109,9 +116,15 @@ class LoopbackServer {
             std::lock_guard lock(mutex_);
             requests_.push_back(line);
             auto found = answers_.find(path);
-            answer = found != answers_.end() ? found->second
-                                             : "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n"
-                                               "Connection: close\r\n\r\nnot found";
+            if (found != answers_.end()) {
+                answer = found->second;
+            } else if (otherPaths_) {
+                answer = *otherPaths_;
+            } else {
+                answer =
+                    "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\n"
+                    "not found";
+            }
         }
         size_t sent = 0;
         while (sent < answer.size()) {
@@ -131,6 +144,7 @@ class LoopbackServer {
     std::thread thread_;
     mutable std::mutex mutex_;
     std::map<std::string, std::string> answers_;
+    std::optional<std::string> otherPaths_;
     std::vector<std::string> requests_;
 };
 

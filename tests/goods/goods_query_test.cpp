@@ -29,8 +29,6 @@ TEST(GoodsQuery, ClausesHaveTheirFixedForms) {
         GoodsListSource("12345", " and zc=true", TitleFilterClause("女装"), " order by q1 desc"),
         "list_mocang where username=\"12345\" and zc=true and title like \"%女装%\" order "
         "by q1 desc");
-    EXPECT_EQ(GoodsUpsertSource("http://x/item?id=1&a=b"),
-              "list_mocang where url=\"http://x/item?id=1&a=b\"");
     EXPECT_EQ(MarkFavouriteStatement("17"), "update  list_mocang set zc=true where id=17");
     EXPECT_EQ(DeleteGoodsStatement("17"), "delete * from list_mocang where id=17");
     // A cell that is not a row id gives no statement at all.
@@ -124,7 +122,8 @@ class GoodsStore : public ::testing::Test {
         for (const Goods& g : goods) {
             store::Recordset rows;
             rows.Bind(connection_);
-            ASSERT_TRUE(rows.Open(GoodsUpsertSource(std::string("http://u/") + g.title)));
+            ASSERT_TRUE(rows.Open("list_mocang where url=" +
+                                  store::QuoteText(std::string("http://u/") + g.title)));
             ASSERT_EQ(rows.RecordCount(), 0);
             rows.AddNew();
             rows.SetField("title", g.title);

@@ -377,6 +377,47 @@ TEST_F(ConnectionTest, UpdateFailsWhenAnotherUserChangedTheRow) {
     EXPECT_FALSE(theirs.Update());
 }
 
+TEST_F(ConnectionTest, ABatchIsStoredWholeOrNotAtAll) {
+    StoreGoods("u1", "a", 1);
+    StoreGoods("u2", "b", 2);
+    Recordset batch;
+    batch.Bind(connection_);
+    ASSERT_TRUE(batch.Open("list_mocang where url in (\"U2\", \"u1\", \"u9\") order by url"));
+    ASSERT_EQ(batch.RecordCount(), 2);
+    ASSERT_TRUE(batch.Find("url", "U2"));  // letters compared without regard to case
+    EXPECT_EQ(batch.FieldText("title"), "b");
+    EXPECT_FALSE(batch.Find("url", "u9"));
+    EXPECT_TRUE(batch.AtEnd());
+    ASSERT_TRUE(batch.AddNew());
+    batch.SetField("url", "u9");
+    batch.SetField("title", "new");
+    ASSERT_TRUE(batch.Find("url", "u9"));  // new rows are found too
+    ASSERT_TRUE(batch.Find("url", "u1"));
+    batch.SetField("title", "a2");
+
+    // Another user deletes a row of the batch first: nothing of it is written.
+    Connection second;
+    ASSERT_TRUE(second.Open(path_, kPassword));
+    ASSERT_EQ(second.Execute("delete * from list_mocang where url=\"u1\""), 1);
+    EXPECT_FALSE(batch.UpdateBatch());
+    EXPECT_EQ(batch.LastError(), "the row was deleted by another user");
+    EXPECT_EQ(Titles(""), (std::vector<std::string>{"b"}));
+
+    // Without the stale row, the rest goes in one transaction and the new row gets its id.
+    ASSERT_TRUE(batch.Open("list_mocang where url in (\"u2\")"));
+    ASSERT_TRUE(batch.AddNew());
+    batch.SetField("url", "u3");
+    batch.SetField("title", "c");
+    batch.SetField("username", "12345");
+    ASSERT_TRUE(batch.Find("url", "u2"));
+    batch.SetField("title", "b2");
+    ASSERT_TRUE(batch.UpdateBatch()) << batch.LastError();
+    ASSERT_TRUE(batch.Find("url", "u3"));
+    EXPECT_EQ(batch.FieldInt32("id"), 3);
+    EXPECT_TRUE(batch.UpdateBatch());  // nothing left to store
+    EXPECT_EQ(List(""), (std::vector<std::pair<int, std::string>>{{2, "b2"}, {3, "c"}}));
+}
+
 // More rows than a recordset reads at a time, with addresses long enough to live on long-value
 // pages, so that walking the recordset reads many windows and forgets many pages on the way.
 TEST_F(ConnectionTest, LargeRecordsetsReadEveryRowInOrderWindowByWindow) {

@@ -2,6 +2,9 @@
 // a reason; quoting keeps spliced values inside their literal; like and pinyin order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "store/collation.h"
 #include "store/statement.h"
 #include "store/text.h"
@@ -27,6 +30,9 @@ TEST(Statement, AcceptsTheClientsSourcesAndStatements) {
         "list_mocang where username=\"12345\" order by sc asc",
         "LIST_MOCANG WHERE USERNAME = \"1\" AND ZC <> TRUE ORDER BY TITLE DESC",
         "list_mocang",
+        "list_mocang where url in (\"http://a\")",
+        "list_mocang where url IN(\"a\",\"b\" , \"c\") and username=\"1\"",
+        "list_mocang where id in (1, 2, -3) order by title",
     };
     for (const char* source : sources)
         EXPECT_NO_THROW(ParseSource(source)) << source;
@@ -73,6 +79,11 @@ TEST(Statement, RefusesEverythingElseWithAReason) {
         "list_mocang order by",
         "list_mocang where (id=1)",
         "[list_mocang] where id=1",
+        "list_mocang where url in ()",
+        "list_mocang where url in (\"a\",)",
+        "list_mocang where url in \"a\"",
+        "list_mocang where url in (\"a\"",
+        "list_mocang where url in (\"a\" \"b\")",
         "",
     };
     for (const char* source : sources) {
@@ -174,6 +185,51 @@ TEST(Collation, StoredTextsCompareAsTheirDecodedTexts) {
     }
 }
 
+TEST(Collation, StoredTextsAreFoundAmongManyAsAmongOne) {
+    // Texts sharing long beginnings, prefixes of each other, and differing only in case.
+    std::vector<std::u16string> wanted = {
+        u"http://buy.example/item?id=1",
+        u"http://buy.example/item?id=10",
+        u"http://buy.example/item?id=12",
+        u"HTTP://buy.example/item?id=2&X",
+        u"韩版T恤",
+        u"韩版",
+        u"",
+        u"http://buy.example/item?id=1",
+    };
+    const std::u16string stored[] = {
+        u"http://buy.example/item?id=1",
+        u"http://BUY.example/item?id=10",
+        u"http://buy.example/item?id=",
+        u"http://buy.example/item?id=11",
+        u"http://buy.example/item?id=2&x",
+        u"http://buy.example/item?id=2",
+        u"韩版t恤",
+        u"韩",
+        u"韩版T恤 ",
+        u"",
+        u"z",
+    };
+    std::vector<std::u16string> sorted;
+    for (const std::u16string& text : wanted) {
+        std::u16string folded = text;
+        for (char16_t& c : folded)
+            c = FoldCase(c);
+        sorted.push_back(folded);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (const std::u16string& text : stored) {
+        const bool expected = std::any_of(wanted.begin(), wanted.end(), [&](const auto& one) {
+            return EqualsIgnoringCase(text, one);
+        });
+        for (bool compress : {true, false}) {
+            EXPECT_EQ(JetTextInIgnoringCase(EncodeJetText(text, compress), sorted), expected)
+                << Utf16ToUtf8(text) << " " << compress;
+        }
+    }
+    EXPECT_FALSE(JetTextInIgnoringCase(EncodeJetText(u"", false), {}));
+}
+
 TEST(Collation, ChineseKeysAreTheGbkBytesOfEveryCharacter) {
     // The keys come from a table filled a block of characters at a time; each character must
     // still give exactly its own GBK bytes ('?' where GBK has none), letters folded.
@@ -183,7 +239,8 @@ TEST(Collation, ChineseKeysAreTheGbkBytesOfEveryCharacter) {
         std::string middle = Utf8ToGbk(Utf16ToUtf8(text.substr(1, 1)));
         if (middle.size() == 1 && middle[0] >= 'a' && middle[0] <= 'z') middle[0] -= 32;
         std::string expected = "X" + middle + "Y";
-        ASSERT_EQ(SortKey(jet::kSortChinesePrc, text), expected) << "U+" << std::hex << static_cast<uint32_t>(c);
+        ASSERT_EQ(SortKey(jet::kSortChinesePrc, text), expected)
+            << "U+" << std::hex << static_cast<uint32_t>(c);
     }
     // Characters beyond GBK's reach, paired or not, count as one '?' each.
     EXPECT_EQ(SortKey(jet::kSortChinesePrc, u"a\U0001F600b"), "A?B");

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/client_database.h"
+#include "goods/found_goods.h"
 #include "store/connection.h"
 #include "store/create.h"
 #include "store/database.h"
@@ -165,8 +166,16 @@ int RunSqlite(const std::string& path) {
     return 0;
 }
 
-// A search writing its goods the way the client does, one recordset per item: half of them are
-// already stored (updated in place), half are new. Prints the milliseconds the writes took.
+// This process's processor time so far: the wall time of a write includes flushing the journal
+// and the file to the disk, which on a busy machine can outweigh the work itself.
+double ProcessorMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A search writing its goods the way the client does: half of them are already stored (updated in
+// place), half are new. Prints the milliseconds the writes took.
 int RunUpsert(const std::string& path, int rows) {
     std::mt19937 random(7);
     std::vector<Goods> found;
@@ -182,34 +191,25 @@ int RunUpsert(const std::string& path, int rows) {
         Goods g = MakeGoods(again, number);
         if (auto it = stored.find(number); it != stored.end()) found[it->second].url = g.url;
     }
+    std::vector<qinghe::FoundGoods> goods;
+    for (const Goods& g : found)
+        goods.push_back({g.url, g.tp, g.title, g.q1, g.q2, g.q1 - g.q2, g.sc});
     auto start = std::chrono::steady_clock::now();
+    const double startCpu = ProcessorMs();
     Connection connection;
     if (!connection.Open(path, kPassword)) return 1;
-    int added = 0;
-    for (const Goods& g : found) {
-        Recordset goods;
-        goods.ClearFilter();
-        goods.Bind(connection);
-        if (!goods.Open("list_mocang where url=" + QuoteText(g.url))) return 1;
-        if (goods.RecordCount() == 0) {
-            goods.AddNew();
-            ++added;
-        }
-        goods.SetField("tp", g.tp);
-        goods.SetField("title", g.title);
-        goods.SetField("q1", g.q1);
-        goods.SetField("q2", g.q2);
-        goods.SetField("q3", g.q1 - g.q2);
-        goods.SetField("sc", int32_t{g.sc});
-        goods.SetField("ttime", DateTime{2012, 6, 2, 9, 30, 0});
-        goods.SetField("url", g.url);
-        goods.SetField("username", kMember);
-        if (!goods.Update()) return 1;
-        goods.Close();
-    }
+    Recordset recordset;
+    recordset.Bind(connection);
+    if (!qinghe::StoreFoundGoods(recordset, goods, kMember, DateTime{2012, 6, 2, 9, 30, 0}))
+        return 1;
     auto end = std::chrono::steady_clock::now();
-    if (added != kUpsertGoods / 2) return 1;
-    std::printf("%.1f\n", std::chrono::duration<double, std::milli>(end - start).count());
+    const double cpu = ProcessorMs() - startCpu;
+    recordset.Close();
+    // Half of the goods were stored before: the table grew by the other half.
+    Recordset all;
+    all.Bind(connection);
+    if (!all.Open("list_mocang") || all.RecordCount() != rows + kUpsertGoods / 2) return 1;
+    std::printf("%.1f %.1f\n", std::chrono::duration<double, std::milli>(end - start).count(), cpu);
     return 0;
 }
 
@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
     struct Line {
         int rows;
         Measure store, mdbExport, sql, storeExport;
-        double upsert;
+        double upsert, upsertCpu;
     };
     std::vector<Line> lines;
     for (int rows : sizes) {
@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
             fs::copy_file(newMdb, mdb, fs::copy_options::overwrite_existing);
         }
         int runs = rows >= 1000000 ? 1 : 3;
-        Line line{rows, {}, {}, {}, {}, 0};
+        Line line{rows, {}, {}, {}, {}, 0, 0};
         line.store = Best({self, "--run-store", mdb}, runs);
         line.mdbExport = Best({"mdb-export", mdb, "list_mocang"}, runs);
         line.sql = Best({self, "--run-sqlite", sqlite}, runs);
@@ -335,8 +335,8 @@ int main(int argc, char** argv) {
             Best({QINGHE_STORE_TOOL, "--password", kPassword, "export", mdb, "list_mocang"}, runs);
         fs::path copy = scratch / "upsert.mdb";
         fs::copy_file(mdb, copy, fs::copy_options::overwrite_existing);
-        line.upsert =
-            std::atof(Spawn({self, "--run-upsert", copy, std::to_string(rows)}).output.c_str());
+        const std::string upsert = Spawn({self, "--run-upsert", copy, std::to_string(rows)}).output;
+        std::sscanf(upsert.c_str(), "%lf %lf", &line.upsert, &line.upsertCpu);
         lines.push_back(line);
     }
     fs::remove_all(scratch);
@@ -357,14 +357,16 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "\n| goods rows | qinghe-store export | mdb-export | export / mdb-export (time) | "
-        "export / mdb-export (peak memory) | upsert of %d goods (half new) |\n"
+        "export / mdb-export (peak memory) | upsert of %d goods (half new), wall (processor); goal "
+        "< 50 "
+        "ms |\n"
         "|---|---|---|---|---|---|\n",
         kUpsertGoods);
     for (const Line& l : lines) {
-        std::printf("| %d | %s | %s | %.2f | %.2f | %.1f ms |\n", l.rows,
+        std::printf("| %d | %s | %s | %.2f | %.2f | %.1f ms (%.1f ms) |\n", l.rows,
                     Cell(l.storeExport).c_str(), Cell(l.mdbExport).c_str(),
                     l.storeExport.milliseconds / l.mdbExport.milliseconds,
-                    l.storeExport.peakMegabytes / l.mdbExport.peakMegabytes, l.upsert);
+                    l.storeExport.peakMegabytes / l.mdbExport.peakMegabytes, l.upsert, l.upsertCpu);
     }
     return 0;
 }

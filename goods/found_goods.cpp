@@ -1,0 +1,37 @@
+#include "goods/found_goods.h"
+
+#include "store/statement.h"
+
+namespace qinghe {
+
+std::string FoundGoodsSource(const std::vector<FoundGoods>& goods) {
+    std::string source = "list_mocang where url in (";
+    for (size_t i = 0; i < goods.size(); ++i) {
+        if (i > 0) source += ", ";
+        source += store::QuoteText(goods[i].url);
+    }
+    source += ')';
+    return source;
+}
+
+bool StoreFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>& goods,
+                     const std::string& owner, const DateTime& searchTime) {
+    if (goods.empty()) return true;
+    if (!recordset.Open(FoundGoodsSource(goods))) return false;
+    for (const FoundGoods& found : goods) {
+        // An address twice in one answer finds the row its first appearance added.
+        if (!recordset.Find("url", found.url)) recordset.AddNew();
+        recordset.SetField("tp", found.picture);
+        recordset.SetField("title", found.title);
+        recordset.SetField("q1", found.price);
+        recordset.SetField("q2", found.rebate);
+        recordset.SetField("q3", found.discounted);
+        recordset.SetField("sc", found.sales);
+        recordset.SetField("ttime", searchTime);
+        recordset.SetField("url", found.url);
+        recordset.SetField("username", owner);
+    }
+    return recordset.UpdateBatch();
+}
+
+}  // namespace qinghe

@@ -1,0 +1,36 @@
+// A search's goods written into the local store: each goods address already in the file (any
+// member's; letters compared without regard to case, as the store's `=` compares) has its row
+// overwritten, keeping its id and its favourite mark, and a new address gets a new row. One pass
+// over the goods table finds every address of the search and one transaction writes them all, so
+// that a search costs about the same with a hundred stored goods as with a hundred thousand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/connection.h"
+#include "util/date_time.h"
+
+namespace qinghe {
+
+struct FoundGoods {
+    std::string url;      // the rebate link, the row's key
+    std::string picture;  // tp
+    std::string title;
+    double price = 0;       // q1
+    double rebate = 0;      // q2
+    double discounted = 0;  // q3
+    int32_t sales = 0;      // sc
+};
+
+// The source that finds the stored rows of `urls` (at least one).
+std::string FoundGoodsSource(const std::vector<FoundGoods>& goods);
+
+// Writes `goods` as the rows of `owner`, found at `searchTime`, through `recordset` (bound to an
+// open connection; it is left open on the rows written). False, with the reason in the recordset's
+// LastError(), when nothing was written.
+bool StoreFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>& goods,
+                     const std::string& owner, const DateTime& searchTime);
+
+}  // namespace qinghe
