@@ -214,6 +214,13 @@ class SkinEngine {
     // Message handlers of the window procedure.
     void OnMouseMove(int windowIndex, LPARAM lParam);
     void OnFadeTimer(int windowIndex);
+    void FollowNewSize(SkinWindowRecord& record);
+    static bool FillsScreen(HWND window);
+    void OnDisplayChange(int windowIndex);
+    static bool Fading(const FadeState& fade);
+    // The fade timer runs only while a fade has steps left.
+    static void StartFadeTimer(SkinWindowRecord& record);
+    static void StopFadeTimer(SkinWindowRecord& record);
     void OnMouseLeave(int windowIndex);
     void OnWindowPosChanged(int windowIndex);
 
