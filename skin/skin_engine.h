@@ -194,6 +194,9 @@ class SkinEngine {
 
     // --- Rendering -------------------------------------------------------------------------------
     void RenderWindow(int windowIndex, bool present);
+    // Copies the back buffer over the whole window, the controls' places included: before their
+    // own first paint they would show an empty (black) surface.
+    void PresentUnderControls(int windowIndex);
     void PresentWindow(int windowIndex, HDC target);
 
     // The engine's own values.

@@ -39,6 +39,23 @@ void StartWorkingSetTrim() {
     UniqueKernelHandle thread(CreateThread(nullptr, 0, TrimWorkingSet, nullptr, 0, nullptr));
 }
 
+// A window's DC that reaches under its controls, whatever WS_CLIPCHILDREN says.
+class DcUnderControls {
+  public:
+    explicit DcUnderControls(HWND window)
+        : window_(window), dc_(GetDCEx(window, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS)) {}
+    DcUnderControls(const DcUnderControls&) = delete;
+    DcUnderControls& operator=(const DcUnderControls&) = delete;
+    ~DcUnderControls() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    HDC Get() const { return dc_; }
+
+  private:
+    HWND window_;
+    HDC dc_;
+};
+
 }  // namespace
 
 LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -133,6 +150,9 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             break;
         case WM_WINDOWPOSCHANGED:
             OnWindowPosChanged(index);
+            if (lParam && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW)) {
+                PresentUnderControls(index);
+            }
             break;
         case WM_NOTIFY:
             RepaintAfterTreeNotice(lParam);
@@ -348,6 +368,15 @@ void SkinEngine::InvalidateSkinnedControls(SkinWindowRecord& record) {
     invalidate(record.Trackbars, false);
     invalidate(record.ProgressBars, false);
     invalidate(record.UpDowns, false);
+}
+
+void SkinEngine::PresentUnderControls(int windowIndex) {
+    SkinWindowRecord* r = Record(windowIndex);
+    if (!r || !r->BackDC || r->WholeWindowBuffer) return;
+    DcUnderControls screen(r->Handle);
+    if (!screen.Get()) return;
+    BitBlt(screen.Get(), 0, 0, r->BackDC.Width(), r->BackDC.Height(), r->BackDC.Dc(), 0, 0,
+           SRCCOPY);
 }
 
 void SkinEngine::PresentWindow(int windowIndex, HDC target) {

@@ -1,5 +1,6 @@
 // A skinned window follows every change of its size: maximised, restored, minimised and brought
-// back, its shape and back buffer cover the whole window and its caption buttons take clicks.
+// back, its shape and back buffer cover the whole window and its caption buttons take clicks. Its
+// first frame shows the skin where its controls will be.
 #include <windows.h>
 
 #include "skin/skin_engine.h"
@@ -105,6 +106,24 @@ TEST_F(WindowSizeTest, AClickOnTheMinimisedWindowsStripRestoresIt) {
     EXPECT_FALSE(RecordOf(window).Minimized);
     EXPECT_TRUE(PumpUntil([&] { return CoversWindow(); }));
     EXPECT_EQ(WindowExtent().cx, 320);
+}
+
+TEST_F(SkinTest, TheFirstFrameShowsTheSkinWhereControlsWillBe) {
+    engine->SetSkinImage({.baseColour = RGB(64, 64, 64)});
+    HWND window = MakeWindow(320, 240, WS_CLIPCHILDREN);
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 40, 100, 120, 24, window,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(engine->SkinWindow(window, {}));
+    // Shown, and nothing else: the control has not painted itself yet. What the window's surface
+    // holds where the control will be is what a user sees in the first frame.
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    HDC surface = GetDCEx(window, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);  // under the control too
+    const COLORREF underControl = GetPixel(surface, 100, 112);
+    const COLORREF beside = GetPixel(surface, 200, 112);
+    ReleaseDC(window, surface);
+    EXPECT_GT(Brightness(underControl), 3 * 40) << "an empty (black) box where the control goes";
+    EXPECT_NEAR(Brightness(underControl), Brightness(beside), 30) << "not the skin around it";
 }
 
 }  // namespace
