@@ -41,6 +41,11 @@ void RequestMouseHoverAndLeave(HWND window) {
     TrackMouseEvent(&track);
 }
 
+void KeepTrackingLeave(HWND window) {
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, HOVER_DEFAULT};
+    TrackMouseEvent(&track);
+}
+
 std::wstring ClassNameOf(HWND window) {
     wchar_t name[64]{};
     const int length = GetClassNameW(window, name, 64);

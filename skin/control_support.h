@@ -110,8 +110,12 @@ HWND NearestPanelHost(HWND window);
 // Asks for one WM_MOUSELEAVE when the pointer leaves the control.
 void RequestMouseLeave(HWND control);
 // Asks for one WM_MOUSEHOVER as soon as the pointer rests (a 1 ms hover time) and one
-// WM_MOUSELEAVE when it leaves the window.
+// WM_MOUSELEAVE when it leaves the window. The WM_MOUSEHOVER handler calls KeepTrackingLeave.
 void RequestMouseHoverAndLeave(HWND window);
+// After the hover: goes on waiting for WM_MOUSELEAVE alone. Wine watches the pointer with a timer
+// of the hover time for as long as tracking lasts; left at 1 ms it would wake the program some
+// sixty times a second while the pointer rests on the window.
+void KeepTrackingLeave(HWND window);
 
 // The window class of a window (its text: WindowTextOf in util/window_text.h).
 std::wstring ClassNameOf(HWND window);

@@ -46,6 +46,7 @@ LRESULT NavigationBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             break;
         case WM_MOUSEHOVER:
             mouseInside_ = true;
+            KeepTrackingLeave(window);
             if (Fading(fadeIn_) || Fading(fadeOut_)) StartFadeTimer();
             break;
         case WM_MOUSELEAVE:

@@ -60,6 +60,7 @@ LRESULT SkinPanel::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             break;
         case WM_MOUSEHOVER:
             hovering_ = true;
+            KeepTrackingLeave(window);
             if (onHover_) onHover_();
             break;
         case WM_MOUSELEAVE:

@@ -221,6 +221,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             break;
         case WM_MOUSEHOVER:
             r.MouseInside = true;
+            KeepTrackingLeave(window);
             break;
         case WM_MOUSELEAVE:
             r.MouseInside = false;
