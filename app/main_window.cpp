@@ -53,6 +53,14 @@ constexpr AccountList kAccountLists[] = {
     {kWithdrawalList, &ProgramState::SavedColumnWidths3, 6},
 };
 
+// The pages keep the design's margins at every size (780 × 560: tabs 774 × 384, lists 768 × 322):
+// the tab control stays inside the window and above the status band, and each list inside its
+// page, so that no edge of its frame is cut off.
+constexpr int kTabsWidthMargin = 6;
+constexpr int kTabsHeightMargin = 176;
+constexpr int kListWidthMargin = 6;
+constexpr int kListHeightMargin = 62;
+
 // List fonts by window size, in points.
 constexpr int kNormalListFontPoints = 9;
 constexpr int kWideListFontPoints = 12;
@@ -242,13 +250,14 @@ void MainWindow::OnSizeChanged() {
     const int height = form_.Height();
 
     forms::FormControl& tabs = form_.Control(kPageTabs);
-    tabs.SetWidth(width);
-    tabs.SetHeight(height - 160);
+    tabs.SetWidth(width - kTabsWidthMargin);
+    tabs.SetHeight(height - kTabsHeightMargin);
+    const int tabsWidth = tabs.Place().width;
     const int tabsHeight = tabs.Place().height;
 
     forms::FormControl& goods = form_.Control(kGoodsList);
-    goods.SetWidth(width - 10);
-    goods.SetHeight(tabsHeight - 50);
+    goods.SetWidth(tabsWidth - kListWidthMargin);
+    goods.SetHeight(tabsHeight - kListHeightMargin);
     LayOutColumns(kGoodsList, program.SavedColumnWidths1, kFirstSavedGoodsColumn,
                   kLastSavedGoodsColumn, width);
     goods.AsListView().SetColumnWidth(kGoodsPictureColumn, 0);
@@ -256,7 +265,7 @@ void MainWindow::OnSizeChanged() {
     const int listHeight = goods.Place().height;
     for (const AccountList& list : kAccountLists) {
         forms::FormControl& control = form_.Control(list.name);
-        control.SetWidth(width - 10);
+        control.SetWidth(tabsWidth - kListWidthMargin);
         control.SetHeight(listHeight);
         LayOutColumns(list.name, program.*list.savedWidths, 0, list.lastColumn, width);
     }

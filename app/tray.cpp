@@ -3,12 +3,15 @@
 namespace qinghe {
 
 void ToggleVisibility(HWND window) {
-    if (IsWindowVisible(window)) {
+    // A minimised window counts as visible, yet the user cannot see it (on a display without a
+    // taskbar nothing else would bring it back): the click shows it.
+    if (IsWindowVisible(window) && !IsIconic(window)) {
         ShowWindow(window, SW_HIDE);
-    } else {
-        ShowWindow(window, SW_SHOW);
-        SetForegroundWindow(window);
+        return;
     }
+    ShowWindow(window, SW_SHOW);
+    if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
 }
 
 void BindTrayEvents(forms::Form& window, std::function<void()> popUpMenu) {

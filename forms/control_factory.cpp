@@ -8,20 +8,19 @@
 #include "forms/picture_window.h"
 #include "forms/transparent_label.h"
 #include "forms/web_box.h"
+#include "util/window_subclass.h"
 
 namespace qinghe::forms {
 
 namespace {
 
 constexpr int kDropDownListHeight = 160;  // the open list of a combo box below its field
-constexpr UINT_PTR kContainerSubclassId = 0x51F2;
-constexpr UINT_PTR kListPressSubclassId = 0x51F3;
 
 // Containers (the tab control, group boxes) hand what their children report on to the form, so
 // that a control on a page is handled like one on the window. The tab control also draws only
 // its page area: the pages are chosen by the program, and there are no tabs to click.
-LRESULT CALLBACK ContainerProc(HWND container, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                               DWORD_PTR formWindow) {
+LRESULT CALLBACK ContainerProc(HWND container, UINT message, WPARAM wParam, LPARAM lParam,
+                               std::uintptr_t formWindow) {
     switch (message) {
         case WM_COMMAND:
         case WM_NOTIFY:
@@ -30,11 +29,8 @@ LRESULT CALLBACK ContainerProc(HWND container, UINT message, WPARAM wParam, LPAR
         case WM_CTLCOLORBTN:
         case WM_CTLCOLORLISTBOX:
             return SendMessageW(reinterpret_cast<HWND>(formWindow), message, wParam, lParam);
-        case WM_NCDESTROY:
-            RemoveWindowSubclass(container, ContainerProc, kContainerSubclassId);
-            break;
     }
-    return DefSubclassProc(container, message, wParam, lParam);
+    return CallNextHook(container, message, wParam, lParam);
 }
 
 void PaintPageArea(HWND tab, HDC dc) {
@@ -44,24 +40,21 @@ void PaintPageArea(HWND tab, HDC dc) {
     FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
 }
 
-LRESULT CALLBACK TabPagesProc(HWND tab, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                              DWORD_PTR formWindow) {
+LRESULT CALLBACK TabPagesProc(HWND tab, UINT message, WPARAM wParam, LPARAM lParam,
+                              std::uintptr_t formWindow) {
     switch (message) {
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
         case WM_PRINTCLIENT:
             return AnswerPaint(tab, message, wParam, PaintPageArea);
-        case WM_NCDESTROY:
-            RemoveWindowSubclass(tab, TabPagesProc, id);
-            break;
     }
-    return ContainerProc(tab, message, wParam, lParam, id, formWindow);
+    return ContainerProc(tab, message, wParam, lParam, formWindow);
 }
 
 // The list views report the left press itself (their click notification only follows it).
-LRESULT CALLBACK ListPressProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                               DWORD_PTR formPointer) {
+LRESULT CALLBACK ListPressProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                               std::uintptr_t formPointer) {
     if (message == WM_LBUTTONDOWN) {
         auto* form = reinterpret_cast<Form*>(formPointer);
         if (FormControl* control = form->FindControl(list)) {
@@ -69,10 +62,8 @@ LRESULT CALLBACK ListPressProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
             detail.point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
             form->Dispatch(*control, ControlEvent::Press, detail);
         }
-    } else if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(list, ListPressProc, id);
     }
-    return DefSubclassProc(list, message, wParam, lParam);
+    return CallNextHook(list, message, wParam, lParam);
 }
 
 }  // namespace
@@ -148,8 +139,7 @@ HWND CreateControlWindow(Form& form, const ControlDefinition& definition, HWND c
                 SendMessageW(handle, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&info));
                 ++column;
             }
-            SetWindowSubclass(handle, ListPressProc, kListPressSubclassId,
-                              reinterpret_cast<DWORD_PTR>(&form));
+            AddHook(handle, ListPressProc, reinterpret_cast<std::uintptr_t>(&form));
             break;
         }
         case ControlKind::TabControl: {
@@ -165,8 +155,7 @@ HWND CreateControlWindow(Form& form, const ControlDefinition& definition, HWND c
                 SendMessageW(handle, TCM_INSERTITEMW, page++, reinterpret_cast<LPARAM>(&tab));
             }
             SendMessageW(handle, TCM_SETCURSEL, 0, 0);
-            SetWindowSubclass(handle, TabPagesProc, kContainerSubclassId,
-                              reinterpret_cast<DWORD_PTR>(form.Handle()));
+            AddHook(handle, TabPagesProc, reinterpret_cast<std::uintptr_t>(form.Handle()));
             break;
         }
         case ControlKind::GroupBox:
@@ -174,8 +163,7 @@ HWND CreateControlWindow(Form& form, const ControlDefinition& definition, HWND c
             // bit the skin would put the caption at the right.
             handle = CreateChildWindow(WC_BUTTONW, definition.text, BS_GROUPBOX | BS_LEFT,
                                        WS_EX_CONTROLPARENT, b, container, id);
-            SetWindowSubclass(handle, ContainerProc, kContainerSubclassId,
-                              reinterpret_cast<DWORD_PTR>(form.Handle()));
+            AddHook(handle, ContainerProc, reinterpret_cast<std::uintptr_t>(form.Handle()));
             break;
         case ControlKind::Canvas:
             handle = CreatePictureWindow(container, id, b, PictureFit::StretchOnWhite);

@@ -6,13 +6,12 @@
 
 #include "util/gbk.h"
 #include "util/money.h"
+#include "util/window_subclass.h"
 #include "util/window_text.h"
 
 namespace qinghe::forms {
 
 namespace {
-
-constexpr UINT_PTR kSubclassId = 0x51F1;
 
 bool Accepts(NumberInput kind, wchar_t typed) {
     if (typed < L' ') return true;  // backspace, Ctrl+V, Ctrl+C, Ctrl+X, Ctrl+A …
@@ -21,8 +20,8 @@ bool Accepts(NumberInput kind, wchar_t typed) {
     return kind == NumberInput::Decimal && typed == L'.';
 }
 
-LRESULT CALLBACK FilterProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                            DWORD_PTR data) {
+LRESULT CALLBACK FilterProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
+                            std::uintptr_t data) {
     auto kind = static_cast<NumberInput>(data);
     switch (message) {
         case WM_CHAR:
@@ -30,22 +29,19 @@ LRESULT CALLBACK FilterProc(HWND edit, UINT message, WPARAM wParam, LPARAM lPara
             break;
         case WM_KILLFOCUS:
             if (kind == NumberInput::Decimal) {
-                LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
+                LRESULT result = CallNextHook(edit, message, wParam, lParam);
                 SetWindowTextW(edit, NormalisedDecimalText(WindowTextOf(edit)).c_str());
                 return result;
             }
             break;
-        case WM_NCDESTROY:
-            RemoveWindowSubclass(edit, FilterProc, kSubclassId);
-            break;
     }
-    return DefSubclassProc(edit, message, wParam, lParam);
+    return CallNextHook(edit, message, wParam, lParam);
 }
 
 }  // namespace
 
 void FilterNumberInput(HWND edit, NumberInput kind) {
-    SetWindowSubclass(edit, FilterProc, kSubclassId, static_cast<DWORD_PTR>(kind));
+    AddHook(edit, FilterProc, static_cast<std::uintptr_t>(kind));
 }
 
 std::wstring NormalisedDecimalText(const std::wstring& text) {

@@ -4,13 +4,23 @@
 
 namespace qinghe::imaging {
 
+namespace {
+
+constexpr int kReshowMilliseconds = 500;
+
+}  // namespace
+
 bool Tooltip::Create(HWND owner, bool balloon) {
     const DWORD style = TTS_ALWAYSTIP | (balloon ? TTS_BALLOON : 0);
     window_.Reset(CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, style, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr));
     owner_ = owner;
-    return static_cast<bool>(window_);
+    if (!window_) return false;
+    // While the pointer rests on a tool the control checks every reshow period whether it has
+    // left; the default 100 ms keeps an idle program waking ten times a second.
+    SendMessageW(window_.Get(), TTM_SETDELAYTIME, TTDT_RESHOW, kReshowMilliseconds);
+    return true;
 }
 
 TTTOOLINFOW Tooltip::ToolInfo(UINT id) const {

@@ -16,6 +16,8 @@ packages=(
     libpq-dev postgresql
     # running and testing the Windows client
     wine64 fonts-wine xvfb xauth imagemagick fonts-wqy-zenhei locales
+    # the idle-CPU benchmark puts the pointer on the client's caption
+    xdotool
     # independent Jet reader, benchmarks
     mdbtools wrk nginx-light
     # the installer and the service's Debian package, and their checks

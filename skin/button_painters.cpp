@@ -197,7 +197,7 @@ void SkinCheckAndRadioButtons(SkinEngine& engine, int windowIndex, HWND parent) 
          child = FindWindowExW(parent, child, L"BUTTON", nullptr)) {
         const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
         if ((style | BS_OWNERDRAW) == style) continue;
-        if (IsSubclassedWith(child, ButtonProc)) continue;
+        if (HasHook(child, ButtonProc)) continue;
         const bool checkBox = (style & 0x2) && !(style & 0x4);
         const bool radio = (style & 0x1) && (style & 0x8) && !(style & 0x2) && !(style & 0x4);
         if (!checkBox && !radio) continue;
@@ -221,7 +221,7 @@ void SkinCheckAndRadioButtons(SkinEngine& engine, int windowIndex, HWND parent) 
 LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlOwner owner;
     ButtonRecord* record = ButtonOf(button, owner);
-    if (!record) return CallPreviousProc(button, message, wParam, lParam);
+    if (!record) return CallNextHook(button, message, wParam, lParam);
     const ButtonKind kind = record->Kind;
     const bool selfDrawn = IsSelfDrawn(kind);
 
@@ -258,7 +258,7 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lPa
         case BM_SETCHECK:
         case WM_LBUTTONDOWN:
             if (!selfDrawn) break;
-            CallPreviousProc(button, message, wParam, lParam);
+            CallNextHook(button, message, wParam, lParam);
             if (kind == ButtonKind::RadioButton) {
                 PaintRadioButton(button, kPressedState);
             } else {
@@ -285,8 +285,8 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lPa
             // Dialogs move the default-button style from button to button; a skinned push button
             // takes the flag but stays owner-drawn, or the system would paint it grey again.
             if (kind == ButtonKind::PushButton) {
-                return CallPreviousProc(button, message, (wParam & ~BS_TYPEMASK) | BS_OWNERDRAW,
-                                        lParam);
+                return CallNextHook(button, message, (wParam & ~BS_TYPEMASK) | BS_OWNERDRAW,
+                                    lParam);
             }
             break;
         case WM_MOUSELEAVE:
@@ -294,7 +294,7 @@ LRESULT CALLBACK ButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lPa
             RepaintButton(button, record->HasFocus ? kFocusedState : 0, false);
             break;
     }
-    return CallPreviousProc(button, message, wParam, lParam);
+    return CallNextHook(button, message, wParam, lParam);
 }
 
 // --- Painters -----------------------------------------------------------------------------------

@@ -67,7 +67,7 @@ LRESULT VeiledBrushFor(SkinEngine& engine, HWND control, HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     DeleteControlBrush(control);
     auto hollow = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
-    UniqueBitmap pattern(VeiledPatternBitmap(engine, control));
+    UniqueBitmap pattern = VeiledPatternBitmap(engine, control);
     UniqueBrush brush(pattern ? CreatePatternBrush(pattern.Get()) : nullptr);
     if (!brush) return reinterpret_cast<LRESULT>(hollow);
     SetIntProperty(control, kControlBrushBitmapProperty,

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include "util/win_handles.h"
+
 namespace qinghe::skin {
 
 class SkinEngine;
@@ -25,8 +27,8 @@ void RunDialogControlInstallers(SkinEngine& engine, int windowIndex, HWND dialog
 void DrawOwnerButton(SkinEngine& engine, int windowIndex, const DRAWITEMSTRUCT& item);
 
 // The skin behind `control`'s client area under a white veil of ControlVeilAlpha, in a plain
-// bitmap for a pattern brush. The caller owns the bitmap; null when there is nothing to show.
-HBITMAP VeiledPatternBitmap(SkinEngine& engine, HWND control);
+// bitmap for a pattern brush; empty when there is nothing to show.
+UniqueBitmap VeiledPatternBitmap(SkinEngine& engine, HWND control);
 
 // --- Installers ---------------------------------------------------------------------------------
 // Each visits the direct children of `parent` of its class in z-order and skins the ones it takes;

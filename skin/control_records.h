@@ -25,7 +25,6 @@ enum class ButtonKind : int {
 
 struct ButtonRecord {
     HWND Handle = nullptr;
-    WNDPROC PrevProc = nullptr;
     ButtonKind Kind = ButtonKind::PushButton;
     Bytes Image;  // image button: its icon; four-state button: the normal picture
     Bytes HotImage;
@@ -44,20 +43,17 @@ struct ButtonRecord {
 
 struct EditRecord {
     HWND Handle = nullptr;
-    WNDPROC PrevProc = nullptr;
     bool HasFocus = false;
     bool MouseDown = false;
 };
 
 struct ComboRecord {
     HWND Handle = nullptr;
-    WNDPROC PrevProc = nullptr;
     bool HasFocus = false;
 };
 
 struct ListControlRecord {
     HWND Handle = nullptr;
-    WNDPROC PrevProc = nullptr;
     bool HasFocus = false;
     bool IsHot = false;
     bool ArrowKeyDown = false;
@@ -65,7 +61,6 @@ struct ListControlRecord {
 
 struct HeaderRecord {
     HWND Handle = nullptr;
-    WNDPROC PrevProc = nullptr;
     bool MouseInside = false;
     int HotItem = 0;
     int PaintedHotItem = 0;
@@ -82,7 +77,6 @@ struct StaticRecord {
     HWND Handle = nullptr;
     int ImageAlign = 0;
     int StaticKind = 1;
-    WNDPROC PrevProc = nullptr;
     std::wstring FontFace;
     int FontSize = 0;
     int FontStyle = 0;
@@ -90,7 +84,6 @@ struct StaticRecord {
 
 struct TrackbarRecord {
     HWND Handle = nullptr;
-    WNDPROC PrevProc = nullptr;
     bool Vertical = false;
     int TickMode = 1;
     bool IsHot = false;
@@ -99,13 +92,11 @@ struct TrackbarRecord {
 
 struct ProgressRecord {
     HWND Handle = nullptr;
-    WNDPROC PrevProc = nullptr;
     bool Vertical = false;
 };
 
 struct UpDownRecord {
     HWND Handle = nullptr;
-    WNDPROC PrevProc = nullptr;
     bool IsHot = false;
     int HotHalf = 0;
     bool MouseDown = false;
@@ -124,7 +115,6 @@ struct GroupPanelRecord {
     COLORREF Tint = 0;  // 0 = no tint
     BYTE TintAlpha = 255;
     bool Border = false;
-    WNDPROC PrevProc = nullptr;
     bool Dirty = false;
     bool GroupBox = false;
     bool Painted = true;
@@ -136,7 +126,6 @@ struct GroupPanelRecord {
 
 struct GenericChildRecord {
     HWND Handle = nullptr;
-    WNDPROC PrevProc = nullptr;
     COLORREF KeyColour = 0;
 };
 

@@ -17,13 +17,6 @@ ControlOwner OwnerOf(HWND control, const wchar_t* indexProperty, const wchar_t* 
     return owner;
 }
 
-LRESULT CallPreviousProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
-                         const wchar_t* previousProperty) {
-    auto previous = reinterpret_cast<WNDPROC>(GetIntProperty(control, previousProperty));
-    return previous ? CallWindowProcW(previous, control, message, wParam, lParam)
-                    : DefWindowProcW(control, message, wParam, lParam);
-}
-
 int OwningWindowIndex(SkinEngine& engine, HWND window) {
     for (HWND w = window; w; w = GetParent(w)) {
         if (int index = engine.FindByHandle(w)) return index;
@@ -45,6 +38,11 @@ void RequestMouseLeave(HWND control) {
 
 void RequestMouseHoverAndLeave(HWND window) {
     TRACKMOUSEEVENT track{sizeof track, TME_HOVER | TME_LEAVE, window, 1};
+    TrackMouseEvent(&track);
+}
+
+void KeepTrackingLeave(HWND window) {
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, window, HOVER_DEFAULT};
     TrackMouseEvent(&track);
 }
 

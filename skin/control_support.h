@@ -1,5 +1,5 @@
 // The machinery every kind of skinned control shares: the per-kind control lists of the owning
-// window's record and the subclassing protocol ("Hw_lbID", "Hw_FuID", "Hw_hProc"), finding a
+// window's record and the subclassing protocol ("Hw_lbID", "Hw_FuID"), finding a
 // control's record from inside its window procedure, hover tracking, fonts and text widths, and
 // the background helpers built on SnapshotBackground.
 #pragma once
@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "skin/memory_dc_table.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
 #include "util/win_handles.h"
+#include "util/window_subclass.h"
 #include "util/window_text.h"
 
 namespace qinghe::skin {
@@ -51,24 +53,15 @@ int FindControl(const std::vector<Record>& list, HWND control) {
     return 0;
 }
 
-// Marks the control with its list and window indexes and replaces its window procedure, keeping
-// the previous one in the record and in the control's "previous procedure" property.
+// Marks the control with its list and window indexes and hooks `procedure` into its messages;
+// the procedure passes on what it does not consume with CallNextHook.
 template <typename Record>
 void SubclassControl(Record& record, int index, int windowIndex, WNDPROC procedure,
                      const wchar_t* indexProperty = kIndexProperty,
-                     const wchar_t* ownerProperty = kOwnerIndexProperty,
-                     const wchar_t* previousProperty = kPreviousProcProperty) {
+                     const wchar_t* ownerProperty = kOwnerIndexProperty) {
     SetIntProperty(record.Handle, indexProperty, index);
     SetIntProperty(record.Handle, ownerProperty, windowIndex);
-    record.PrevProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(record.Handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
-    SetIntProperty(record.Handle, previousProperty,
-                   reinterpret_cast<std::intptr_t>(record.PrevProc));
-}
-
-// Whether `control` runs `procedure` already (skinned once, not to be subclassed again).
-inline bool IsSubclassedWith(HWND control, WNDPROC procedure) {
-    return GetWindowLongPtrW(control, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(procedure);
+    AddHook(record.Handle, procedure);
 }
 
 // Calls `visit` with each child of `parent` of the window class `className`.
@@ -107,11 +100,6 @@ Record* RecordOf(HWND control, std::vector<Record> SkinWindowRecord::*list, Cont
     return owner.window ? RecordAt(owner.window->*list, owner.index, control) : nullptr;
 }
 
-// Passes a message on to the procedure the skin replaced (read from the property, as a record
-// may have moved), or to DefWindowProc when there is none.
-LRESULT CallPreviousProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
-                         const wchar_t* previousProperty = kPreviousProcProperty);
-
 // The skinned window (or dialog) that owns `window`: the first window of the table going up
 // through the parents, `window` itself included. 0 when there is none.
 int OwningWindowIndex(SkinEngine& engine, HWND window);
@@ -122,8 +110,12 @@ HWND NearestPanelHost(HWND window);
 // Asks for one WM_MOUSELEAVE when the pointer leaves the control.
 void RequestMouseLeave(HWND control);
 // Asks for one WM_MOUSEHOVER as soon as the pointer rests (a 1 ms hover time) and one
-// WM_MOUSELEAVE when it leaves the window.
+// WM_MOUSELEAVE when it leaves the window. The WM_MOUSEHOVER handler calls KeepTrackingLeave.
 void RequestMouseHoverAndLeave(HWND window);
+// After the hover: goes on waiting for WM_MOUSELEAVE alone. Wine watches the pointer with a timer
+// of the hover time for as long as tracking lasts; left at 1 ms it would wake the program some
+// sixty times a second while the pointer rests on the window.
+void KeepTrackingLeave(HWND window);
 
 // The window class of a window (its text: WindowTextOf in util/window_text.h).
 std::wstring ClassNameOf(HWND window);
@@ -163,11 +155,11 @@ RECT InteriorInWindow(HWND control);
 // both bars the vertical one reaches down over the corner.
 UniqueRegion ScrollBarRegion(HWND control);
 bool HasScrollBar(HWND control);
-// The skin behind the control's client area under a white veil of ControlVeilAlpha. Released
-// with ReleaseMemoryDC; null when no skin lies behind the control.
-HDC VeiledSnapshot(HWND control);
+// The skin behind the control's client area under a white veil of ControlVeilAlpha; empty when no
+// skin lies behind the control.
+BackgroundSnapshot VeiledSnapshot(HWND control);
 // A snapshot of the skin behind the control's whole window rectangle (window coordinates).
-HDC WindowSnapshot(HWND control);
+BackgroundSnapshot WindowSnapshot(HWND control);
 // Copies `source` over `target`, leaving out the colour-key pixels.
 void CopyKeyed(HDC target, int x, int y, int width, int height, HDC source, int sourceX,
                int sourceY, COLORREF key = kColourKey);

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cmath>
+
 #include "imaging/gdiplus.h"
 
 namespace qinghe::skin {
@@ -34,6 +36,13 @@ inline SIZE WindowSize(HWND window) {
 inline RECT ToRect(const Gdiplus::RectF& r) {
     return {static_cast<LONG>(r.X), static_cast<LONG>(r.Y), static_cast<LONG>(r.X + r.Width),
             static_cast<LONG>(r.Y + r.Height)};
+}
+
+// The smallest whole rectangle that holds `r`.
+inline RECT ToWholeRect(const Gdiplus::RectF& r) {
+    return {static_cast<LONG>(std::floor(r.X)), static_cast<LONG>(std::floor(r.Y)),
+            static_cast<LONG>(std::ceil(r.X + r.Width)),
+            static_cast<LONG>(std::ceil(r.Y + r.Height))};
 }
 
 // The pointer position packed in a mouse message: signed 16-bit x and y.

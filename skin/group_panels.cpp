@@ -84,7 +84,7 @@ void RegisterGroupPanel(SkinEngine& engine, HWND window, const GroupPanelOptions
 LRESULT CALLBACK GroupPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlOwner owner;
     GroupPanelRecord* record = PanelOf(panel, owner);
-    if (!record) return CallPreviousProc(panel, message, wParam, lParam);
+    if (!record) return CallNextHook(panel, message, wParam, lParam);
 
     switch (message) {
         case WM_MOVE:
@@ -104,7 +104,7 @@ LRESULT CALLBACK GroupPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM 
             return 1;
         case WM_SHOWWINDOW:
             if (!wParam) break;
-            CallPreviousProc(panel, message, wParam, lParam);
+            CallNextHook(panel, message, wParam, lParam);
             if (ControlOwner again; GroupPanelRecord* shown = PanelOf(panel, again)) {
                 if (shown->Painted) PaintGroupPanel(again.windowIndex, again.index);
             }
@@ -130,7 +130,7 @@ LRESULT CALLBACK GroupPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM 
             }
             break;
     }
-    return CallPreviousProc(panel, message, wParam, lParam);
+    return CallNextHook(panel, message, wParam, lParam);
 }
 
 void PaintGroupPanel(int windowIndex, int panelIndex, std::optional<HDC> target) {

@@ -31,14 +31,14 @@ HeaderRecord* HeaderOf(HWND header, ControlOwner& owner) {
 }
 
 void RegisterList(SkinEngine& engine, int windowIndex, HWND list) {
-    if (IsSubclassedWith(list, ListControlProc)) return;
+    if (HasHook(list, ListControlProc)) return;
     SkinWindowRecord& window = *engine.Record(windowIndex);
     const int index = AppendControl(window.ListControls, list);
     SubclassControl(window.ListControls[index - 1], index, windowIndex, ListControlProc);
 }
 
 void RegisterHeader(SkinEngine& engine, int windowIndex, HWND header) {
-    if (IsSubclassedWith(header, HeaderProc)) return;
+    if (HasHook(header, HeaderProc)) return;
     SkinWindowRecord& window = *engine.Record(windowIndex);
     const int index = AppendControl(window.Headers, header);
     HeaderRecord& record = window.Headers[index - 1];
@@ -79,42 +79,39 @@ VeilPainter VeilPainterOf(HWND list) {
 
 // The old procedure paints into `dc` the way it paints for WM_PRINTCLIENT.
 void PaintInto(HWND control, HDC dc) {
-    CallPreviousProc(control, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    CallNextHook(control, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
 }
 
 void PaintTreeOverVeil(HWND tree) {
     RECT client{};
     GetClientRect(tree, &client);
-    HDC own = SnapshotBackground(tree, client);
+    const BackgroundSnapshot own(tree, client);
     if (!own) return;
     {
         // What the tree leaves unpainted stays key-coloured and lets the veil through.
         UniqueBrush key(CreateSolidBrush(kColourKey));
-        FillRect(own, &client, key.Get());
+        FillRect(own.Get(), &client, key.Get());
     }
-    PaintInto(tree, own);
-    if (HDC veiled = VeiledSnapshot(tree)) {
-        CopyKeyed(veiled, 0, 0, client.right, client.bottom, own, 0, 0);
+    PaintInto(tree, own.Get());
+    if (BackgroundSnapshot veiled = VeiledSnapshot(tree)) {
+        CopyKeyed(veiled.Get(), 0, 0, client.right, client.bottom, own.Get(), 0, 0);
         WindowDc dc(tree);
         ExcludeChildWindows(dc.Get(), tree);
-        BitBlt(dc.Get(), 0, 0, client.right, client.bottom, veiled, 0, 0, SRCCOPY);
-        ReleaseMemoryDC(veiled);
+        BitBlt(dc.Get(), 0, 0, client.right, client.bottom, veiled.Get(), 0, 0, SRCCOPY);
     }
-    ReleaseMemoryDC(own);
 }
 
 void PaintListOverVeil(HWND list) {
-    HDC veiled = VeiledSnapshot(list);
+    BackgroundSnapshot veiled = VeiledSnapshot(list);
     RECT client{};
     GetClientRect(list, &client);
     {
         PaintDc paint(list);
         if (veiled) {
-            PaintInto(list, veiled);
-            BitBlt(paint.Get(), 0, 0, client.right, client.bottom, veiled, 0, 0, SRCCOPY);
+            PaintInto(list, veiled.Get());
+            BitBlt(paint.Get(), 0, 0, client.right, client.bottom, veiled.Get(), 0, 0, SRCCOPY);
         }
     }
-    if (veiled) ReleaseMemoryDC(veiled);
     InvalidateVisibleChildren(list);
 }
 
@@ -180,10 +177,10 @@ void PaintListFrame(int windowIndex, int listIndex, std::optional<bool> hot,
     const int cw = interior.right - interior.left;
     const int ch = interior.bottom - interior.top;
 
-    HDC snapshot = WindowSnapshot(list);
+    BackgroundSnapshot snapshot = WindowSnapshot(list);
     if (!snapshot) return;
     {
-        Gdiplus::Graphics g(snapshot);
+        Gdiplus::Graphics g(snapshot.Get());
         if (IsClass(list, L"ComboLBox") || !HasFrame(list)) {
             g.Clear(Argb(kColourKey));
         } else {
@@ -209,15 +206,14 @@ void PaintListFrame(int windowIndex, int listIndex, std::optional<bool> hot,
     {
         WindowDc dc(list, true);
         ExcludeClipRect(dc.Get(), left, top, left + cw, top + ch);
-        CopyKeyed(dc.Get(), 0, 0, w, h, snapshot, 0, 0);
+        CopyKeyed(dc.Get(), 0, 0, w, h, snapshot.Get(), 0, 0);
     }
-    ReleaseMemoryDC(snapshot);
 }
 
 LRESULT CALLBACK ListControlProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlOwner owner;
     ListControlRecord* record = ListOf(list, owner);
-    if (!record) return CallPreviousProc(list, message, wParam, lParam);
+    if (!record) return CallNextHook(list, message, wParam, lParam);
     const bool transparent = TransparentMode(*owner.engine);
 
     switch (message) {
@@ -295,7 +291,7 @@ LRESULT CALLBACK ListControlProc(HWND list, UINT message, WPARAM wParam, LPARAM 
             if (transparent && record->ArrowKeyDown) InvalidateRect(list, nullptr, FALSE);
             break;
     }
-    return CallPreviousProc(list, message, wParam, lParam);
+    return CallNextHook(list, message, wParam, lParam);
 }
 
 // --- Headers ------------------------------------------------------------------------------------
@@ -427,7 +423,7 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
 LRESULT CALLBACK HeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlOwner owner;
     HeaderRecord* record = HeaderOf(header, owner);
-    if (!record) return CallPreviousProc(header, message, wParam, lParam);
+    if (!record) return CallNextHook(header, message, wParam, lParam);
     auto clearHot = [&] {
         record->MouseInside = false;
         record->HotItem = 0;
@@ -478,7 +474,7 @@ LRESULT CALLBACK HeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lPa
             clearHot();
             break;
     }
-    return CallPreviousProc(header, message, wParam, lParam);
+    return CallNextHook(header, message, wParam, lParam);
 }
 
 }  // namespace qinghe::skin

@@ -20,19 +20,32 @@ int MemoryDCCount();
 // group panel or panel host lies above the control. Released with ReleaseMemoryDC.
 HDC SnapshotBackground(HWND control, const RECT& rect);
 
-// SnapshotBackground for the length of a paint.
+// Owns one SnapshotBackground: for the length of a paint, or as a painter's back buffer.
 class BackgroundSnapshot {
   public:
+    BackgroundSnapshot() = default;
     BackgroundSnapshot(HWND control, const RECT& rect) : dc_(SnapshotBackground(control, rect)) {}
-    BackgroundSnapshot(const BackgroundSnapshot&) = delete;
-    BackgroundSnapshot& operator=(const BackgroundSnapshot&) = delete;
-    ~BackgroundSnapshot() {
+    BackgroundSnapshot(BackgroundSnapshot&& other) noexcept : dc_(other.dc_) {
+        other.dc_ = nullptr;
+    }
+    BackgroundSnapshot& operator=(BackgroundSnapshot&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            dc_ = other.dc_;
+            other.dc_ = nullptr;
+        }
+        return *this;
+    }
+    ~BackgroundSnapshot() { Reset(); }
+    void Reset() {
         if (dc_) ReleaseMemoryDC(dc_);
+        dc_ = nullptr;
     }
     HDC Get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
 
   private:
-    HDC dc_;
+    HDC dc_ = nullptr;
 };
 
 }  // namespace qinghe::skin

@@ -211,7 +211,7 @@ int SkinnedMessageBox(HWND owner, std::wstring_view text, UINT type,
 LRESULT CALLBACK DialogHookProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
         const auto window = reinterpret_cast<HWND>(wParam);
-        if (IsClass(window, kDialogClass) && !GetPropW(window, kPreviousProcProperty)) {
+        if (IsClass(window, kDialogClass) && !HasHook(window, &HandleDialogMessage)) {
             SkinDialog(window);
         }
     }
@@ -254,17 +254,15 @@ bool SkinDialog(HWND dialog) {
     r.Installed = true;
     r.NeedsRender = true;
 
-    r.PrevProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HandleDialogMessage)));
-    SetIntProperty(dialog, kPreviousProcProperty, reinterpret_cast<std::intptr_t>(r.PrevProc));
     SetIntProperty(dialog, kIndexProperty, index);
+    AddHook(dialog, &HandleDialogMessage);
     return true;
 }
 
 LRESULT CALLBACK HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     SkinEngine* engine = SkinEngine::Instance();
     const int index = engine ? engine->IndexOf(dialog) : 0;
-    if (!index) return CallPreviousProc(dialog, message, wParam, lParam);
+    if (!index) return CallNextHook(dialog, message, wParam, lParam);
     SkinWindowRecord& r = *engine->Record(index);
 
     switch (message) {
@@ -299,7 +297,7 @@ LRESULT CALLBACK HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, L
             }
             break;
         case WM_NCDESTROY: {
-            const LRESULT result = CallPreviousProc(dialog, message, wParam, lParam);
+            const LRESULT result = CallNextHook(dialog, message, wParam, lParam);
             fadeStarted = false;
             StopFade(dialog);
             engine->RemoveWindow(dialog);
@@ -328,7 +326,7 @@ LRESULT CALLBACK HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, L
             if (LOWORD(wParam) == UIS_INITIALIZE) return 0;
             break;
     }
-    return CallPreviousProc(dialog, message, wParam, lParam);
+    return CallNextHook(dialog, message, wParam, lParam);
 }
 
 void PaintDialog(HWND dialog) {

@@ -19,6 +19,8 @@
 
 #include "imaging/gdiplus.h"
 #include "imaging/tooltip.h"
+#include "skin/memory_dc_table.h"
+#include "util/window_subclass.h"
 
 namespace qinghe::skin {
 
@@ -128,23 +130,25 @@ class NavigationBar {
     NavigationFade FadeOut() const { return fadeOut_; }
     bool Dirty() const { return dirty_; }
     bool MouseInside() const { return mouseInside_; }
-    HDC BackBuffer() const { return backBuffer_; }
+    bool FadeTimerRunning() const { return fadeTimerOn_; }
+    HDC BackBuffer() const { return backBuffer_.Get(); }
 
   private:
-    static LRESULT CALLBACK EntryPoint(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool ValidItem(int item) const { return item >= 1 && item <= ItemCount(); }
     Gdiplus::RectF ItemRectF(int item) const { return itemRects_[item - 1]; }
     Gdiplus::RectF NextItemRect(int width, int height) const;
-    void ReleaseBackBuffer();
     void ShowPage(int item, bool show);
     void DockPage(HWND page);
     void OnTimer();
+    bool Fading(const NavigationFade& fade) const;
+    void StartFadeTimer();
+    void StopFadeTimer();
     void OnMouseLeave();
     void DrawCaption(Gdiplus::Graphics& graphics, const NavigationItem& item,
                      const Gdiplus::RectF& box);
 
     HWND handle_ = nullptr;
-    WNDPROC prevProc_ = nullptr;
+    WindowHook hook_;
     int itemWidth_ = 0;
     int itemHeight_ = 0;
     int barWidth_ = 0;
@@ -166,7 +170,7 @@ class NavigationBar {
     bool tabMode_ = false;
     int selectedItem_ = 0;
     int shownItem_ = 0;
-    HDC backBuffer_ = nullptr;  // a snapshot of the skin, listed in the memory-DC table
+    BackgroundSnapshot backBuffer_;  // a snapshot of the skin
     imaging::Tooltip tooltip_;
     bool outlineText_ = false;
     bool fontSet_ = false;
@@ -179,6 +183,7 @@ class NavigationBar {
     NavigationFade fadeOut_;
     bool mouseInside_ = false;
     bool mouseDown_ = false;
+    bool fadeTimerOn_ = false;
 };
 
 }  // namespace qinghe::skin

@@ -14,6 +14,7 @@
 #include "imaging/gdiplus.h"
 #include "imaging/image.h"
 #include "skin/memory_canvas.h"
+#include "util/win_handles.h"
 
 namespace qinghe::skin {
 
@@ -29,14 +30,13 @@ inline constexpr std::chrono::milliseconds kShortestFrame{20};
 class PanelAnimation {
   public:
     PanelAnimation(HWND panel, const Bytes& picture, RECT place)
-        : panel_(panel), dc_(GetDC(panel)), image_(picture), place_(place) {
+        : dc_(panel), image_(picture), place_(place) {
         ReadFrames();
     }
     PanelAnimation(const PanelAnimation&) = delete;
     PanelAnimation& operator=(const PanelAnimation&) = delete;
     ~PanelAnimation() {
-        Stop();
-        if (dc_) ReleaseDC(panel_, dc_);
+        Stop();  // before the DC goes
     }
 
     void Start() {
@@ -114,18 +114,17 @@ class PanelAnimation {
     void PaintAnimationFrame(Gdiplus::Bitmap& bitmap) {
         const int width = place_.right - place_.left;
         const int height = place_.bottom - place_.top;
-        if (!dc_ || !frame_ || width <= 0 || height <= 0) return;
+        if (!dc_.Get() || !frame_ || width <= 0 || height <= 0) return;
         BitBlt(frame_.Dc(), 0, 0, width, height, background_.Dc(), 0, 0, SRCCOPY);
         {
             Gdiplus::Graphics graphics(frame_.Dc());
             graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
             graphics.DrawImage(&bitmap, 0, 0, width, height);
         }
-        BitBlt(dc_, place_.left, place_.top, width, height, frame_.Dc(), 0, 0, SRCCOPY);
+        BitBlt(dc_.Get(), place_.left, place_.top, width, height, frame_.Dc(), 0, 0, SRCCOPY);
     }
 
-    HWND panel_;
-    HDC dc_;
+    WindowDc dc_;
     imaging::Image image_;
     UINT frameCount_ = 1;
     std::vector<UINT> delays_;

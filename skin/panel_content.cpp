@@ -70,13 +70,13 @@ void SkinPanel::ChangePicture(int index, std::optional<Bytes> picture, std::opti
 }
 
 void SkinPanel::DrawPicture(int index, Gdiplus::Graphics* graphics, bool intoTarget) {
-    if (index < 1 || index > PictureCount() || !backBuffer_) return;
+    if (index < 1 || index > PictureCount() || !backBuffer_.Get()) return;
     const PanelPicture& p = pictures_[index - 1];
     const RECT rect = PictureRect(p);
     std::optional<Gdiplus::Graphics> own;
     if (!intoTarget || !graphics) {
         RedrawRect(rect);
-        graphics = &own.emplace(backBuffer_);
+        graphics = &own.emplace(backBuffer_.Get());
     }
     imaging::Image image(p.Picture);
     if (image) {
@@ -146,13 +146,13 @@ void SkinPanel::SetLabel(int index, const PanelLabelChanges& changes) {
 }
 
 void SkinPanel::DrawLabel(int index, Gdiplus::Graphics* graphics, bool intoTarget) {
-    if (index < 1 || index > LabelCount() || !backBuffer_) return;
+    if (index < 1 || index > LabelCount() || !backBuffer_.Get()) return;
     const PanelLabel& label = labels_[index - 1];
     const RECT rect = LabelRect(label);
     std::optional<Gdiplus::Graphics> own;
     if (!intoTarget || !graphics) {
         RedrawRect(rect);
-        graphics = &own.emplace(backBuffer_);
+        graphics = &own.emplace(backBuffer_.Get());
     }
     const Gdiplus::RectF box(static_cast<float>(label.X), static_cast<float>(label.Y),
                              static_cast<float>(label.Width), static_cast<float>(label.Height));

@@ -26,7 +26,7 @@ void RegisterEach(SkinEngine& engine, int windowIndex, HWND parent, const wchar_
                   std::vector<Record> SkinWindowRecord::*list, WNDPROC procedure, Fill fill) {
     if (!engine.Settings().SkinControls || !engine.Record(windowIndex)) return;
     ForEachChild(parent, className, [&](HWND control) {
-        if (IsSubclassedWith(control, procedure)) return;
+        if (HasHook(control, procedure)) return;
         auto& records = engine.Record(windowIndex)->*list;
         const int index = AppendControl(records, control);
         Record& record = records[index - 1];
@@ -133,10 +133,10 @@ void PaintTrackbar(int windowIndex, int trackbarIndex) {
     if (record.Vertical && c.bottom - c.top > c.right - c.left)
         c = {c.top, c.left, c.bottom, c.right};
 
-    HDC snapshot = WindowSnapshot(control);
+    BackgroundSnapshot snapshot = WindowSnapshot(control);
     if (!snapshot) return;
     {
-        Gdiplus::Graphics g(snapshot);
+        Gdiplus::Graphics g(snapshot.Get());
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         if (settings.TrackbarFrame) {
             Gdiplus::GraphicsPath outer;
@@ -217,14 +217,13 @@ void PaintTrackbar(int windowIndex, int trackbarIndex) {
                             1.0f);
         }
     }
-    CopyToWindow(control, snapshot, size);
-    ReleaseMemoryDC(snapshot);
+    CopyToWindow(control, snapshot.Get(), size);
 }
 
 LRESULT CALLBACK TrackbarProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlOwner owner;
     TrackbarRecord* record = RecordOf(control, &SkinWindowRecord::Trackbars, owner);
-    if (!record) return CallPreviousProc(control, message, wParam, lParam);
+    if (!record) return CallNextHook(control, message, wParam, lParam);
     auto paint = [&] { PaintTrackbar(owner.windowIndex, owner.index); };
     if (auto answer = AnswerSnapshotPainting(control, message, wParam, lParam, paint)) {
         return *answer;
@@ -248,7 +247,7 @@ LRESULT CALLBACK TrackbarProc(HWND control, UINT message, WPARAM wParam, LPARAM 
             PaintTrackbar(owner.windowIndex, owner.index);
             break;
     }
-    return CallPreviousProc(control, message, wParam, lParam);
+    return CallNextHook(control, message, wParam, lParam);
 }
 
 // --- Progress bars ------------------------------------------------------------------------------
@@ -285,10 +284,10 @@ void PaintProgressBar(int windowIndex, int progressIndex, std::optional<HDC> tar
     const auto W = static_cast<float>(size.cx);
     const auto H = static_cast<float>(size.cy);
 
-    HDC snapshot = WindowSnapshot(control);
+    BackgroundSnapshot snapshot = WindowSnapshot(control);
     if (!snapshot) return;
     {
-        Gdiplus::Graphics g(snapshot);
+        Gdiplus::Graphics g(snapshot.Get());
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         Gdiplus::GraphicsPath outer;
         AddRoundRect(outer, 0, 0, W - 1, H - 1, 5);
@@ -321,19 +320,18 @@ void PaintProgressBar(int windowIndex, int progressIndex, std::optional<HDC> tar
             g.DrawPath(&edge, &filled);
         }
     }
-    CopyToWindow(control, snapshot, size, target);
-    ReleaseMemoryDC(snapshot);
+    CopyToWindow(control, snapshot.Get(), size, target);
 }
 
 LRESULT CALLBACK ProgressProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlOwner owner;
     ProgressRecord* record = RecordOf(control, &SkinWindowRecord::ProgressBars, owner);
-    if (!record) return CallPreviousProc(control, message, wParam, lParam);
+    if (!record) return CallNextHook(control, message, wParam, lParam);
     auto paint = [&] { PaintProgressBar(owner.windowIndex, owner.index); };
     if (auto answer = AnswerSnapshotPainting(control, message, wParam, lParam, paint)) {
         return *answer;
     }
-    return CallPreviousProc(control, message, wParam, lParam);
+    return CallNextHook(control, message, wParam, lParam);
 }
 
 // --- Up-down controls ---------------------------------------------------------------------------
@@ -359,10 +357,10 @@ void PaintUpDown(int windowIndex, int upDownIndex, std::optional<bool> hot,
     int litHalf = 0;
     if (isHot) litHalf = (horizontal ? p.x > o : p.y > q) ? 2 : 1;
 
-    HDC snapshot = WindowSnapshot(control);
+    BackgroundSnapshot snapshot = WindowSnapshot(control);
     if (!snapshot) return;
     {
-        Gdiplus::Graphics g(snapshot);
+        Gdiplus::Graphics g(snapshot.Get());
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         g.SetCompositingQuality(Gdiplus::CompositingQualityHighQuality);
         const auto W = static_cast<float>(size.cx);
@@ -418,14 +416,13 @@ void PaintUpDown(int windowIndex, int upDownIndex, std::optional<bool> hot,
             g.DrawPath(&pen, &shape);
         }
     }
-    CopyToWindow(control, snapshot, size);
-    ReleaseMemoryDC(snapshot);
+    CopyToWindow(control, snapshot.Get(), size);
 }
 
 LRESULT CALLBACK UpDownProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlOwner owner;
     UpDownRecord* record = RecordOf(control, &SkinWindowRecord::UpDowns, owner);
-    if (!record) return CallPreviousProc(control, message, wParam, lParam);
+    if (!record) return CallNextHook(control, message, wParam, lParam);
     switch (message) {
         case WM_MOVE:
             PaintUpDown(owner.windowIndex, owner.index);
@@ -467,7 +464,7 @@ LRESULT CALLBACK UpDownProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
             PaintUpDown(owner.windowIndex, owner.index, false);
             break;
     }
-    return CallPreviousProc(control, message, wParam, lParam);
+    return CallNextHook(control, message, wParam, lParam);
 }
 
 }  // namespace qinghe::skin

@@ -52,13 +52,11 @@ SkinEngine::SkinEngine() {
 }
 
 SkinEngine::~SkinEngine() {
-    // Windows that outlive the engine get their own procedure back.
+    // Windows that outlive the engine leave the skin.
     for (auto& record : windows_) {
         if (!IsWindow(record->Handle)) continue;
-        SetWindowLongPtrW(record->Handle, GWLP_WNDPROC,
-                          reinterpret_cast<LONG_PTR>(record->PrevProc));
+        RemoveHook(record->Handle, &WindowProcThunk);
         RemovePropW(record->Handle, kIndexProperty);
-        RemovePropW(record->Handle, kPreviousProcProperty);
         RemovePropW(record->Handle, kFirstBackBitmapProperty);
         RemovePropW(record->Handle, kBackBitmapProperty);
     }
@@ -212,10 +210,8 @@ bool SkinEngine::SkinWindow(HWND window, const SkinWindowArguments& arguments) {
     r.Installed = true;
     r.NeedsRender = true;
 
-    r.PrevProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProcThunk)));
-    SetIntProperty(window, kPreviousProcProperty, reinterpret_cast<std::intptr_t>(r.PrevProc));
     SetIntProperty(window, kIndexProperty, index);
+    AddHook(window, &WindowProcThunk);
     return true;
 }
 
@@ -226,7 +222,6 @@ void SkinEngine::RemoveWindow(HWND window) {
     RemovePropW(window, kFirstBackBitmapProperty);
     RemovePropW(window, kBackBitmapProperty);
     RemovePropW(window, kIndexProperty);
-    RemovePropW(window, kPreviousProcProperty);
     // The record's destructor releases the back buffer, both caches and the tooltip window.
     windows_.erase(windows_.begin() + (index - 1));
     Renumber();
@@ -346,7 +341,7 @@ void SkinEngine::SkinGenericChild(HWND window, std::optional<COLORREF> keyColour
 LRESULT CALLBACK SkinEngine::WindowProcThunk(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
     if (theEngine) return theEngine->HandleWindowMessage(window, message, wParam, lParam);
-    return CallPreviousProc(window, message, wParam, lParam);
+    return CallNextHook(window, message, wParam, lParam);
 }
 
 void SkinEngine::ButtonActionThunk(int windowIndex, int buttonIndex) {

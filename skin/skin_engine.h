@@ -194,6 +194,9 @@ class SkinEngine {
 
     // --- Rendering -------------------------------------------------------------------------------
     void RenderWindow(int windowIndex, bool present);
+    // Copies the back buffer over the whole window, the controls' places included: before their
+    // own first paint they would show an empty (black) surface.
+    void PresentUnderControls(int windowIndex);
     void PresentWindow(int windowIndex, HDC target);
 
     // The engine's own values.
@@ -214,6 +217,13 @@ class SkinEngine {
     // Message handlers of the window procedure.
     void OnMouseMove(int windowIndex, LPARAM lParam);
     void OnFadeTimer(int windowIndex);
+    void FollowNewSize(SkinWindowRecord& record);
+    static bool FillsScreen(HWND window);
+    void OnDisplayChange(int windowIndex);
+    static bool Fading(const FadeState& fade);
+    // The fade timer runs only while a fade has steps left.
+    static void StartFadeTimer(SkinWindowRecord& record);
+    static void StopFadeTimer(SkinWindowRecord& record);
     void OnMouseLeave(int windowIndex);
     void OnWindowPosChanged(int windowIndex);
 

@@ -4,7 +4,6 @@
 #include "skin/skin_panel.h"
 
 #include <algorithm>
-#include <map>
 
 #include "imaging/image.h"
 #include "skin/buffered_paint.h"
@@ -22,12 +21,6 @@ namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 
-// The panels by window, for the plain window procedure the system calls. GUI thread only.
-std::map<HWND, SkinPanel*>& Panels() {
-    static std::map<HWND, SkinPanel*> panels;
-    return panels;
-}
-
 }  // namespace
 
 SkinPanel::SkinPanel() = default;
@@ -36,18 +29,8 @@ SkinPanel::~SkinPanel() {
     Reset();
 }
 
-LRESULT CALLBACK SkinPanel::EntryPoint(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto found = Panels().find(window);
-    if (found == Panels().end()) return DefWindowProcW(window, message, wParam, lParam);
-    return found->second->WindowProc(window, message, wParam, lParam);
-}
-
 LRESULT SkinPanel::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const WNDPROC previous = prevProc_;
-    auto passOn = [&] {
-        return previous ? CallWindowProcW(previous, window, message, wParam, lParam)
-                        : DefWindowProcW(window, message, wParam, lParam);
-    };
+    auto passOn = [&] { return CallNextHook(window, message, wParam, lParam); };
     if (auto answer = AnswerBufferedPainting(*this, window, message, wParam, lParam)) {
         return *answer;
     }
@@ -60,10 +43,12 @@ LRESULT SkinPanel::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_SIZE:
             dirty_ = true;
             break;
-        case WM_NCDESTROY:
+        case WM_NCDESTROY: {
             StopAnimation();
+            const LRESULT result = passOn();
             Reset();
-            break;
+            return result;
+        }
         case WM_MOUSEMOVE:
             if (!hovering_) RequestMouseHoverAndLeave(window);
             break;
@@ -75,6 +60,7 @@ LRESULT SkinPanel::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             break;
         case WM_MOUSEHOVER:
             hovering_ = true;
+            KeepTrackingLeave(window);
             if (onHover_) onHover_();
             break;
         case WM_MOUSELEAVE:
@@ -111,9 +97,9 @@ void SkinPanel::Attach(HWND window, const PanelAttachArguments& arguments) {
                        reinterpret_cast<std::intptr_t>(NearestPanelHost(window)));
         isHost_ = true;
     }
-    Panels()[window] = this;
-    prevProc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EntryPoint)));
+    hook_.Attach(window, [this](HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+        return WindowProc(w, message, wParam, lParam);
+    });
 }
 
 void SkinPanel::SetLight(std::optional<int> mode, std::optional<COLORREF> colour1,
@@ -135,11 +121,11 @@ void SkinPanel::SetEdgeFade(PanelInset insetMode, int margin, COLORREF edgeColou
 }
 
 void SkinPanel::PaintFromBuffer(HDC dc) {
-    if (!backBuffer_ || !dc) return;
+    if (!backBuffer_.Get() || !dc) return;
     const SIZE size = ClientSize(handle_);
     const int saved = SaveDC(dc);
     ExcludeChildWindows(dc, handle_);
-    BitBlt(dc, 0, 0, size.cx, size.cy, backBuffer_, 0, 0, SRCCOPY);
+    BitBlt(dc, 0, 0, size.cx, size.cy, backBuffer_.Get(), 0, 0, SRCCOPY);
     RestoreDC(dc, saved);
 }
 
@@ -308,8 +294,7 @@ void SkinPanel::PaintLight(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsP
 }
 
 void SkinPanel::ReleaseBackBuffer() {
-    if (backBuffer_) ReleaseMemoryDC(backBuffer_);
-    backBuffer_ = nullptr;
+    backBuffer_.Reset();
     if (handle_) SetIntProperty(handle_, kPanelSurfaceProperty, 0);
 }
 
@@ -319,11 +304,12 @@ void SkinPanel::Render(std::optional<HDC> target) {
     const auto w = static_cast<float>(size.cx);
     const auto h = static_cast<float>(size.cy);
     ReleaseBackBuffer();
-    backBuffer_ = SnapshotBackground(handle_, {0, 0, size.cx, size.cy});
-    if (!backBuffer_) return;
-    SetIntProperty(handle_, kPanelSurfaceProperty, reinterpret_cast<std::intptr_t>(backBuffer_));
+    backBuffer_ = BackgroundSnapshot(handle_, {0, 0, size.cx, size.cy});
+    if (!backBuffer_.Get()) return;
+    SetIntProperty(handle_, kPanelSurfaceProperty,
+                   reinterpret_cast<std::intptr_t>(backBuffer_.Get()));
     {
-        Gdiplus::Graphics graphics(backBuffer_);
+        Gdiplus::Graphics graphics(backBuffer_.Get());
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         const Gdiplus::RectF area = Area();
         PaintEdgeFade(graphics);
@@ -384,11 +370,11 @@ void SkinPanel::Render(std::optional<HDC> target) {
 }
 
 void SkinPanel::RedrawRect(const RECT& rect, Gdiplus::Graphics* graphics) {
-    if (!backBuffer_) return;
+    if (!backBuffer_.Get()) return;
     if (graphics) graphics->Flush(Gdiplus::FlushIntentionSync);
-    RestoreBackgroundRect(handle_, backBuffer_, rect);
+    RestoreBackgroundRect(handle_, backBuffer_.Get(), rect);
     std::optional<Gdiplus::Graphics> own;
-    if (!graphics) graphics = &own.emplace(backBuffer_);
+    if (!graphics) graphics = &own.emplace(backBuffer_.Get());
     const Gdiplus::RectF area = Area();
     Gdiplus::GraphicsPath shape;
     AddShape(shape, area);
@@ -415,15 +401,7 @@ void SkinPanel::SetBorderColour(std::optional<COLORREF> colour, std::optional<in
 void SkinPanel::Reset() {
     animation_.reset();
     ReleaseBackBuffer();
-    if (handle_) {
-        if (IsWindow(handle_) &&
-            GetWindowLongPtrW(handle_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&EntryPoint)) {
-            SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(prevProc_));
-        }
-        auto found = Panels().find(handle_);
-        if (found != Panels().end() && found->second == this) Panels().erase(found);
-    }
-    prevProc_ = nullptr;
+    hook_.Detach();
     mouseDown_ = dirty_ = false;
     handle_ = nullptr;
     shape_ = PanelShape::RoundedRectangle;
@@ -474,7 +452,7 @@ void SkinPanel::StartAnimation(const Bytes& picture, int x, int y, std::optional
 }
 
 void SkinPanel::RefreshAnimationBackground() {
-    if (animation_) animation_->SetBackground(backBuffer_);
+    if (animation_) animation_->SetBackground(backBuffer_.Get());
 }
 
 void SkinPanel::MoveAnimation(int x, int y, std::optional<int> width, std::optional<int> height) {
@@ -482,7 +460,7 @@ void SkinPanel::MoveAnimation(int x, int y, std::optional<int> width, std::optio
     const RECT old = animation_->Place();
     const RECT place{x, y, x + width.value_or(old.right - old.left),
                      y + height.value_or(old.bottom - old.top)};
-    animation_->Move(place, backBuffer_);
+    animation_->Move(place, backBuffer_.Get());
     CopyToScreen(old);
 }
 
@@ -494,11 +472,11 @@ void SkinPanel::StopAnimation() {
 }
 
 void SkinPanel::CopyToScreen(const RECT& rect) {
-    if (!backBuffer_ || !handle_) return;
+    if (!backBuffer_.Get() || !handle_) return;
     WindowDc dc(handle_);
     ExcludeChildWindows(dc.Get(), handle_);
     BitBlt(dc.Get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-           backBuffer_, rect.left, rect.top, SRCCOPY);
+           backBuffer_.Get(), rect.left, rect.top, SRCCOPY);
 }
 
 }  // namespace qinghe::skin

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "imaging/gdiplus.h"
+#include "skin/memory_dc_table.h"
+#include "util/window_subclass.h"
 
 namespace qinghe::skin {
 
@@ -165,13 +167,12 @@ class SkinPanel {
     bool Dirty() const { return dirty_; }
     bool IsHost() const { return isHost_; }
     bool Hovering() const { return hovering_; }
-    HDC BackBuffer() const { return backBuffer_; }
+    HDC BackBuffer() const { return backBuffer_.Get(); }
     PanelShape Shape() const { return shape_; }
     const PanelPicture& Picture(int index) const { return pictures_.at(index - 1); }
     const PanelLabel& Label(int index) const { return labels_.at(index - 1); }
 
   private:
-    static LRESULT CALLBACK EntryPoint(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     Gdiplus::RectF Area() const;
     void AddShape(Gdiplus::GraphicsPath& path, const Gdiplus::RectF& box) const;
     void DrawPanelPicture(Gdiplus::Graphics& graphics, const Gdiplus::RectF& area);
@@ -179,10 +180,10 @@ class SkinPanel {
     void CopyToScreen(const RECT& rect);
     void RefreshAnimationBackground();
 
-    WNDPROC prevProc_ = nullptr;
+    WindowHook hook_;
     bool mouseDown_ = false;
     bool dirty_ = false;
-    HDC backBuffer_ = nullptr;  // a snapshot of the skin, listed in the memory-DC table
+    BackgroundSnapshot backBuffer_;  // a snapshot of the skin
     HWND handle_ = nullptr;
     PanelShape shape_ = PanelShape::RoundedRectangle;
     PanelInset insetMode_ = PanelInset::None;

@@ -157,11 +157,11 @@ void PaintStatic(int windowIndex, int staticIndex) {
             ICONINFO iconInfo{};
             SIZE size{GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)};
             if (GetIconInfo(icon, &iconInfo)) {
+                const UniqueBitmap colour(iconInfo.hbmColor);  // the copies GetIconInfo made
+                const UniqueBitmap maskBits(iconInfo.hbmMask);
                 BITMAP mask{};
-                GetObjectW(iconInfo.hbmMask, sizeof mask, &mask);
-                size = {mask.bmWidth, iconInfo.hbmColor ? mask.bmHeight : mask.bmHeight / 2};
-                if (iconInfo.hbmColor) DeleteObject(iconInfo.hbmColor);
-                DeleteObject(iconInfo.hbmMask);
+                GetObjectW(maskBits.Get(), sizeof mask, &mask);
+                size = {mask.bmWidth, colour ? mask.bmHeight : mask.bmHeight / 2};
             }
             PlaceImage(record.ImageAlign, size, area, [&](int x, int y, int w, int h) {
                 DrawIconEx(dc, x, y, icon, w, h, 0, nullptr, DI_NORMAL);
@@ -174,7 +174,7 @@ void PaintStatic(int windowIndex, int staticIndex) {
 LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlOwner owner;
     StaticRecord* record = StaticOf(control, owner);
-    if (!record) return CallPreviousProc(control, message, wParam, lParam);
+    if (!record) return CallNextHook(control, message, wParam, lParam);
 
     switch (message) {
         case WM_DESTROY:
@@ -185,7 +185,7 @@ LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
             break;
         case WM_SETTEXT: {
             // The system static draws the new text its own way at once; the skin's look follows.
-            const LRESULT result = CallPreviousProc(control, message, wParam, lParam);
+            const LRESULT result = CallNextHook(control, message, wParam, lParam);
             if (IsWindowVisible(control)) PaintStatic(owner.windowIndex, owner.index);
             return result;
         }
@@ -215,8 +215,8 @@ LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
                     GetClientRect(control, &client);
                     BackgroundSnapshot snapshot(control, client);
                     if (snapshot.Get()) {
-                        CallPreviousProc(control, WM_PAINT,
-                                         reinterpret_cast<WPARAM>(snapshot.Get()), 0);
+                        CallNextHook(control, WM_PAINT, reinterpret_cast<WPARAM>(snapshot.Get()),
+                                     0);
                         BitBlt(paint.Get(), 0, 0, client.right, client.bottom, snapshot.Get(), 0, 0,
                                SRCCOPY);
                     }
@@ -225,7 +225,7 @@ LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lP
             return DefWindowProcW(control, message, wParam, lParam);
         }
     }
-    return CallPreviousProc(control, message, wParam, lParam);
+    return CallNextHook(control, message, wParam, lParam);
 }
 
 // --- Generic child windows ----------------------------------------------------------------------
@@ -246,7 +246,7 @@ void SkinGenericChild(SkinEngine& engine, HWND window, std::optional<COLORREF> k
     GenericChildRecord& record = owner->GenericChildren[index - 1];
     record.KeyColour = keyColour.value_or(GetSysColor(COLOR_BTNFACE));
     SubclassControl(record, index, windowIndex, GenericChildProc, kGenericIndexProperty,
-                    kGenericOwnerIndexProperty, kGenericPreviousProcProperty);
+                    kGenericOwnerIndexProperty);
     if (GetWindow(window, GW_CHILD)) {
         RegisterGroupPanel(
             engine, window,
@@ -257,9 +257,7 @@ void SkinGenericChild(SkinEngine& engine, HWND window, std::optional<COLORREF> k
 LRESULT CALLBACK GenericChildProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlOwner owner;
     GenericChildRecord* record = GenericChildOf(window, owner);
-    auto passOn = [&] {
-        return CallPreviousProc(window, message, wParam, lParam, kGenericPreviousProcProperty);
-    };
+    auto passOn = [&] { return CallNextHook(window, message, wParam, lParam); };
     if (!record) return passOn();
     const SkinSettings& settings = owner.engine->Settings();
     const bool transparent = TransparentMode(*owner.engine);
@@ -277,18 +275,17 @@ LRESULT CALLBACK GenericChildProc(HWND window, UINT message, WPARAM wParam, LPAR
                 {
                     PaintDc paint(window);
                     BackgroundSnapshot own(window, client);
-                    HDC veiled = VeiledSnapshot(window);
-                    if (own.Get() && veiled) {
+                    BackgroundSnapshot veiled = VeiledSnapshot(window);
+                    if (own.Get() && veiled.Get()) {
                         // What the window leaves unpainted stays in its key colour and drops out.
                         UniqueBrush plain(CreateSolidBrush(key));
                         FillRect(own.Get(), &client, plain.Get());
-                        CallPreviousProc(window, WM_PAINT, reinterpret_cast<WPARAM>(own.Get()), 0,
-                                         kGenericPreviousProcProperty);
-                        CopyKeyed(veiled, 0, 0, client.right, client.bottom, own.Get(), 0, 0, key);
-                        BitBlt(paint.Get(), 0, 0, client.right, client.bottom, veiled, 0, 0,
+                        CallNextHook(window, WM_PAINT, reinterpret_cast<WPARAM>(own.Get()), 0);
+                        CopyKeyed(veiled.Get(), 0, 0, client.right, client.bottom, own.Get(), 0, 0,
+                                  key);
+                        BitBlt(paint.Get(), 0, 0, client.right, client.bottom, veiled.Get(), 0, 0,
                                SRCCOPY);
                     }
-                    if (veiled) ReleaseMemoryDC(veiled);
                 }
                 return 0;
             }

@@ -49,7 +49,7 @@ void SkinEditsAndCombos(SkinEngine& engine, int windowIndex, HWND parent) {
     });
     for (HWND combo = FindWindowExW(parent, nullptr, L"ComboBox", nullptr); combo;
          combo = FindWindowExW(parent, combo, L"ComboBox", nullptr)) {
-        if (IsSubclassedWith(combo, ComboProc)) continue;
+        if (HasHook(combo, ComboProc)) continue;
         const LRESULT selection = SendMessageW(combo, CB_GETCURSEL, 0, 0);
         if (selection >= 0) {
             const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, selection, 0);
@@ -92,10 +92,10 @@ void PaintEditFrame(HWND edit, std::optional<bool> focused, std::optional<bool> 
     const int cw = interior.right - interior.left;
     const int ch = interior.bottom - interior.top;
 
-    HDC snapshot = WindowSnapshot(edit);
+    BackgroundSnapshot snapshot = WindowSnapshot(edit);
     if (!snapshot) return;
     {
-        Gdiplus::Graphics g(snapshot);
+        Gdiplus::Graphics g(snapshot.Get());
         Gdiplus::Region ring(Gdiplus::Rect(0, 0, w, h));
         ring.Xor(Gdiplus::Rect(left, top, cw, ch));
         g.SetClip(&ring);
@@ -116,30 +116,29 @@ void PaintEditFrame(HWND edit, std::optional<bool> focused, std::optional<bool> 
     {
         WindowDc dc(edit, true);
         ExcludeClipRect(dc.Get(), left, top, left + cw, top + ch);
-        BitBlt(dc.Get(), 0, 0, w, h, snapshot, 0, 0, SRCCOPY);
+        BitBlt(dc.Get(), 0, 0, w, h, snapshot.Get(), 0, 0, SRCCOPY);
     }
-    ReleaseMemoryDC(snapshot);
 }
 
 void PaintEditBackground(HWND control, HDC target, bool intoTarget) {
-    HDC veiled = VeiledSnapshot(control);
+    BackgroundSnapshot veiled = VeiledSnapshot(control);
     if (!veiled) return;
     RECT client{};
     GetClientRect(control, &client);
     if (intoTarget) {
-        BitBlt(target, 0, 0, client.right, client.bottom, veiled, 0, 0, SRCCOPY);
+        BitBlt(target, 0, 0, client.right, client.bottom, veiled.Get(), 0, 0, SRCCOPY);
     } else {
         const RECT place = ClientRectInWindow(control);
         WindowDc dc(control, true);
-        BitBlt(dc.Get(), place.left, place.top, client.right, client.bottom, veiled, 0, 0, SRCCOPY);
+        BitBlt(dc.Get(), place.left, place.top, client.right, client.bottom, veiled.Get(), 0, 0,
+               SRCCOPY);
     }
-    ReleaseMemoryDC(veiled);
 }
 
 LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlOwner owner;
     EditRecord* record = EditOf(edit, owner);
-    if (!record) return CallPreviousProc(edit, message, wParam, lParam);
+    if (!record) return CallNextHook(edit, message, wParam, lParam);
     const bool transparent = TransparentMode(*owner.engine);
     const bool scrollBar = HasScrollBar(edit);
 
@@ -207,7 +206,7 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
             PaintEditFrame(edit, record->HasFocus, false);
             break;
     }
-    return CallPreviousProc(edit, message, wParam, lParam);
+    return CallNextHook(edit, message, wParam, lParam);
 }
 
 // --- Combo boxes --------------------------------------------------------------------------------
@@ -236,10 +235,10 @@ void PaintCombo(int windowIndex, int comboIndex, std::optional<bool> hot,
     const float by = 2;
     const auto bh = static_cast<float>(h - 4);
 
-    HDC snapshot = WindowSnapshot(combo);
+    BackgroundSnapshot snapshot = WindowSnapshot(combo);
     if (!snapshot) return;
     {
-        Gdiplus::Graphics g(snapshot);
+        Gdiplus::Graphics g(snapshot.Get());
         if (TransparentMode(*engine)) {
             Gdiplus::SolidBrush veil(Argb(kWhite, settings.ControlVeilAlpha));
             g.FillRectangle(&veil, 0, 0, w, h);
@@ -294,15 +293,14 @@ void PaintCombo(int windowIndex, int comboIndex, std::optional<bool> hot,
     }
     {
         WindowDc dc(combo, true);
-        CopyKeyed(dc.Get(), 0, 0, w, h, snapshot, 0, 0);
+        CopyKeyed(dc.Get(), 0, 0, w, h, snapshot.Get(), 0, 0);
     }
-    ReleaseMemoryDC(snapshot);
 }
 
 LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
     ControlOwner owner;
     ComboRecord* record = ComboOf(combo, owner);
-    if (!record) return CallPreviousProc(combo, message, wParam, lParam);
+    if (!record) return CallNextHook(combo, message, wParam, lParam);
     // Looked up only by the messages that concern the edit, not on every message.
     auto isOwnEdit = [combo](LPARAM handle) {
         return handle && reinterpret_cast<HWND>(handle) == ComboEdit(combo);
@@ -360,7 +358,7 @@ LRESULT CALLBACK ComboProc(HWND combo, UINT message, WPARAM wParam, LPARAM lPara
             owner.window->HotControl = 0;
             break;
     }
-    return CallPreviousProc(combo, message, wParam, lParam);
+    return CallNextHook(combo, message, wParam, lParam);
 }
 
 }  // namespace qinghe::skin

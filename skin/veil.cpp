@@ -78,28 +78,28 @@ bool HasScrollBar(HWND control) {
     return (GetWindowLongPtrW(control, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)) != 0;
 }
 
-HDC VeiledSnapshot(HWND control) {
+BackgroundSnapshot VeiledSnapshot(HWND control) {
     SkinEngine* engine = SkinEngine::Instance();
-    if (!engine) return nullptr;
+    if (!engine) return {};
     RECT client{};
     GetClientRect(control, &client);
-    HDC dc = SnapshotBackground(control, client);
-    if (!dc) return nullptr;
-    Gdiplus::Graphics graphics(dc);
+    BackgroundSnapshot snapshot(control, client);
+    if (!snapshot) return {};
+    Gdiplus::Graphics graphics(snapshot.Get());
     Gdiplus::SolidBrush veil(
         Gdiplus::Color(static_cast<BYTE>(engine->Settings().ControlVeilAlpha), 255, 255, 255));
     graphics.FillRectangle(&veil, 0, 0, client.right, client.bottom);
-    return dc;
+    return snapshot;
 }
 
-HDC WindowSnapshot(HWND control) {
+BackgroundSnapshot WindowSnapshot(HWND control) {
     RECT bounds{};
     GetWindowRect(control, &bounds);
     POINT origin{0, 0};
     ClientToScreen(control, &origin);
     const int dx = origin.x - bounds.left;
     const int dy = origin.y - bounds.top;
-    return SnapshotBackground(
+    return BackgroundSnapshot(
         control, {-dx, -dy, bounds.right - bounds.left - dx, bounds.bottom - bounds.top - dy});
 }
 
@@ -115,22 +115,21 @@ void PaintScrollBarsOnly(HWND control) {
     }
 }
 
-HBITMAP VeiledPatternBitmap(SkinEngine&, HWND control) {
-    HDC veiled = VeiledSnapshot(control);
-    if (!veiled) return nullptr;
+UniqueBitmap VeiledPatternBitmap(SkinEngine&, HWND control) {
+    const BackgroundSnapshot veiled = VeiledSnapshot(control);
+    if (!veiled) return {};
     RECT client{};
     GetClientRect(control, &client);
-    HBITMAP pattern = nullptr;
+    UniqueBitmap pattern;
     {
         WindowDc screen(nullptr);
-        pattern = CreateCompatibleBitmap(screen.Get(), client.right, client.bottom);
+        pattern.Reset(CreateCompatibleBitmap(screen.Get(), client.right, client.bottom));
     }
     if (pattern) {
         UniqueMemoryDc copy(CreateCompatibleDC(nullptr));
-        SelectedObject selected(copy.Get(), pattern);
-        BitBlt(copy.Get(), 0, 0, client.right, client.bottom, veiled, 0, 0, SRCCOPY);
+        SelectedObject selected(copy.Get(), pattern.Get());
+        BitBlt(copy.Get(), 0, 0, client.right, client.bottom, veiled.Get(), 0, 0, SRCCOPY);
     }
-    ReleaseMemoryDC(veiled);
     return pattern;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "skin/control_painters.h"
 #include "skin/control_support.h"
@@ -38,28 +39,61 @@ void StartWorkingSetTrim() {
     UniqueKernelHandle thread(CreateThread(nullptr, 0, TrimWorkingSet, nullptr, 0, nullptr));
 }
 
+// A window's DC that reaches under its controls, whatever WS_CLIPCHILDREN says.
+class DcUnderControls {
+  public:
+    explicit DcUnderControls(HWND window)
+        : window_(window), dc_(GetDCEx(window, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS)) {}
+    DcUnderControls(const DcUnderControls&) = delete;
+    DcUnderControls& operator=(const DcUnderControls&) = delete;
+    ~DcUnderControls() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    HDC Get() const { return dc_; }
+
+  private:
+    HWND window_;
+    HDC dc_;
+};
+
 }  // namespace
 
 LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const int index = IndexOf(window);
-    const auto previous = reinterpret_cast<WNDPROC>(GetIntProperty(window, kPreviousProcProperty));
-    auto passOn = [&]() -> LRESULT {
-        if (!previous) return DefWindowProcW(window, message, wParam, lParam);
-        return CallWindowProcW(previous, window, message, wParam, lParam);
-    };
+    auto passOn = [&] { return CallNextHook(window, message, wParam, lParam); };
     if (!index) return passOn();
     SkinWindowRecord& r = *Record(index);
 
     switch (message) {
         case WM_SIZE:
             r.LitButton = 0;
-            if (settings_.FirstSizePending) {
+            // However the size changed (caption button, system command, tray, frame sizing), the
+            // state follows what the system says it is now.
+            r.Minimized = wParam == SIZE_MINIMIZED;
+            if (wParam == SIZE_MAXIMIZED) r.Maximized = true;
+            // A window sized to fill the screen counts as maximised too (OnWindowPosChanged).
+            if (wParam == SIZE_RESTORED && !FillsScreen(window)) r.Maximized = false;
+            // The program's first size comes before anything was drawn and draws nothing; a
+            // window already drawn must follow even that one.
+            if (std::exchange(settings_.FirstSizePending, false) && !r.BackDC) {
                 r.NeedsRender = false;
-                settings_.FirstSizePending = false;
-            } else {
+            } else if (r.Minimized) {
                 r.NeedsRender = true;
+            } else {
+                FollowNewSize(r);
             }
             LayoutDockedChildren(index);
+            break;
+        case WM_DISPLAYCHANGE:
+            OnDisplayChange(index);
+            break;
+        case WM_NCLBUTTONDOWN:
+            // The strip of a minimised window: a click brings the window back (without a taskbar
+            // nothing else would).
+            if (IsIconic(window)) {
+                ShowWindow(window, SW_RESTORE);
+                return 0;
+            }
             break;
         case WM_SETTEXT:
             if (r.ShowTitle && r.CaptionActive && lParam) {
@@ -116,6 +150,9 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             break;
         case WM_WINDOWPOSCHANGED:
             OnWindowPosChanged(index);
+            if (lParam && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW)) {
+                PresentUnderControls(index);
+            }
             break;
         case WM_NOTIFY:
             RepaintAfterTreeNotice(lParam);
@@ -184,6 +221,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             break;
         case WM_MOUSEHOVER:
             r.MouseInside = true;
+            KeepTrackingLeave(window);
             break;
         case WM_MOUSELEAVE:
             r.MouseInside = false;
@@ -191,6 +229,38 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             break;
     }
     return passOn();
+}
+
+bool SkinEngine::FillsScreen(HWND window) {
+    const SIZE client = ClientSize(window);
+    return client.cx >= GetSystemMetrics(SM_CXSCREEN) &&
+           client.cy >= GetSystemMetrics(SM_CYSCREEN) - TaskbarHeight();
+}
+
+void SkinEngine::FollowNewSize(SkinWindowRecord& record) {
+    // The old shape would clip away everything the window has grown by: nothing of it would be
+    // painted or take a click. The shape follows at once; the back buffer on the next paint.
+    const SIZE client = ClientSize(record.Handle);
+    UniqueRegion shape(
+        CreateRoundRectRgn(0, 0, client.cx + 1, client.cy + 1, kRegionCorner, kRegionCorner));
+    if (shape && SetWindowRgn(record.Handle, shape.Get(), FALSE)) shape.Release();
+    record.NeedsRender = true;
+    InvalidateRect(record.Handle, nullptr, FALSE);
+}
+
+void SkinEngine::OnDisplayChange(int windowIndex) {
+    SkinWindowRecord* r = Record(windowIndex);
+    if (!r) return;
+    r->MaxTrackWidth = GetSystemMetrics(SM_CXSCREEN);
+    r->MaxTrackHeight = GetSystemMetrics(SM_CYSCREEN);
+    if (IsZoomed(r->Handle)) {
+        // A maximised window fills the new display, as it filled the old one.
+        SetWindowPos(r->Handle, nullptr, 0, 0, r->MaxTrackWidth,
+                     r->MaxTrackHeight - TaskbarHeight(), SWP_NOZORDER | SWP_NOACTIVATE);
+        r = Record(windowIndex);
+        if (!r) return;
+    }
+    FollowNewSize(*r);
 }
 
 void SkinEngine::OnWindowPosChanged(int windowIndex) {
@@ -301,6 +371,15 @@ void SkinEngine::InvalidateSkinnedControls(SkinWindowRecord& record) {
     invalidate(record.UpDowns, false);
 }
 
+void SkinEngine::PresentUnderControls(int windowIndex) {
+    SkinWindowRecord* r = Record(windowIndex);
+    if (!r || !r->BackDC || r->WholeWindowBuffer) return;
+    DcUnderControls screen(r->Handle);
+    if (!screen.Get()) return;
+    BitBlt(screen.Get(), 0, 0, r->BackDC.Width(), r->BackDC.Height(), r->BackDC.Dc(), 0, 0,
+           SRCCOPY);
+}
+
 void SkinEngine::PresentWindow(int windowIndex, HDC target) {
     SkinWindowRecord* r = Record(windowIndex);
     if (!r || !r->BackDC || !target) return;
@@ -316,24 +395,18 @@ void SkinEngine::OnMouseMove(int windowIndex, LPARAM lParam) {
     if (!r.MouseInside) RequestMouseHoverAndLeave(r.Handle);
     if (!r.CaptionActive) return;
     const POINT p = PointerFrom(lParam);
-    const bool overRow = p.x >= r.ButtonRowX - 2 && p.x <= r.ButtonRowX + r.ButtonRowWidth &&
-                         p.y <= r.ButtonRowHeight && p.y >= 0;
-    if (overRow) {
-        if (!r.FadeTimerOn) {
-            SetTimer(r.Handle, reinterpret_cast<UINT_PTR>(r.Handle), kFadeTimerPeriod, nullptr);
-        }
-        r.FadeTimerOn = true;
-    } else {
-        r.FadeTimerOn = false;  // the timer runs on until the fade-out has finished
-    }
     hotButton_ = HitTestCaptionButtons(windowIndex, p.x, p.y);
     if (r.LitButton >= 1 && r.LitButton != hotButton_) {
         if (r.FadeOut.step < kFadeSteps) {
             PaintCaptionButton(windowIndex, r.FadeOut.button, nullptr, false, 0);
         }
         r.FadeOut = {r.LitButton, 0};
+        StartFadeTimer(r);
     }
-    if (hotButton_ >= 1 && hotButton_ != r.LitButton) r.FadeIn = {hotButton_, 0};
+    if (hotButton_ >= 1 && hotButton_ != r.LitButton) {
+        r.FadeIn = {hotButton_, 0};
+        StartFadeTimer(r);
+    }
     r.LitButton = hotButton_;
     if (!r.Maximized) {
         RECT client{};
@@ -354,14 +427,32 @@ void SkinEngine::OnFadeTimer(int windowIndex) {
         PaintCaptionButton(windowIndex, r.FadeOut.button, nullptr, false,
                            kFadeAlphaStep * (kFadeSteps - r.FadeOut.step));
     }
-    if (!(r.MouseInside && r.FadeTimerOn) &&
-        (r.FadeOut.step >= kFadeSteps || r.FadeOut.button == 0)) {
-        r.FadeTimerOn = false;
-        KillTimer(r.Handle, reinterpret_cast<UINT_PTR>(r.Handle));
-        r.LitButton = 0;
-        r.FadeIn = {};
-        r.FadeOut = {};
+    // A finished fade leaves nothing to draw: the timer stops, so that a pointer resting on a
+    // button costs no time at all.
+    if (!Fading(r.FadeIn) && !Fading(r.FadeOut)) {
+        StopFadeTimer(r);
+        if (!r.MouseInside) {
+            r.LitButton = 0;
+            r.FadeIn = {};
+            r.FadeOut = {};
+        }
     }
+}
+
+bool SkinEngine::Fading(const FadeState& fade) {
+    return fade.button >= 1 && fade.step < kFadeSteps;
+}
+
+void SkinEngine::StartFadeTimer(SkinWindowRecord& record) {
+    if (record.FadeTimerOn) return;
+    record.FadeTimerOn = SetTimer(record.Handle, reinterpret_cast<UINT_PTR>(record.Handle),
+                                  kFadeTimerPeriod, nullptr) != 0;
+}
+
+void SkinEngine::StopFadeTimer(SkinWindowRecord& record) {
+    if (!record.FadeTimerOn) return;
+    KillTimer(record.Handle, reinterpret_cast<UINT_PTR>(record.Handle));
+    record.FadeTimerOn = false;
 }
 
 void SkinEngine::OnMouseLeave(int windowIndex) {
@@ -373,6 +464,7 @@ void SkinEngine::OnMouseLeave(int windowIndex) {
     }
     r.FadeOut = {r.LitButton, 0};
     r.LitButton = 0;
+    StartFadeTimer(r);
 }
 
 }  // namespace qinghe::skin

@@ -14,12 +14,9 @@ namespace qinghe::skin {
 inline constexpr wchar_t kIndexProperty[] = L"Hw_lbID";
 // On a skinned control: the index of the owning window's record.
 inline constexpr wchar_t kOwnerIndexProperty[] = L"Hw_FuID";
-// The window procedure that was replaced by the skin's.
-inline constexpr wchar_t kPreviousProcProperty[] = L"Hw_hProc";
-// The same trio for generic child windows.
+// The same pair for generic child windows.
 inline constexpr wchar_t kGenericIndexProperty[] = L"Kj_lbID";
 inline constexpr wchar_t kGenericOwnerIndexProperty[] = L"Kj_FuID";
-inline constexpr wchar_t kGenericPreviousProcProperty[] = L"Kj_hProc";
 // A control's text colour (COLORREF) and the brush and bitmap last handed out for WM_CTLCOLOR….
 inline constexpr wchar_t kTextColourProperty[] = L"Kj_Ztys";
 inline constexpr wchar_t kControlBrushProperty[] = L"Kj_dxjb";

@@ -80,7 +80,6 @@ struct SkinWindowRecord {
     bool HasClose = true;
     bool ShowTitle = true;
     bool CaptionGloss = false;
-    WNDPROC PrevProc = nullptr;
     Bytes OwnImage;  // prepared like the engine-wide picture; replaces it for this window
     ImageMode OwnImageMode = ImageMode::TopLeft;
     COLORREF OwnBaseColour = 0;
@@ -141,8 +140,8 @@ struct SkinWindowRecord {
     bool MouseInside = false;
     FadeState FadeIn;
     FadeState FadeOut;
-    bool FadeTimerOn = false;
-    bool CloseHot = false;  // dialogs only
+    bool FadeTimerOn = false;  // the caption buttons' fade timer is running
+    bool CloseHot = false;     // dialogs only
     // Dialogs keep the system's non-client area and are skinned over their whole window, so
     // their back buffer starts at the window's top-left corner instead of the client area's.
     bool WholeWindowBuffer = false;

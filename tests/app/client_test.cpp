@@ -472,14 +472,14 @@ TEST_F(ClientTest, LayoutFollowsTheWindowWidth) {
     resize(1024, 700);
     EXPECT_EQ(goodsWidths(), (std::vector<int>{0, 0, 533, 113, 113, 113, 113, 0}));
     EXPECT_EQ(rebates.ColumnWidth(1), 306);  // trunc((1024 × 230 − 0.2) / 768)
-    EXPECT_EQ(MainControl(main_window::kPageTabs).Place().width, 1024);
-    EXPECT_EQ(MainControl(main_window::kPageTabs).Place().height, 540);
-    EXPECT_EQ(MainControl(goods_page::kGoodsList).Place().width, 1014);
-    EXPECT_EQ(MainControl(goods_page::kGoodsList).Place().height, 490);
-    EXPECT_EQ(MainControl(main_window::kQueueList).Place().height, 490);
+    EXPECT_EQ(MainControl(main_window::kPageTabs).Place().width, 1018);
+    EXPECT_EQ(MainControl(main_window::kPageTabs).Place().height, 524);
+    EXPECT_EQ(MainControl(goods_page::kGoodsList).Place().width, 1012);
+    EXPECT_EQ(MainControl(goods_page::kGoodsList).Place().height, 462);
+    EXPECT_EQ(MainControl(main_window::kQueueList).Place().height, 462);
     EXPECT_EQ(MainControl(main_window::kLogoCanvas).Place().x, 819);
     EXPECT_EQ(MainControl(main_window::kJdWebBox).Place().width, 1009);
-    EXPECT_EQ(MainControl(main_window::kJdWebBox).Place().height, 530);
+    EXPECT_EQ(MainControl(main_window::kJdWebBox).Place().height, 514);
 
     resize(785, 560);  // the normal size: the design widths come back
     EXPECT_EQ(goodsWidths(), design);

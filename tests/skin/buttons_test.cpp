@@ -8,6 +8,7 @@
 #include "skin/control_support.h"
 #include "skin/drawing.h"
 #include "tests/skin/skin_test_support.h"
+#include "util/window_subclass.h"
 
 namespace qinghe::skin::testing {
 namespace {
@@ -88,7 +89,6 @@ TEST_F(ButtonTest, InstallersTakeOnlyTheButtonStylesTheySkin) {
     std::vector<HWND> buttons;
     for (const auto& c : cases)
         buttons.push_back(AddButton(L"钮", c.style));
-    const LONG_PTR ownProc = GetWindowLongPtrW(buttons.front(), GWLP_WNDPROC);
     SkinAndShow();
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
@@ -97,13 +97,12 @@ TEST_F(ButtonTest, InstallersTakeOnlyTheButtonStylesTheySkin) {
         const LONG_PTR type = GetWindowLongPtrW(buttons[i], GWL_STYLE) & BS_TYPEMASK;
         if (!record) {
             EXPECT_EQ(type, static_cast<LONG_PTR>(cases[i].style));
-            EXPECT_EQ(GetWindowLongPtrW(buttons[i], GWLP_WNDPROC), ownProc);
+            EXPECT_FALSE(HasHook(buttons[i], &ButtonProc));
             continue;
         }
         EXPECT_EQ(record->Kind, *cases[i].kind);
         EXPECT_EQ(record->Caption, L"钮");
-        EXPECT_EQ(GetWindowLongPtrW(buttons[i], GWLP_WNDPROC),
-                  reinterpret_cast<LONG_PTR>(&ButtonProc));
+        EXPECT_TRUE(HasHook(buttons[i], &ButtonProc));
         // Push buttons become owner-drawn; check boxes and radio buttons keep their style.
         const bool push = *cases[i].kind == ButtonKind::PushButton;
         EXPECT_EQ(type, push ? BS_OWNERDRAW : static_cast<LONG_PTR>(cases[i].style));

@@ -4,7 +4,9 @@
 
 #include <commctrl.h>
 
+#include "skin/control_painters.h"
 #include "skin/window_properties.h"
+#include "util/window_subclass.h"
 
 namespace qinghe::skin::testing {
 namespace {
@@ -92,11 +94,7 @@ TEST_F(EngineTest, InstallingSubclassesAndSetsTheWindowProperties) {
     HWND window = MakeWindow(300, 200);
     ASSERT_TRUE(engine->SkinWindow(window, {.captionHeight = 30}));
     EXPECT_EQ(GetIntProperty(window, kIndexProperty), 1);
-    EXPECT_NE(GetIntProperty(window, kPreviousProcProperty), 0);
-    EXPECT_EQ(GetIntProperty(window, kPreviousProcProperty),
-              reinterpret_cast<std::intptr_t>(RecordOf(window).PrevProc));
-    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_WNDPROC),
-              reinterpret_cast<LONG_PTR>(&SkinEngine::WindowProcThunk));
+    EXPECT_TRUE(HasHook(window, &SkinEngine::WindowProcThunk));
     EXPECT_TRUE(GetWindowLongPtrW(window, GWL_STYLE) & WS_SYSMENU);
     const SkinWindowRecord& r = RecordOf(window);
     EXPECT_TRUE(r.Installed);
@@ -142,7 +140,6 @@ TEST_F(EngineTest, DestroyingTheFirstOfThreeWindowsRenumbersTheOthersAndTheirCon
 TEST_F(EngineTest, ImageButtonsAreRecordedOnceAndTheirPicturesReplaced) {
     HWND window = MakeSkinned(300, 200);
     HWND button = AddButton(window, L"搜索");
-    const LONG_PTR ownProc = GetWindowLongPtrW(button, GWLP_WNDPROC);
     const Bytes picture = {1, 2, 3};
     ASSERT_TRUE(engine->MakeImageButton(button, picture, 1, std::wstring(L"立刻搜索")));
     SkinWindowRecord& r = RecordOf(window);
@@ -151,13 +148,11 @@ TEST_F(EngineTest, ImageButtonsAreRecordedOnceAndTheirPicturesReplaced) {
     EXPECT_EQ(r.Buttons[0].Image, picture);
     EXPECT_EQ(r.Buttons[0].IconBeside, 1);
     EXPECT_EQ(r.Buttons[0].Caption, L"搜索");
-    EXPECT_NE(r.Buttons[0].PrevProc, nullptr);
     EXPECT_TRUE(r.Buttons[0].Tooltip.Handle());
     EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
     EXPECT_EQ(GetIntProperty(button, kIndexProperty), 1);
     EXPECT_EQ(GetIntProperty(button, kOwnerIndexProperty), 1);
-    const LONG_PTR skinnedProc = GetWindowLongPtrW(button, GWLP_WNDPROC);
-    EXPECT_NE(skinnedProc, ownProc);
+    EXPECT_TRUE(HasHook(button, &ButtonProc));
 
     // Again, now as a four-state button: same record, no second subclassing.
     const Bytes normal = {4}, hot = {5}, pressed = {6};
@@ -168,7 +163,7 @@ TEST_F(EngineTest, ImageButtonsAreRecordedOnceAndTheirPicturesReplaced) {
     EXPECT_EQ(r.Buttons[0].HotImage, hot);
     EXPECT_EQ(r.Buttons[0].PressedImage, pressed);
     EXPECT_TRUE(r.Buttons[0].DisabledImage.empty());
-    EXPECT_EQ(GetWindowLongPtrW(button, GWLP_WNDPROC), skinnedProc);
+    EXPECT_TRUE(HasHook(button, &ButtonProc));
 
     // A button with no skinned window above it is left alone.
     HWND plain = MakeWindow(200, 100);

@@ -8,6 +8,7 @@
 #include "skin/message_box.h"
 #include "skin/window_properties.h"
 #include "tests/skin/skin_test_support.h"
+#include "util/window_subclass.h"
 
 namespace qinghe::skin::testing {
 namespace {
@@ -136,8 +137,7 @@ TEST_F(MessageBoxTest, TheDialogIsSkinnedWhileItIsShown) {
         if (!r || !r->BackDC) return false;  // not painted yet
         seen.registered = engine->IndexOf(dialog) == index;
         seen.layered = (GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
-        seen.subclassed = GetWindowLongPtrW(dialog, GWLP_WNDPROC) ==
-                          reinterpret_cast<LONG_PTR>(&HandleDialogMessage);
+        seen.subclassed = HasHook(dialog, &HandleDialogMessage);
         UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
         seen.shaped = GetWindowRgn(dialog, region.Get()) != ERROR &&
                       !PtInRegion(region.Get(), 0, 0) && PtInRegion(region.Get(), 10, 10);
@@ -365,7 +365,7 @@ TEST_F(MessageBoxTest, NoHookIsLeftBehind) {
     ASSERT_NE(dialog, nullptr);
     SetActiveWindow(dialog);
     EXPECT_EQ(engine->FindByHandle(dialog), 0);
-    EXPECT_EQ(GetPropW(dialog, kPreviousProcProperty), nullptr);
+    EXPECT_FALSE(HasHook(dialog, &HandleDialogMessage));
     DestroyWindow(dialog);
 }
 

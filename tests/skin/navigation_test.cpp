@@ -305,6 +305,24 @@ TEST_F(NavigationBarTest, TheHoverGlowFadesInAndOutInEightSteps) {
     EXPECT_EQ(BarPixel(160 + 6, 6), plain);
 }
 
+TEST_F(NavigationBarTest, APointerRestingOnAnItemStopsTheTimerOnceTheGlowIsFull) {
+    AttachMainWindowBar();
+    bar.Render();
+    SendMessageW(barWindow, WM_MOUSEMOVE, 0, At(120, 40));
+    SendMessageW(barWindow, WM_MOUSEHOVER, 0, At(120, 40));
+    ASSERT_TRUE(bar.FadeTimerRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !bar.FadeTimerRunning(); })) << "the fade never ended";
+    EXPECT_EQ(bar.FadeIn().step, 8);
+    EXPECT_EQ(bar.HotItem(), 2);
+    SendMessageW(barWindow, WM_MOUSEMOVE, 0, At(121, 41));  // a twitch on the same item
+    EXPECT_EQ(TimerMessagesDuring(barWindow, 300), 0);
+
+    SendMessageW(barWindow, WM_MOUSELEAVE, 0, 0);  // the fade-out runs, then stops again
+    EXPECT_TRUE(bar.FadeTimerRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !bar.FadeTimerRunning(); }));
+    EXPECT_EQ(bar.FadeOut().item, 0);
+}
+
 TEST_F(NavigationBarTest, AFadeOutStillRunningIsCutShort) {
     AttachMainWindowBar();
     bar.Render();

@@ -181,17 +181,31 @@ TEST_F(FadeTest, MovingBetweenButtonsFadesOneOutAndTheNextInOnTheSameTicks) {
     // Leaving the row: the fade-out runs its eight steps, then the timer stops.
     MoveTo(100, 100);
     SendMessageW(window, WM_MOUSELEAVE, 0, 0);
-    EXPECT_FALSE(r.FadeTimerOn);
     EXPECT_EQ(r.FadeOut.button, 2);
     for (int i = 0; i < 7; ++i)
         Tick();
     EXPECT_EQ(r.FadeOut.step, 7);
+    EXPECT_TRUE(r.FadeTimerOn);
     Tick();
+    EXPECT_FALSE(r.FadeTimerOn);
     EXPECT_EQ(r.FadeOut.button, 0);
     EXPECT_EQ(r.FadeIn.button, 0);
     EXPECT_EQ(r.LitButton, 0);
     // The first button is back to its plain look.
     EXPECT_EQ(BackPixel(window, gx, 3), before);
+}
+
+TEST_F(FadeTest, APointerRestingOnAButtonStopsTheTimerOnceTheGlowIsFull) {
+    SkinWindowRecord& r = RecordOf(window);
+    MoveTo(ButtonX(1), 10);
+    SendMessageW(window, WM_MOUSEHOVER, 0, 0);
+    ASSERT_TRUE(r.FadeTimerOn);
+    ASSERT_TRUE(PumpUntil([&] { return !r.FadeTimerOn; })) << "the fade never ended";
+    EXPECT_EQ(r.FadeIn.step, 8);
+    EXPECT_EQ(r.LitButton, 1) << "the button stays lit while the pointer rests on it";
+    MoveTo(ButtonX(1) + 1, 11);  // a twitch on the same button starts nothing
+    EXPECT_FALSE(r.FadeTimerOn);
+    EXPECT_EQ(TimerMessagesDuring(window, 300), 0);
 }
 
 TEST_F(RenderTest, OwnerDrawnListBoxesKeepTheirOwnColours) {

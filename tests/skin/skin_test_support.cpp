@@ -125,4 +125,30 @@ Bytes SplitPicture(int width, int height, COLORREF left, COLORREF right) {
     return imaging::SaveToBytes(bitmap, imaging::kPngFormat);
 }
 
+bool PumpUntil(const std::function<bool()>& done, DWORD boundMs) {
+    const ULONGLONG end = GetTickCount64() + boundMs;
+    while (!done()) {
+        if (GetTickCount64() >= end) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    return true;
+}
+
+int TimerMessagesDuring(HWND window, DWORD periodMs) {
+    int count = 0;
+    const ULONGLONG end = GetTickCount64() + periodMs;
+    while (GetTickCount64() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_TIMER && message.hwnd == window) ++count;
+            DispatchMessageW(&message);
+        }
+    }
+    return count;
+}
+
 }  // namespace qinghe::skin::testing

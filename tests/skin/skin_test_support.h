@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include "skin/skin_engine.h"
@@ -41,6 +42,11 @@ class SkinTest : public ::testing::Test {
     std::unique_ptr<SkinEngine> engine;
     std::vector<HWND> windows;
 };
+
+// Dispatches this thread's messages until `done` holds or `boundMs` has passed; whether it held.
+bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = 3000);
+// Dispatches this thread's messages for `periodMs` and counts the WM_TIMER messages of `window`.
+int TimerMessagesDuring(HWND window, DWORD periodMs);
 
 // A picture of one colour, encoded in the given GDI+ format.
 Bytes SolidPicture(int width, int height, COLORREF colour, const wchar_t* format);
