@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-source scripts/wine-env.sh
+source scripts/client-session.sh
 
 client="$root/build/windows/app/qinghe.exe"
 if [ ! -f "$client" ]; then
@@ -15,34 +15,9 @@ if [ ! -f "$client" ]; then
     exit 0
 fi
 period=${QINGHE_IDLE_SECONDS:-30}
-headless=0
-[ -z "${DISPLAY:-}" ] && headless=1
-wine_prepare_prefix
-wine_ensure_display
-
-run_dir="$root/build/run"
-mkdir -p "$run_dir"
-client_pid=""
-service_pid=""
-cleanup() {
-    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null || true
-    "$WINE_SERVER" -k 2>/dev/null || true
-    [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true
-    [ "$headless" -eq 1 ] && wine_stop_private_display
-}
-trap cleanup EXIT
-
-# The vendor service, as `make run` starts it, so that a first start can register.
-service="$root/build/native/service/qinghe-service"
-if [ -x "$service" ]; then
-    port=$(sed -n 's/^QINGHE_SERVICE_PORT:STRING=//p' build/native/CMakeCache.txt 2>/dev/null)
-    "$service" serve --db "$run_dir/service.db" --listen "127.0.0.1:${port:-17080}" \
-        >>"$run_dir/service.log" 2>&1 &
-    service_pid=$!
-fi
-
-"$WINE_LOADER" "$client" >/dev/null 2>&1 &
-client_pid=$!
+# The vendor service too, as `make run` starts it, so that a first start can register.
+client_session_begin
+client_session_start_client /dev/null
 
 # The first visible window whose title matches, once it is on the screen.
 find_window() {

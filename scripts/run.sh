@@ -6,37 +6,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-source scripts/wine-env.sh
+source scripts/client-session.sh
 
-headless=0
-[ -z "${DISPLAY:-}" ] && headless=1
-wine_prepare_prefix
-wine_ensure_display
-
-run_dir="$root/build/run"
-mkdir -p "$run_dir"
-service_pid=""
-client_pid=""
-cleanup() {
-    [ -n "$client_pid" ] && kill "$client_pid" 2>/dev/null || true
-    "$WINE_SERVER" -k 2>/dev/null || true
-    [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true
-    [ "$headless" -eq 1 ] && wine_stop_private_display
-}
-trap cleanup EXIT
-
-service="$root/build/native/service/qinghe-service"
-if [ -x "$service" ]; then
-    port=$(sed -n 's/^QINGHE_SERVICE_PORT:STRING=//p' build/native/CMakeCache.txt)
-    "$service" serve --db "$run_dir/service.db" --listen "127.0.0.1:${port:-17080}" \
-        >>"$run_dir/service.log" 2>&1 &
-    service_pid=$!
-    echo "vendor service: http://127.0.0.1:${port:-17080} (log: $run_dir/service.log)"
-fi
-
-LC_ALL=$QINGHE_WINE_LOCALE LANG=$QINGHE_WINE_LOCALE "$WINE_LOADER" "$root/build/windows/app/qinghe.exe" \
-    >>"$run_dir/client.log" 2>&1 &
-client_pid=$!
+client_session_begin
+[ -n "$service_pid" ] && echo "vendor service: $service_address (log: $run_dir/service.log)"
+client_session_start_client "$run_dir/client.log"
 sleep "${QINGHE_SCREENSHOT_DELAY:-6}"
 
 shot="$run_dir/screenshot.png"
