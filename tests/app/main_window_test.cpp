@@ -1,0 +1,198 @@
+// The main window on real windows under Wine: its set-up, layout and clean-up.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "app/data_directory.h"
+#include "app/logon_user.h"
+#include "app/main_window.h"
+#include "app/main_window_controls.h"
+#include "app/navigation_sound.h"
+#include "app/program.h"
+#include "app/program_state.h"
+#include "app/registration_rules.h"
+#include "app/registration_window.h"
+#include "app/registration_window_controls.h"
+#include "app/registry.h"
+#include "app/resource_ids.h"
+#include "forms/message_loop.h"
+#include "goods/win/goods_list.h"
+#include "goods/win/goods_page_controls.h"
+#include "search/win/search_row_controls.h"
+#include "store/connection.h"
+#include "store/csv.h"
+#include "store/database.h"
+#include "tests/app/client_fixture.h"
+#include "tests/app/client_test_support.h"
+#include "tests/app/gui_test_support.h"
+#include "util/gbk.h"
+#include "util/open_address.h"
+#include "util/percent_encode.h"
+#include "util/resource_data.h"
+#include "util/stripe_tile.h"
+#include "util/vendor_config.h"
+#include "util/whole_file.h"
+#include "util/win_handles.h"
+
+namespace qinghe {
+namespace {
+
+using forms::WaitWhileMessagesRun;
+using testing::ClientTest;
+using testing::DataDirectory;
+using testing::MessageBoxHand;
+using testing::Rows;
+using testing::TextOf;
+
+TEST_F(ClientTest, MainWindowIsSetUpAsDesigned) {
+    StartRegistered();
+    forms::Form& form = Main().Form();
+    skin::SkinWindowRecord* record = SkinRecordOf(form.Handle());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->CaptionHeight, 111);
+    EXPECT_EQ(record->StatusHeight, 30);
+    EXPECT_TRUE(record->Sizable);
+    EXPECT_EQ(record->OwnImageMode, skin::ImageMode::Stretched);
+    EXPECT_TRUE(std::any_of(record->CaptionButtons.begin(), record->CaptionButtons.end(),
+                            [](const skin::CaptionButton& button) {
+                                return button.kind == skin::CaptionButtonKind::MainMenu;
+                            }));
+    ASSERT_EQ(record->StatusItems.size(), 4u);
+    const int widths[] = {150, 150, 364, 120};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(record->StatusItems[i].width, widths[i]) << i;
+    EXPECT_EQ(record->StatusItems[0].picture.size(), ResourceData(IDR_STATUS_PROGRESS_ICON).size());
+    EXPECT_EQ(record->StatusItems[1].picture.size(), ResourceData(IDR_STATUS_GOODS_ICON).size());
+    EXPECT_EQ(Status(3), L"实际返利金额=实际成交价格*返利比率  返利比率=原价返利/原价");
+    EXPECT_EQ(Status(4), L"理性消费 享受生活");
+    EXPECT_EQ(Status(2), L"商品数：0");  // the first load found no goods
+    EXPECT_EQ(Program().Skin->Settings().SkinImage.size(), Program().MainImage.size());
+
+    // The goods list's cells are drawn straight over its striped background.
+    EXPECT_EQ(static_cast<COLORREF>(SendMessageW(Goods().Handle(), LVM_GETTEXTBKCOLOR, 0, 0)),
+              CLR_NONE);
+    EXPECT_EQ(MainControl(search_row::kSource).Text(),
+              L"拍拍网");  // where a search goes unless chosen
+    EXPECT_TRUE(MainControl(goods_page::kThumbnailSwitch).Checked());
+    const std::string navigation = Vendor().navigationHost + "/qhad/index.asp";
+    EXPECT_EQ(MainControl(main_window::kTaobaoWebBox).AsWebBox().Address(),
+              Utf8ToWide(navigation + "?var=V3.0"));
+    EXPECT_EQ(MainControl(main_window::kJdWebBox).AsWebBox().Address(),
+              Utf8ToWide(navigation + "?lc=jd&var=V3.0"));
+
+    // The tray icon is there while the window is.
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = form.Handle();
+    icon.uID = forms::kTrayIconId;
+    icon.uFlags = NIF_TIP;
+    wcscpy_s(icon.szTip, L"青禾");
+    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+
+    // The navigation bar's six items switch the pages; the account pages start the refresh.
+    skin::NavigationBar& bar = *Program().Navigation;
+    EXPECT_EQ(bar.Handle(), MainControl(main_window::kNavigationPicture).Handle());
+    ASSERT_EQ(bar.ItemCount(), 6);
+    const wchar_t* captions[] = {L"宝贝列表", L"返利中心", L"排队翻钱",
+                                 L"提现列表", L"淘宝天猫", L"京东商城"};
+    for (int item = 1; item <= 6; ++item)
+        EXPECT_EQ(bar.Item(item).Caption, captions[item - 1]);
+    EXPECT_TRUE(bar.IsSelected(1));
+    auto clickItem = [&](int item) {
+        RECT bounds = bar.GetItemRect(item);
+        LPARAM at = MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+        SendMessageW(bar.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(bar.Handle(), WM_LBUTTONUP, 0, at);
+    };
+    clickItem(5);
+    EXPECT_TRUE(bar.IsSelected(5));
+    EXPECT_EQ(form.CurrentPage(), 4);
+    EXPECT_TRUE(IsWindowVisible(MainControl(main_window::kTaobaoWebBox).Handle()));
+    EXPECT_FALSE(IsWindowVisible(Goods().Handle()));
+    EXPECT_EQ(MainControl(main_window::kAccountRefreshTimer).Interval(), 1u);
+    WaitWhileMessagesRun(50);
+    EXPECT_EQ(MainControl(main_window::kAccountRefreshTimer).Interval(),
+              0u);  // it runs once per start
+    clickItem(1);
+    EXPECT_EQ(form.CurrentPage(), 0);
+    EXPECT_TRUE(IsWindowVisible(Goods().Handle()));
+
+    // The tray icon goes with the window.
+    Main().Destroy();
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &icon));
+}
+
+TEST_F(ClientTest, ClosingTheMainWindowRestoresTheNavigationSound) {
+    struct Case {
+        DWORD type;
+        std::wstring value, after;
+    } cases[] = {
+        {REG_EXPAND_SZ, L"%SystemRoot%\\Media\\click.wav1", L"%SystemRoot%\\Media\\click.wav"},
+        {REG_SZ, L"click.wav", L"click.wav"},
+        {REG_SZ, L"  ", L"  "},
+    };
+    StartRegistered();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(
+            WriteRegistryBytes(kNavigationSoundKey, L"", c.type, RegistryTextBytes(c.value)));
+        if (!Main().IsLoaded()) Main().Load();
+        Main().Destroy();
+        EXPECT_EQ(RegistryText(ReadRegistryBytes(kNavigationSoundKey, L"")), c.after) << c.type;
+        EXPECT_EQ(FindRegistryValue(kNavigationSoundKey, L""), c.type);
+    }
+}
+
+TEST_F(ClientTest, LayoutFollowsTheWindowWidth) {
+    StartRegistered();
+    HWND window = Main().Form().Handle();
+    auto resize = [&](int width, int height) {
+        SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    };
+    auto goodsWidths = [&] {
+        std::vector<int> widths;
+        for (int column = 0; column < 8; ++column)
+            widths.push_back(Goods().ColumnWidth(column));
+        return widths;
+    };
+    const std::vector<int> design = {0, 0, 400, 85, 85, 85, 85, 0};
+    forms::ListViewControl rebates = MainControl(main_window::kRebateList).AsListView();
+
+    resize(1024, 700);
+    EXPECT_EQ(goodsWidths(), (std::vector<int>{0, 0, 533, 113, 113, 113, 113, 0}));
+    EXPECT_EQ(rebates.ColumnWidth(1), 306);  // trunc((1024 × 230 − 0.2) / 768)
+    EXPECT_EQ(MainControl(main_window::kPageTabs).Place().width, 1018);
+    EXPECT_EQ(MainControl(main_window::kPageTabs).Place().height, 524);
+    EXPECT_EQ(MainControl(goods_page::kGoodsList).Place().width, 1012);
+    EXPECT_EQ(MainControl(goods_page::kGoodsList).Place().height, 462);
+    EXPECT_EQ(MainControl(main_window::kQueueList).Place().height, 462);
+    EXPECT_EQ(MainControl(main_window::kLogoCanvas).Place().x, 819);
+    EXPECT_EQ(MainControl(main_window::kJdWebBox).Place().width, 1009);
+    EXPECT_EQ(MainControl(main_window::kJdWebBox).Place().height, 514);
+
+    resize(785, 560);  // the normal size: the design widths come back
+    EXPECT_EQ(goodsWidths(), design);
+    EXPECT_EQ(rebates.ColumnWidth(1), 230);
+    resize(786, 560);  // one pixel more scales
+    EXPECT_EQ(Goods().ColumnWidth(2), 409);
+
+    // Maximised and restored: exactly the design widths again, zero widths included.
+    resize(780, 560);
+    SendMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    WaitWhileMessagesRun(0);
+    EXPECT_GT(Main().Form().Width(), 785);
+    EXPECT_GT(Goods().ColumnWidth(2), 400);
+    SendMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    WaitWhileMessagesRun(0);
+    EXPECT_EQ(Main().Form().Width(), 780);
+    EXPECT_EQ(goodsWidths(), design);
+    EXPECT_EQ(rebates.ColumnWidth(5), 0);
+    EXPECT_EQ(rebates.ColumnWidth(6), 168);
+}
+
+}  // namespace
+}  // namespace qinghe
