@@ -4,6 +4,11 @@ option(QINGHE_SANITIZE "Build native code with AddressSanitizer and UBSan" OFF)
 
 add_library(qinghe_options INTERFACE)
 target_compile_options(qinghe_options INTERFACE -Wall -Wextra -Werror)
+# GCC 12's optimiser reports -Wrestrict falsely inside std::string's own copies (GCC bug 105329):
+# any concatenation can set it off in an optimised build, so it stays a warning there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(qinghe_options INTERFACE -Wno-error=restrict)
+endif()
 
 if(WIN32)
     # Unicode Win32 throughout; target Windows 7 APIs so the build also runs on older systems.
