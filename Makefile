@@ -22,7 +22,7 @@ bench: bootstrap
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
 	cmake --preset windows >/dev/null
-	cmake --build --preset windows --target goods_list_window_bench
+	cmake --build --preset windows --target goods_list_window_bench qinghe
 	bash scripts/bench.sh
 
 # The installer wraps the Windows build; the package takes the service from the optimised build
