@@ -17,6 +17,7 @@
 #include "goods/win/goods_page_controls.h"
 #include "skin/skin_engine.h"
 #include "tests/app/client_test_support.h"
+#include "tests/skin/caption_click.h"
 #include "util/win_handles.h"
 
 namespace qinghe {
@@ -82,20 +83,9 @@ class WindowHandlingTest : public ::testing::Test {
         RECT inside{};
         return IntersectRect(&inside, &listRect, &pageRect) && EqualRect(&inside, &listRect);
     }
-    // A click on the maximise/restore caption button where a user would click: the point must
-    // belong to the window's shape, or the system would never deliver it.
     void ClickMaximizeButton() {
-        skin::SkinWindowRecord& r = Record();
-        const int button = Program().Skin->FindMaximizeButton(Program().Skin->IndexOf(window));
-        ASSERT_GE(button, 1);
-        const Gdiplus::RectF& b = r.CaptionButtons[button - 1].bounds;
-        const POINT p{static_cast<LONG>(b.X + b.Width / 2), static_cast<LONG>(b.Y + b.Height / 2)};
-        UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
-        ASSERT_NE(GetWindowRgn(window, region.Get()), ERROR);
-        ASSERT_TRUE(PtInRegion(region.Get(), p.x, p.y)) << "the button lies outside the shape";
-        SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
-        SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-        SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        skin::testing::ClickCaptionButton(window, Record(),
+                                          skin::CaptionButtonKind::MaximizeRestore);
     }
 
     testing::DataDirectory data;

@@ -6,17 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/client_database.h"
 #include "store/connection.h"
+#include "tests/goods/default_database_test.h"
 
 namespace qinghe {
 namespace {
 
-constexpr char kPassword[] = "Tq7#mLx2vB9e";
 const DateTime kFirstSearch{2012, 3, 4, 5, 6, 7};
 const DateTime kSecondSearch{2012, 3, 5, 8, 0, 0};
 
@@ -28,24 +27,8 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
-class FoundGoodsTest : public ::testing::Test {
+class FoundGoodsTest : public testing::DefaultDatabaseTest {
   protected:
-    void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("qinghe-found-goods-" +
-                      std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(directory_);
-        path_ = (directory_ / "qh_lumo.mdb").string();
-        CreateDefaultDatabase(path_, kPassword);
-        ASSERT_TRUE(connection_.Open(path_, kPassword));
-    }
-    void TearDown() override {
-        connection_.Close();
-        std::filesystem::remove_all(directory_);
-    }
-
     bool Store(const std::vector<FoundGoods>& goods, const std::string& owner,
                const DateTime& time) {
         store::Recordset recordset;
@@ -67,10 +50,6 @@ class FoundGoodsTest : public ::testing::Test {
         }
         return all;
     }
-
-    std::filesystem::path directory_;
-    std::string path_;
-    store::Connection connection_;
 };
 
 FoundGoods Goods(std::string url, std::string title, double price, int32_t sales = 1) {

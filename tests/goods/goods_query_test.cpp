@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,11 +12,10 @@
 #include "goods/goods_list_state.h"
 #include "goods/goods_texts.h"
 #include "store/connection.h"
+#include "tests/goods/default_database_test.h"
 
 namespace qinghe {
 namespace {
-
-constexpr char kPassword[] = "Tq7#mLx2vB9e";
 
 TEST(GoodsQuery, ClausesHaveTheirFixedForms) {
     EXPECT_EQ(FavouriteClause(true, true), "");
@@ -93,18 +91,10 @@ TEST(GoodsTexts, CellsAndStatusTexts) {
 }
 
 // A default database with goods of two members, some of them favourites.
-class GoodsStore : public ::testing::Test {
+class GoodsStore : public testing::DefaultDatabaseTest {
   protected:
     void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("qinghe-goods-query-" +
-                      std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(directory_);
-        path_ = (directory_ / "qh_lumo.mdb").string();
-        CreateDefaultDatabase(path_, kPassword);
-        ASSERT_TRUE(connection_.Open(path_, kPassword));
+        DefaultDatabaseTest::SetUp();
         struct Goods {
             const char* title;
             double price;
@@ -135,10 +125,6 @@ class GoodsStore : public ::testing::Test {
             ASSERT_TRUE(rows.Update()) << rows.LastError();
         }
     }
-    void TearDown() override {
-        connection_.Close();
-        std::filesystem::remove_all(directory_);
-    }
 
     std::vector<std::string> TitlesOf(const std::string& source) {
         store::Recordset rows;
@@ -149,10 +135,6 @@ class GoodsStore : public ::testing::Test {
             titles.push_back(rows.FieldText("title"));
         return titles;
     }
-
-    std::filesystem::path directory_;
-    std::string path_;
-    store::Connection connection_;
 };
 
 TEST_F(GoodsStore, ListSourcesSelectAndOrderTheMembersRows) {

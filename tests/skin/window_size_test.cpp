@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "skin/skin_engine.h"
+#include "tests/skin/caption_click.h"
 #include "tests/skin/skin_test_support.h"
 #include "util/win_handles.h"
 
@@ -39,27 +40,8 @@ class WindowSizeTest : public SkinTest {
         return box.left == 0 && box.top == 0 && box.right == extent.cx && box.bottom == extent.cy &&
                r.BackDC.Width() == extent.cx && r.BackDC.Height() == extent.cy && !r.NeedsRender;
     }
-    // The centre of a caption button in client coordinates, found by its kind.
-    POINT ButtonCentre(CaptionButtonKind kind) {
-        for (const CaptionButton& b : RecordOf(window).CaptionButtons) {
-            if (b.kind == kind) {
-                return {static_cast<LONG>(b.bounds.X + b.bounds.Width / 2),
-                        static_cast<LONG>(b.bounds.Y + b.bounds.Height / 2)};
-            }
-        }
-        ADD_FAILURE() << "no such caption button";
-        return {};
-    }
-    // A click where a user would click: the point must belong to the window's shape (or the
-    // system would never deliver it), then the press and release reach the window.
     void ClickCaptionButton(CaptionButtonKind kind) {
-        const POINT p = ButtonCentre(kind);
-        UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
-        ASSERT_NE(GetWindowRgn(window, region.Get()), ERROR);
-        ASSERT_TRUE(PtInRegion(region.Get(), p.x, p.y)) << "the button lies outside the shape";
-        SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
-        SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-        SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        testing::ClickCaptionButton(window, RecordOf(window), kind);
     }
 
     HWND window = nullptr;
