@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/client_database.h"
 #include "goods/goods_query.h"
 #include "store/connection.h"
+#include "tests/store/store_test_support.h"
 #include "util/money.h"
 
 namespace qinghe {
@@ -24,13 +24,7 @@ constexpr int kOtherGoods = 50;
 class ShownGoodsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        directory_ = std::filesystem::temp_directory_path() /
-                     ("qinghe-shown-goods-" +
-                      std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(directory_);
-        const std::string path = (directory_ / "qh_lumo.mdb").string();
+        const std::string path = scratch_.File("qh_lumo.mdb");
         CreateDefaultDatabase(path, kPassword);
         ASSERT_TRUE(connection_.Open(path, kPassword));
         // Another member's goods first: the rows shown are not simply the file's.
@@ -54,12 +48,8 @@ class ShownGoodsTest : public ::testing::Test {
             add("12345", std::to_string(i), i, i);
         ASSERT_TRUE(writer.UpdateBatch()) << writer.LastError();
     }
-    void TearDown() override {
-        connection_.Close();
-        std::filesystem::remove_all(directory_);
-    }
 
-    std::filesystem::path directory_;
+    store::testing::ScratchDir scratch_;  // goes after the connection that reads it
     store::Connection connection_;
 };
 
