@@ -143,10 +143,13 @@ std::optional<LRESULT> Form::OnProgramRowsNotify(FormControl& list, NMHDR& heade
             const std::wstring_view wanted = find.lvfi.psz;
             const bool partial = (find.lvfi.flags & LVFI_PARTIAL) != 0;
             const int count = ListView_GetItemCount(list.Handle());
-            const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
-            const int span = (find.lvfi.flags & LVFI_WRAP) ? count : count - start;
-            for (int step = 0; step < span; ++step) {
-                const int item = (start + step) % count;
+            const int start = std::clamp(find.iStart, 0, count);
+            for (int step = 0; step < count; ++step) {
+                int item = start + step;
+                if (item >= count) {
+                    if (!(find.lvfi.flags & LVFI_WRAP)) break;
+                    item -= count;
+                }
                 if (TypedTextMatches(cells(item, 0), wanted, partial)) return item;
             }
             return -1;

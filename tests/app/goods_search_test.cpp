@@ -323,6 +323,18 @@ TEST_F(ClientTest, TenThousandGoodsShowInTheClickedOrderDownToTheLastRow) {
     Main().Purchase()->Purchase();
     EXPECT_EQ(opened, std::vector<std::wstring>{L"http://buy.example.com/item?id=9999"});
 
+    // The row typed letters lead to: the first whose id begins with them, or is them.
+    auto find = [&](const wchar_t* typed, UINT flags) {
+        LVFINDINFOW wanted{};
+        wanted.flags = LVFI_STRING | flags;
+        wanted.psz = typed;
+        return ListView_FindItem(Goods().Handle(), -1, &wanted);
+    };
+    EXPECT_EQ(find(L"5", LVFI_PARTIAL | LVFI_WRAP), 4);  // id 5
+    EXPECT_EQ(find(L"1000", 0), 999);
+    EXPECT_EQ(find(L"10000", 0), kGoods - 1);
+    EXPECT_EQ(find(L"10001", LVFI_PARTIAL | LVFI_WRAP), -1);
+
     // Favourites for two rows far apart: the goods shown there are the ones marked.
     SelectRows({3, kGoods - 2});
     Main().Goods()->MarkFavourites();
