@@ -190,8 +190,8 @@ void MainWindow::OnCreated() {
     SaveAccountColumnWidths();
 
     const std::wstring& memberId = program.MemberId;
-    goodsList_ = std::make_unique<GoodsList>(form_, connection_, recordset_, program.GoodsList,
-                                             memberId, program.DataFileUtf8(kDatabaseFile));
+    goodsList_ = std::make_unique<GoodsList>(form_, connection_, program.GoodsList, memberId,
+                                             program.DataFileUtf8(kDatabaseFile));
     goodsSearch_ = std::make_unique<GoodsSearch>(form_, connection_, recordset_, program.GoodsList,
                                                  memberId, program.DataFileUtf8(kDatabaseFile),
                                                  program.DataFile(kSearchAnswerFile),

@@ -15,6 +15,7 @@ using forms::ControlKind;
 using forms::kChecked;
 using forms::kHidden;
 using forms::kOnWindow;
+using forms::kProgramRows;
 using forms::OnPage;
 using namespace main_window;
 using namespace goods_page;
@@ -79,7 +80,14 @@ const ControlDefinition kControls[] = {
     {kShowFavourites, ControlKind::CheckBox, OnPage(0), {593, 25, 13, 13}, {}, {}, {}, kChecked},
     {kShowFavouritesLabel, Label, OnPage(0), {608, 25, 40, 13}, L"已收藏"},
     {kClearNonFavourites, ControlKind::Button, OnPage(0), {656, 5, 96, 32}, L"清空未收藏"},
-    {kGoodsList, ControlKind::ListView, OnPage(0), {3, 54, 768, 322}, {}, {}, kGoodsColumns},
+    {kGoodsList,
+     ControlKind::ListView,
+     OnPage(0),
+     {3, 54, 768, 322},
+     {},
+     {},
+     kGoodsColumns,
+     kProgramRows},
     {kThumbnail, ControlKind::Canvas, OnPage(0), {7, 121, 200, 200}, {}, {}, {}, kHidden},
 
     // Page 1: the rebate centre.

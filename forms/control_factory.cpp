@@ -121,9 +121,10 @@ HWND CreateControlWindow(Form& form, const ControlDefinition& definition, HWND c
             break;
         }
         case ControlKind::ListView: {
-            handle =
-                CreateChildWindow(WC_LISTVIEWW, L"", WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS,
-                                  WS_EX_CLIENTEDGE, b, container, id);
+            const DWORD programRows = (definition.options & kProgramRows) ? LVS_OWNERDATA : 0;
+            handle = CreateChildWindow(WC_LISTVIEWW, L"",
+                                       WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | programRows,
+                                       WS_EX_CLIENTEDGE, b, container, id);
             ListView_SetExtendedListViewStyle(handle, LVS_EX_FULLROWSELECT);
             int column = 0;
             for (const ColumnDefinition& c : definition.columns) {

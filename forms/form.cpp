@@ -64,6 +64,11 @@ void Form::On(std::wstring_view control, ControlEvent event, EventHandler handle
     bindings_.push_back({std::wstring(control), event, std::move(handler)});
 }
 
+void Form::OnListCells(std::wstring_view list, ListCellSource source) {
+    RequireDeclared(list);
+    cellSources_[std::wstring(list)] = std::move(source);
+}
+
 void Form::OnTimer(std::wstring_view timer, std::function<void()> handler) {
     RequireDeclared(timer);
     timerHandlers_[std::wstring(timer)] = std::move(handler);

@@ -43,6 +43,8 @@ struct EventDetail {
 
 using EventHandler = std::function<void(const EventDetail&)>;
 using MessageHandler = std::function<LRESULT(WPARAM, LPARAM)>;
+// The text of the cell at row `item`, column `column` of a list view with kProgramRows.
+using ListCellSource = std::function<std::wstring(int item, int column)>;
 
 // The message a form's tray icon sends to the form (see AddTrayIcon).
 inline constexpr UINT kTrayCallbackMessage = WM_APP + 1;
@@ -69,6 +71,9 @@ class Form {
     void OnTimerOnce(std::wstring_view timer, std::function<void()> handler);
     // Any message of the form window itself (tray callbacks, a right press on the client area).
     void OnMessage(UINT message, MessageHandler handler);
+    // Where a list view with kProgramRows finds its texts: for the rows it draws, for every read
+    // of a cell (ListViewControl::Cell) and for the rows typed letters look for.
+    void OnListCells(std::wstring_view list, ListCellSource source);
 
     // Creates the window and its controls, runs the created handler and shows the window (unless
     // the form is hidden or the handler destroyed it). Does nothing while already loaded.
@@ -124,7 +129,8 @@ class Form {
     void CreateControls();
     HWND ContainerFor(const ControlDefinition& definition);
     LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
-    std::optional<LRESULT> OnNotify(const NMHDR& header);
+    std::optional<LRESULT> OnNotify(NMHDR& header);
+    std::optional<LRESULT> OnProgramRowsNotify(FormControl& list, NMHDR& header);
     std::optional<LRESULT> OnControlColour(HDC dc, HWND control);
     void OnTimerTick(UINT_PTR id);
     void OnWindowDestroying();
@@ -153,6 +159,7 @@ class Form {
     std::vector<Binding> bindings_;
     std::map<std::wstring, std::function<void()>, std::less<>> timerHandlers_;
     std::map<UINT, MessageHandler> messageHandlers_;
+    std::map<std::wstring, ListCellSource, std::less<>> cellSources_;
 
     std::map<std::pair<std::wstring, int>, UniqueFont> fonts_;
     std::map<COLORREF, UniqueBrush> brushes_;

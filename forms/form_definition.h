@@ -63,6 +63,9 @@ inline constexpr ControlOptions kIntegerInput = 1u << 2;  // edit box: typed dig
 inline constexpr ControlOptions kDecimalInput = 1u << 3;  // edit box: digits, "-", "." (see filter)
 inline constexpr ControlOptions kHidden = 1u << 4;        // starts hidden
 inline constexpr ControlOptions kChecked = 1u << 5;       // check box starts ticked
+// List view: the program keeps the rows and the list asks for the texts of those it shows or
+// reads (Form::OnListCells), so that a list of any length fills at once.
+inline constexpr ControlOptions kProgramRows = 1u << 6;
 
 // Font and colours where a control differs from the form's defaults ("宋体", 12 pixels, the
 // system's colours).

@@ -5,11 +5,25 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "forms/form.h"
 #include "forms/mouse_notify.h"
 #include "util/open_address.h"
 
 namespace qinghe::forms {
+
+namespace {
+
+// Whether a row's first cell is what was typed (or, partial, begins with it), letters compared
+// without regard to case, the way a list compares the rows it keeps itself.
+bool TypedTextMatches(std::wstring_view text, std::wstring_view typed, bool partial) {
+    if (partial ? text.size() < typed.size() : text.size() != typed.size()) return false;
+    return CompareStringOrdinal(text.data(), static_cast<int>(typed.size()), typed.data(),
+                                static_cast<int>(typed.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
 
 bool Form::Dispatch(FormControl& control, ControlEvent event, const EventDetail& detail) {
     for (const Binding& binding : bindings_) {
@@ -102,7 +116,49 @@ LRESULT Form::OnCommand(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-std::optional<LRESULT> Form::OnNotify(const NMHDR& header) {
+// A list that keeps no texts of its own asks for them: the cells it draws or a caller reads back,
+// and the row whose first cell starts with the letters typed into it.
+std::optional<LRESULT> Form::OnProgramRowsNotify(FormControl& list, NMHDR& header) {
+    auto source = cellSources_.find(list.Name());
+    if (source == cellSources_.end() || !source->second) return std::nullopt;
+    const ListCellSource& cells = source->second;
+    switch (header.code) {
+        case LVN_GETDISPINFOW: {
+            LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
+            if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+                const std::wstring text = cells(item.iItem, item.iSubItem);
+                const size_t length =
+                    std::min(text.size(), static_cast<size_t>(item.cchTextMax) - 1);
+                text.copy(item.pszText, length);
+                item.pszText[length] = L'\0';
+            }
+            // The image of a row that was added with its text only: the first of the row-height
+            // list, which draws nothing.
+            if (item.mask & LVIF_IMAGE) item.iImage = 0;
+            return 0;
+        }
+        case LVN_ODFINDITEMW: {
+            const auto& find = reinterpret_cast<const NMLVFINDITEMW&>(header);
+            if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz) return -1;
+            const std::wstring_view wanted = find.lvfi.psz;
+            const bool partial = (find.lvfi.flags & LVFI_PARTIAL) != 0;
+            const int count = ListView_GetItemCount(list.Handle());
+            const int start = std::clamp(find.iStart, 0, count);
+            for (int step = 0; step < count; ++step) {
+                int item = start + step;
+                if (item >= count) {
+                    if (!(find.lvfi.flags & LVFI_WRAP)) break;
+                    item -= count;
+                }
+                if (TypedTextMatches(cells(item, 0), wanted, partial)) return item;
+            }
+            return -1;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LRESULT> Form::OnNotify(NMHDR& header) {
     FormControl* control = FindControl(header.hwndFrom);
     if (!control) return std::nullopt;
     switch (control->Kind()) {
@@ -110,6 +166,7 @@ std::optional<LRESULT> Form::OnNotify(const NMHDR& header) {
             if (header.code == TCN_SELCHANGING) return TRUE;  // only the program changes pages
             break;
         case ControlKind::ListView: {
+            if (auto answer = OnProgramRowsNotify(*control, header)) return answer;
             const auto& activate = reinterpret_cast<const NMITEMACTIVATE&>(header);
             EventDetail detail;
             switch (header.code) {

@@ -54,6 +54,10 @@ void ListViewControl::ReserveItems(int count) {
     ListView_SetItemCountEx(list_, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
+void ListViewControl::SetProgramRowCount(int count) {
+    ListView_SetItemCountEx(list_, count, 0);
+}
+
 int ListViewControl::AppendItem(std::wstring_view firstCell) {
     std::wstring text(firstCell);
     LVITEMW item{};

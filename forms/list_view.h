@@ -28,6 +28,8 @@ class ListViewControl {
     void DeleteAllItems();
     // Makes room for `count` rows at once, before they are appended one by one.
     void ReserveItems(int count);
+    // A list whose rows the program keeps (kProgramRows) now has `count` of them.
+    void SetProgramRowCount(int count);
     // Appends a row whose first cell is `firstCell`; returns its index.
     int AppendItem(std::wstring_view firstCell);
     void SetCell(int item, int column, std::wstring_view text);

@@ -10,6 +10,14 @@ namespace qinghe::skin {
 namespace {
 constexpr int kStatusTextHeight = 12;
 constexpr float kStatusHaloBlur = 4;
+
+const Gdiplus::Font* StatusTextFont(SkinWindowRecord& record) {
+    if (!record.StatusTextFont)
+        record.StatusTextFont =
+            imaging::CreateFontByName(record.StatusFont, static_cast<float>(record.StatusFontSize),
+                                      Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    return record.StatusTextFont.get();
+}
 }  // namespace
 
 void SkinEngine::SetupStatusBand(int windowIndex, int height,
@@ -92,14 +100,12 @@ void SkinEngine::PaintStatusItem(int windowIndex, Gdiplus::Graphics* graphics,
                       .face = r->StatusFont,
                       .fontStyle = Gdiplus::FontStyleRegular,
                       .size = static_cast<float>(r->StatusFontSize)});
-    } else if (auto font =
-                   imaging::CreateFontByName(r->StatusFont, static_cast<float>(r->StatusFontSize),
-                                             Gdiplus::FontStyleRegular, Gdiplus::UnitPixel)) {
+    } else if (const Gdiplus::Font* font = StatusTextFont(*r)) {
         Gdiplus::StringFormat format(0);
         format.SetAlignment(Gdiplus::StringAlignmentNear);
         Gdiplus::SolidBrush brush{Gdiplus::Color(ToArgb(textColour))};
-        graphics->DrawString(item.text.c_str(), static_cast<int>(item.text.size()), font.get(),
-                             textBox, &format, &brush);
+        graphics->DrawString(item.text.c_str(), static_cast<int>(item.text.size()), font, textBox,
+                             &format, &brush);
     }
     if (own) {
         own.reset();
@@ -129,6 +135,7 @@ bool SkinEngine::SetStatusStyle(HWND window, const StatusStyleArguments& style) 
     r->StatusHaloColour = style.haloColour;
     if (style.font) r->StatusFont = *style.font;
     if (style.fontSize) r->StatusFontSize = *style.fontSize;
+    if (style.font || style.fontSize) r->StatusTextFont.reset();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,9 @@ struct SkinWindowRecord {
     COLORREF StatusHaloColour = 0xFFFFFF;
     std::wstring StatusFont = L"宋体";
     int StatusFontSize = 12;  // pixels
+    // The band's text font, made from StatusFont and StatusFontSize by the first paint after they
+    // are set: making a GDI+ font costs more than drawing a status text with it.
+    std::unique_ptr<Gdiplus::Font> StatusTextFont;
     std::vector<ButtonRecord> Buttons;
     std::vector<EditRecord> Edits;
     std::vector<ListControlRecord> ListControls;

@@ -49,6 +49,7 @@
 // interrupted.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -107,6 +108,9 @@ class Recordset {
     // True when there is no current row (after the last, or no rows at all).
     bool AtEnd() const { return current_ >= ids_.size(); }
     bool Next();
+    // Makes the row at `position` (0-based, in the recordset's order) current; past the last row
+    // there is none. Lets a list show any row without stepping through those before it.
+    void MoveTo(size_t position) { current_ = std::min(position, ids_.size()); }
 
     // The field of the current row; on a null, an unknown field or no current row: "" or 0.
     std::string FieldText(std::string_view name);

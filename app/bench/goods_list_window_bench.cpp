@@ -299,7 +299,9 @@ int RunListBench(std::vector<int> sizes) {
     }
     std::printf(
         "\nanchors before: reload of 80 rows 1,900-2,400 ms (1,100 ms processor); search of 40 "
-        "into 200 goods 8,400 ms\n");
+        "into 200 goods 8,400 ms\n"
+        "with the list filled row by row (quiet machine): reload of 80 rows 383 ms, 1,000 rows "
+        "3,699 ms, 10,000 rows 40,542 ms; search of 40 with 1,000 goods stored 4,276 ms\n");
     return 0;
 }
 

@@ -22,16 +22,13 @@ using forms::EventDetail;
 using namespace goods_page;
 constexpr int kStatusProgress = 1;
 constexpr int kStatusCount = 2;
-constexpr ULONGLONG kProgressRepaintMs = 100;
 
 }  // namespace
 
-GoodsList::GoodsList(forms::Form& window, store::Connection& connection,
-                     store::Recordset& recordset, GoodsListState& state, std::wstring memberId,
-                     std::string databasePath)
+GoodsList::GoodsList(forms::Form& window, store::Connection& connection, GoodsListState& state,
+                     std::wstring memberId, std::string databasePath)
     : window_(window),
       connection_(connection),
-      recordset_(recordset),
       state_(state),
       memberId_(std::move(memberId)),
       databasePath_(std::move(databasePath)) {}
@@ -41,6 +38,12 @@ forms::ListViewControl GoodsList::List() {
 }
 
 void GoodsList::Bind() {
+    window_.OnListCells(kGoodsList, [this](int item, int column) {
+        const GoodsCells& cells = shownGoods_.Cells(item);
+        return column >= 0 && column < static_cast<int>(cells.size())
+                   ? Utf8ToWide(cells[static_cast<size_t>(column)])
+                   : std::wstring();
+    });
     window_.OnTimerOnce(kFirstLoadTimer, [this] { ReloadGoodsList(); });
     window_.On(kGoodsList, ControlEvent::Press, [this](const EventDetail& detail) {
         state_.LastPressX = detail.point.x;
@@ -93,53 +96,25 @@ void GoodsList::ReloadGoodsList() {
                                 Utf8ToWide((*order.headerTitles)[i]));
     }
     if (!connection_.Open(databasePath_, Vendor().databasePassword.Reveal())) return;
-    recordset_.ClearFilter();
-    recordset_.Bind(connection_);
     const std::string favourites = FavouriteClause(window_.Control(kShowNonFavourites).Checked(),
                                                    window_.Control(kShowFavourites).Checked());
-    recordset_.Open(
-        GoodsListSource(WideToUtf8(memberId_), favourites, state_.GoodsTitleFilter, order.clause));
+    shownGoods_.Open(connection_, GoodsListSource(WideToUtf8(memberId_), favourites,
+                                                  state_.GoodsTitleFilter, order.clause));
     FillGoodsList();
 }
 
 void GoodsList::FillGoodsList() {
     forms::ListViewControl list = List();
     const forms::ListRedrawPause pause(list.Handle());
+    // A reload leaves no row selected and the list at its top, as a list filled anew is.
     list.DeleteAllItems();
     state_.LoadProgress = 0;
-    const int count = recordset_.RecordCount();
-    list.ReserveItems(count);
+    const int count = shownGoods_.Count();
+    list.SetProgramRowCount(count);
     SetStatus(kStatusCount, GoodsCountText(count));
-    std::string shownProgress;
-    ULONGLONG progressShownAt = GetTickCount64();
-    for (int i = 1; i <= count; ++i) {
-        GoodsRow row;
-        row.id = recordset_.FieldInt32("id");
-        row.picture = recordset_.FieldText("tp");
-        row.title = recordset_.FieldText("title");
-        row.price = recordset_.FieldDouble("q1");
-        row.rebate = recordset_.FieldDouble("q2");
-        row.discounted = recordset_.FieldDouble("q3");
-        row.sales = recordset_.FieldInt32("sc");
-        row.url = recordset_.FieldText("url");
-        const auto cells = GoodsRowCells(row);
-        const int item = list.AppendItem(Utf8ToWide(cells[0]));
-        for (size_t column = 1; column < cells.size(); ++column)
-            list.SetCell(item, static_cast<int>(column), Utf8ToWide(cells[column]));
-
-        // The status band is painted anew for each whole percentage at most, and no more often
-        // than the eye follows: painting it for every row of a short list took longer than
-        // filling the list. The last percentage is always shown.
-        std::string progress = AdvanceProgress(state_, kFillProgressLead, i, count);
-        const ULONGLONG now = GetTickCount64();
-        if (progress != shownProgress &&
-            (i == count || now - progressShownAt >= kProgressRepaintMs)) {
-            SetStatus(kStatusProgress, progress);
-            shownProgress = std::move(progress);
-            progressShownAt = now;
-        }
-        recordset_.Next();
-    }
+    // The rows are at hand at once: the progress goes straight to its end.
+    if (count > 0)
+        SetStatus(kStatusProgress, AdvanceProgress(state_, kFillProgressLead, count, count));
 }
 
 void GoodsList::ShowThumbnail() {

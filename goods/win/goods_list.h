@@ -1,12 +1,13 @@
 // The goods list on the main window's first page ("超级列表框1"): reloads from the local store
-// with the clicked column's order and the favourite and title filters, fills row by row with the
+// with the clicked column's order and the favourite and title filters, shows the count and the
 // progress in the status band, shows a goods picture where the list was pressed, and marks
 // favourites, deletes the selected rows or clears every non-favourite, each followed by a reload.
+// The list keeps no texts: it asks for those of the rows it shows or is read for, and they come
+// from the rows of the last reload (ShownGoods), so a reload costs one query however long the list.
 //
 // One GoodsList lives while the main window is loaded; it works on the window's controls, on its
-// database connection and recordset (the recordset stays open between reloads, and the favourite
-// and delete statements run on the connection the last reload opened), and on the program-wide
-// GoodsListState.
+// database connection (the favourite and delete statements run on the connection the last reload
+// opened, and the rows shown are read through it), and on the program-wide GoodsListState.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +19,7 @@
 #include "forms/form.h"
 #include "forms/popup_menu.h"
 #include "goods/goods_list_state.h"
+#include "goods/shown_goods.h"
 #include "store/connection.h"
 
 namespace qinghe {
@@ -25,8 +27,8 @@ namespace qinghe {
 class GoodsList {
   public:
     // `databasePath` is the local store's file (UTF-8); `memberId` the owner of the rows shown.
-    GoodsList(forms::Form& window, store::Connection& connection, store::Recordset& recordset,
-              GoodsListState& state, std::wstring memberId, std::string databasePath);
+    GoodsList(forms::Form& window, store::Connection& connection, GoodsListState& state,
+              std::wstring memberId, std::string databasePath);
     GoodsList(const GoodsList&) = delete;
     GoodsList& operator=(const GoodsList&) = delete;
 
@@ -58,7 +60,7 @@ class GoodsList {
 
     forms::Form& window_;
     store::Connection& connection_;
-    store::Recordset& recordset_;
+    ShownGoods shownGoods_;
     GoodsListState& state_;
     std::wstring memberId_;
     std::string databasePath_;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "app/client_database.h"
 #include "app/data_directory.h"
 #include "app/logon_user.h"
 #include "app/main_window.h"
@@ -25,10 +26,13 @@
 #include "forms/message_loop.h"
 #include "goods/win/goods_list.h"
 #include "goods/win/goods_page_controls.h"
+#include "goods/win/goods_purchase.h"
 #include "search/win/search_row_controls.h"
 #include "store/connection.h"
 #include "store/csv.h"
 #include "store/database.h"
+#include "store/jet_date.h"
+#include "store/text.h"
 #include "tests/app/client_fixture.h"
 #include "tests/app/client_test_support.h"
 #include "tests/app/gui_test_support.h"
@@ -75,6 +79,28 @@ int GoodsInSearchAnswer(size_t earlier) {
         Sleep(20);
     }
     return -1;
+}
+
+// A store file at `path` whose goods table holds `count` goods of `member`: goods i (id i + 1)
+// is titled "宝贝 i", costs i / 100 元, sold i and is bought at ".../item?id=i".
+void WriteGoodsFile(const std::wstring& path, const std::string& member, int count) {
+    const std::string file = WideToUtf8(path);
+    const std::string password = Vendor().databasePassword.Reveal();
+    CreateDefaultDatabase(file, password);
+    store::Database database(file, password, true);
+    store::Transaction transaction(database, store::Transaction::Kind::kWrite);
+    store::Table goods = transaction.OpenTable("list_mocang");
+    const double stored = store::ToJetDate(DateTime{2012, 6, 1, 12, 0, 0});
+    for (int i = 0; i < count; ++i) {
+        const double price = i / 100.0;
+        goods.Insert({store::Value{},
+                      store::Utf8ToUtf16("http://img.example.com/" + std::to_string(i)),
+                      store::Utf8ToUtf16("宝贝 " + std::to_string(i)), price, price / 10,
+                      price - price / 10, int64_t{i}, stored, false,
+                      store::Utf8ToUtf16("http://buy.example.com/item?id=" + std::to_string(i)),
+                      store::Utf8ToUtf16(member)});
+    }
+    transaction.Commit();
 }
 
 TEST_F(ClientTest, PaipaiSearchFillsTheListAndReportsItsProgress) {
@@ -240,6 +266,80 @@ TEST_F(ClientTest, GoodsAreSortedMarkedDeletedAndClearedAsTheStoreFileShows) {
     EXPECT_TRUE(
         WriteWholeFile(testing::ServiceDirectory() + L"/goods.list_mocang.expected.csv", csv));
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);  // the header and the 2 favourites
+}
+
+TEST_F(ClientTest, TenThousandGoodsShowInTheClickedOrderDownToTheLastRow) {
+    constexpr int kGoods = 10'000;
+    WriteGoodsFile(data.File(L"qh_lumo.mdb"), "12345", kGoods);
+    StartRegistered();
+    for (int wait = 0; wait < 500 && Goods().ItemCount() != kGoods; ++wait)
+        WaitWhileMessagesRun(20);
+    ASSERT_EQ(Goods().ItemCount(), kGoods);
+    EXPECT_EQ(Status(2), L"商品数：10000");
+    EXPECT_EQ(Status(1), L"已读取 100% [完成]");
+
+    // Sales descending, then ascending: the row at each place is the goods of that place.
+    struct Place {
+        int row, goods;
+    };
+    const struct {
+        std::wstring title;
+        std::vector<Place> places;
+    } orders[] = {
+        {L"销量 ↓", {{0, 9999}, {1, 9998}, {5000, 4999}, {9999, 0}}},
+        {L"销量 ↑", {{0, 0}, {63, 63}, {64, 64}, {9999, 9999}, {512, 512}}},
+    };
+    for (const auto& order : orders) {
+        SelectRows({0, 2});
+        ClickHeader(6);
+        EXPECT_EQ(Goods().ColumnTitle(6), order.title);
+        EXPECT_TRUE(Goods().SelectedItems().empty());  // a reload leaves no row chosen
+        EXPECT_EQ(ListView_GetTopIndex(Goods().Handle()), 0);
+        for (const Place& place : order.places) {
+            SCOPED_TRACE(place.row);
+            const std::wstring n = std::to_wstring(place.goods);
+            EXPECT_EQ(Goods().Cell(place.row, 0), std::to_wstring(place.goods + 1));
+            EXPECT_EQ(Goods().Cell(place.row, 1), L"http://buy.example.com/item?id=" + n);
+            EXPECT_EQ(Goods().Cell(place.row, 2), L"宝贝 " + n);
+            EXPECT_EQ(Goods().Cell(place.row, 6), n + L" 件");
+        }
+    }
+    EXPECT_EQ(Goods().Cell(12, 3), L"0.12 元");
+
+    // End goes to the last row, which is shown and chosen; a purchase opens its goods.
+    std::vector<std::wstring> opened;
+    ReplaceAddressOpener([&](const std::wstring& address) { opened.push_back(address); });
+    SetFocus(Goods().Handle());
+    SendMessageW(Goods().Handle(), WM_KEYDOWN, VK_END, 0);
+    SendMessageW(Goods().Handle(), WM_KEYUP, VK_END, 0);
+    WaitWhileMessagesRun(50);
+    EXPECT_EQ(Goods().SelectedItems(), std::vector<int>{kGoods - 1});
+    RECT last{}, client{};
+    ListView_GetItemRect(Goods().Handle(), kGoods - 1, &last, LVIR_BOUNDS);
+    GetClientRect(Goods().Handle(), &client);
+    EXPECT_GT(last.top, 0);
+    EXPECT_LE(last.bottom, client.bottom);
+    testing::SaveScreenshot(Main().Form().Handle(), L"goods_list_last_rows.png");
+    Main().Purchase()->Purchase();
+    EXPECT_EQ(opened, std::vector<std::wstring>{L"http://buy.example.com/item?id=9999"});
+
+    // The row typed letters lead to: the first whose id begins with them, or is them.
+    auto find = [&](const wchar_t* typed, UINT flags) {
+        LVFINDINFOW wanted{};
+        wanted.flags = LVFI_STRING | flags;
+        wanted.psz = typed;
+        return ListView_FindItem(Goods().Handle(), -1, &wanted);
+    };
+    EXPECT_EQ(find(L"5", LVFI_PARTIAL | LVFI_WRAP), 4);  // id 5
+    EXPECT_EQ(find(L"1000", 0), 999);
+    EXPECT_EQ(find(L"10000", 0), kGoods - 1);
+    EXPECT_EQ(find(L"10001", LVFI_PARTIAL | LVFI_WRAP), -1);
+
+    // Favourites for two rows far apart: the goods shown there are the ones marked.
+    SelectRows({3, kGoods - 2});
+    Main().Goods()->MarkFavourites();
+    Click(MainControl(goods_page::kShowNonFavourites));  // only favourites now
+    EXPECT_EQ(Column(2), (std::vector<std::wstring>{L"宝贝 3", L"宝贝 9998"}));
 }
 
 TEST_F(ClientTest, LocalFilterStaysInForceAfterAPaipaiSearch) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include "app/data_directory.h"
 #include "app/logon_user.h"
@@ -21,6 +23,8 @@
 #include "goods/win/goods_list.h"
 #include "goods/win/goods_purchase.h"
 #include "imaging/encoders.h"
+#include "store/connection.h"
+#include "store/statement.h"
 #include "tests/app/client_test_support.h"
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
@@ -138,6 +142,26 @@ class PurchaseMenusTest : public ::testing::Test {
         ListView_GetItemRect(Goods().Handle(), item, &row, LVIR_BOUNDS);
         return {200, (row.top + row.bottom) / 2};
     }
+    // Writes each (field, statement literal) into the stored goods the list shows at `item` and
+    // reloads the list, which shows only what the store holds; gives the row's place after it.
+    int RewriteShownGoods(int item,
+                          std::initializer_list<std::pair<std::string_view, std::string>> fields) {
+        const std::wstring id = Goods().Cell(item, 0);
+        {
+            store::Connection connection;
+            EXPECT_TRUE(connection.Open(Program().DataFileUtf8(kDatabaseFile),
+                                        Vendor().databasePassword.Reveal()));
+            for (const auto& [field, literal] : fields)
+                EXPECT_TRUE(connection.Execute("update list_mocang set " + std::string(field) +
+                                               "=" + literal + " where id=" + WideToUtf8(id)));
+        }
+        Main().Goods()->ReloadGoodsList();
+        for (int row = 0; row < Goods().ItemCount(); ++row) {
+            if (Goods().Cell(row, 0) == id) return row;
+        }
+        ADD_FAILURE() << "goods " << WideToUtf8(id) << " no longer shown";
+        return 0;
+    }
     // `current` becomes the row the user chose last among the selected `items`.
     void Select(std::initializer_list<int> items, int current) {
         ListView_SetItemState(Goods().Handle(), -1, 0, LVIS_SELECTED);
@@ -238,9 +262,11 @@ TEST_F(PurchaseMenusTest, PurchaseOpensTheCurrentRowsAddressAndOnlyAWebAddress) 
     EXPECT_EQ(opened[1], Goods().Cell(2, 1));
 
     // An address that is not a web page is never handed on, however it got into the list.
-    for (const wchar_t* address :
-         {L"file:///C:/windows/notepad.exe", L"C:\\windows\\notepad.exe"}) {
-        Goods().SetCell(2, 1, address);
+    int row = 2;
+    for (const char* address : {"file:///C:/windows/notepad.exe", "C:\\windows\\notepad.exe"}) {
+        row = RewriteShownGoods(row, {{"url", store::QuoteText(address)}});
+        Select({row}, row);
+        ASSERT_EQ(Goods().Cell(row, 1), Utf8ToWide(address));
         Main().Purchase()->Purchase();
     }
     EXPECT_EQ(opened.size(), 2u);
@@ -256,16 +282,16 @@ TEST_F(PurchaseMenusTest, PromotionShowsTheCurrentRowsTextAndGuardsItsAddress) {
         EXPECT_EQ(hand.seen[0].text, L"请选择要推广的商品！");
     }
     // A Chinese title, and several rows selected: the current one counts.
-    Goods().SetCell(2, 2, L"韩版 修身连衣裙");
-    Select({0, 1, 2}, 2);
-    const std::wstring address = Goods().Cell(2, 1);
+    const int row = RewriteShownGoods(2, {{"title", store::QuoteText("韩版 修身连衣裙")}});
+    Select({0, 1, 2, row}, row);
+    const std::wstring address = Goods().Cell(row, 1);
     const std::string expected = PromotionText({.title = "韩版 修身连衣裙",
-                                                .priceText = WideToUtf8(Goods().Cell(2, 3)),
-                                                .salesText = WideToUtf8(Goods().Cell(2, 6)),
+                                                .priceText = WideToUtf8(Goods().Cell(row, 3)),
+                                                .salesText = WideToUtf8(Goods().Cell(row, 6)),
                                                 .address = WideToUtf8(address)});
     EXPECT_EQ(expected, "拍拍网热销商品推荐：韩版 修身连衣裙 ，只要 " +
-                            WideToUtf8(Goods().Cell(2, 3)) + " ，最近共卖出 " +
-                            WideToUtf8(Goods().Cell(2, 6)) + "。\r\n\r\n购买地址：" +
+                            WideToUtf8(Goods().Cell(row, 3)) + " ，最近共卖出 " +
+                            WideToUtf8(Goods().Cell(row, 6)) + "。\r\n\r\n购买地址：" +
                             WideToUtf8(address));
 
     forms::Form& link = Main().Purchase()->Link().Form();
@@ -302,7 +328,7 @@ TEST_F(PurchaseMenusTest, PromotionShowsTheCurrentRowsTextAndGuardsItsAddress) {
                        seen.clipboard = ClipboardText();
                        SendMessageW(link.Handle(), WM_CLOSE, 0, 0);
                    });
-    ChooseFromContextMenu(2, L"推广赚返利");
+    ChooseFromContextMenu(row, L"推广赚返利");
     ASSERT_TRUE(hand.acted);
     EXPECT_FALSE(link.IsLoaded());
     EXPECT_EQ(seen.caption, L"请不要修改购买地址，否则收不到返利。");
@@ -375,33 +401,21 @@ TEST_F(PurchaseMenusTest, CalculatorScalesTheRebateWithTheTypedAmount) {
         EXPECT_EQ(hand.seen[0].text, L"请选择一个商品后再计算实际返利！");
     }
     struct Case {
-        const wchar_t *price, *rebate;
+        const char *price, *rebate;  // as stored
         std::wstring startAmount, startResult, rebateLabel, priceLabel;
         std::vector<std::pair<std::wstring, std::wstring>> typed;  // amount → result
     } cases[] = {
-        {L"100.00 元",
-         L"8.00 元",
+        {"100",
+         "8",
          L"100",
          L"8 元",
          L"原价返利：8元",
          L"原价：100元",
          {{L"75", L"6 元"}, {L"33.33", L"2.67 元"}, {L"", L"0 元"}}},
-        {L"100.00 元",
-         L"0.00 元",
-         L"100",
-         L"0 元",
-         L"原价返利：0元",
-         L"原价：100元",
-         {{L"75", L"0 元"}}},
-        {L"8.00 元",
-         L"1.00 元",
-         L"8",
-         L"1 元",
-         L"原价返利：1元",
-         L"原价：8元",
-         {{L"1", L"0.13 元"}}},
-        {L"0.00 元",
-         L"5.00 元",
+        {"100", "0", L"100", L"0 元", L"原价返利：0元", L"原价：100元", {{L"75", L"0 元"}}},
+        {"8", "1", L"8", L"1 元", L"原价返利：1元", L"原价：8元", {{L"1", L"0.13 元"}}},
+        {"0",
+         "5",
          L"0",
          L"原价为0，无法计算",
          L"原价返利：5元",
@@ -411,10 +425,9 @@ TEST_F(PurchaseMenusTest, CalculatorScalesTheRebateWithTheTypedAmount) {
     forms::Form& calculator = Main().Purchase()->Calculator().Form();
     bool first = true;
     for (const Case& c : cases) {
-        SCOPED_TRACE(WideToUtf8(c.price));
-        Goods().SetCell(0, 3, c.price);
-        Goods().SetCell(0, 4, c.rebate);
-        Select({0}, 0);
+        SCOPED_TRACE(c.price);
+        const int row = RewriteShownGoods(0, {{"q1", c.price}, {"q2", c.rebate}});
+        Select({row}, row);
         std::vector<std::wstring> results;
         struct {
             std::wstring caption, amount, result, rebateLabel, priceLabel, typedLetters;
@@ -442,7 +455,7 @@ TEST_F(PurchaseMenusTest, CalculatorScalesTheRebateWithTheTypedAmount) {
                            SendMessageW(calculator.Control(L"按钮1").Handle(), BM_CLICK, 0, 0);
                        });
         if (first)
-            ChooseFromContextMenu(0, L"计算实际返利");
+            ChooseFromContextMenu(row, L"计算实际返利");
         else
             Main().Purchase()->CalculateRebate();
         first = false;
