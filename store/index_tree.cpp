@@ -174,24 +174,71 @@ bool IndexTree::WriteInPlace(std::vector<Step>& path) {
         return step.slot + 1 == step.contents.entries.size();
     });
     // Leaves chained after the tree's last one take part in its order; only a rewrite folds
-    // them in.
+    // them in. An emptied leaf leaves the tree the same way.
     if (rightmost && leaf.contents.next != 0) return false;
-    for (const Step& step : path) {
-        if (EntryBytes(step.contents) > kIndexPageCapacity) return false;
+    if (leaf.contents.entries.empty() && path.size() > 1) return false;
+    for (const Bytes& entry : leaf.contents.entries) {
+        if (entry.size() > kIndexPageCapacity / 4) return false;
     }
-    size_t changedFrom = path.size() - 1;
-    for (size_t i = path.size() - 1; i > 0; --i) {
-        const IndexPage& child = path[i].contents;
-        if (child.entries.empty()) return false;
-        Bytes entry = NodeEntry(child.entries.back(), path[i].page);
+
+    UsageMap owned(pager_, index_.usageMap);
+    auto allocate = [&] {
+        uint32_t page = AllocatePage(pager_);
+        owned.Add(page);
+        return page;
+    };
+    for (size_t i = path.size(); i-- > 0;) {
+        Step& step = path[i];
+        IndexPage& page = step.contents;
+        bool split = EntryBytes(page) > kIndexPageCapacity;
+        if (split) {
+            // The first half moves to a new page before this one; the entry above this page
+            // still names its last entry.
+            size_t half = 0;
+            size_t bytes = 0;
+            while (bytes < EntryBytes(page) / 2)
+                bytes += page.entries[half++].size();
+            IndexPage left{page.type, page.table, page.previous, step.page, 0, {}};
+            left.entries.assign(page.entries.begin(),
+                                page.entries.begin() + static_cast<long>(half));
+            page.entries.erase(page.entries.begin(),
+                               page.entries.begin() + static_cast<long>(half));
+            if (i == 0) {
+                // The root keeps its page: both halves move below it.
+                uint32_t leftPage = allocate();
+                uint32_t rightPage = allocate();
+                IndexPage right{page.type, page.table, leftPage, 0, 0, std::move(page.entries)};
+                left.previous = 0;
+                left.next = rightPage;
+                IndexPage root{jet::kIndexNodePage, page.table, 0, 0, 0, {}};
+                root.entries.push_back(NodeEntry(left.entries.back(), leftPage));
+                root.entries.push_back(NodeEntry(right.entries.back(), rightPage));
+                pager_.Modify(leftPage) = BuildIndexPage(left);
+                pager_.Modify(rightPage) = BuildIndexPage(right);
+                pager_.Modify(step.page) = BuildIndexPage(root);
+                return true;
+            }
+            uint32_t leftPage = allocate();
+            if (left.previous != 0) {
+                IndexPage before = ReadIndexPage(pager_.Read(left.previous), left.previous);
+                before.next = leftPage;
+                pager_.Modify(left.previous) = BuildIndexPage(before);
+            }
+            page.previous = leftPage;
+            pager_.Modify(leftPage) = BuildIndexPage(left);
+            Step& above = path[i - 1];
+            above.contents.entries.insert(
+                above.contents.entries.begin() + static_cast<long>(above.slot),
+                NodeEntry(left.entries.back(), leftPage));
+            ++above.slot;
+        }
+        pager_.Modify(step.page) = BuildIndexPage(page);
+        if (i == 0) return true;
+        Bytes entry = NodeEntry(page.entries.back(), step.page);
         Bytes& above = path[i - 1].contents.entries[path[i - 1].slot];
-        if (above == entry) break;
+        if (!split && above == entry) return true;
         above = std::move(entry);
-        if (EntryBytes(path[i - 1].contents) > kIndexPageCapacity) return false;
-        changedFrom = i - 1;
     }
-    for (size_t i = changedFrom; i < path.size(); ++i)
-        pager_.Modify(path[i].page) = BuildIndexPage(path[i].contents);
     return true;
 }
 

@@ -1,8 +1,8 @@
 // One real index's pages as a tree: reading its entries in order, finding the rows of a key, and
-// adding or removing one entry. A change that fits its leaf (and the intermediate entries above
-// it that repeat the leaf's last entry) is written in place; any other change rewrites the whole
-// index from its entries onto its own pages (and new ones as needed), which splits full leaves
-// and grows or shrinks the levels above them.
+// adding or removing one entry. A change is written into its leaf and the intermediate entries
+// above it that repeat the leaf's last entry; a page that overflows splits in two, and a root
+// that overflows moves both halves a level down. A leaf emptied, or leaves Jet chained past the
+// tree's end, make the change rewrite the whole index from its entries onto its own pages.
 #pragma once
 
 #include <optional>
@@ -42,8 +42,9 @@ class IndexTree {
         size_t slot;  // the entry followed down (in a leaf: where the entry goes or lies)
     };
     std::vector<Step> PathTo(ByteView entry);
-    // Writes the changed leaf at the end of `path` and the intermediate entries above it; false
-    // when something no longer fits (nothing has been written then).
+    // Writes the changed leaf at the end of `path` and the intermediate entries above it,
+    // splitting pages that overflow (a root split adds a level); false, with nothing written,
+    // when only a rewrite can settle the change.
     bool WriteInPlace(std::vector<Step>& path);
     void Rewrite(const std::vector<Bytes>& entries);
     std::vector<uint32_t> Pages();

@@ -239,8 +239,11 @@ StoredRow Table::Insert(std::vector<Value> values) {
                 def_.lastAutoNumber, static_cast<uint32_t>(std::min<int64_t>(*given, INT32_MAX)));
         }
     }
-    Bytes row = Encode(values);
+    // Refusals come before the row's long values are written.
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = Coerce(def_.columns[i], values[i]);
     std::vector<std::optional<Bytes>> keys = IndexKeys(values, std::nullopt);
+    Bytes row = Encode(values);
     RowId id = Place(std::move(row), 0, 0);
     assert(ReadRow(id).has_value());
     AddIndexEntries(keys, id);
