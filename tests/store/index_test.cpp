@@ -85,7 +85,8 @@ TEST(Index, InsertsUpdatesAndDeletesKeepEveryIndexSound) {
     {
         Database db(path, "", false);
         Transaction t(db, Transaction::Kind::kRead);
-        for (const RealIndex& index : t.OpenTable("Table1").Def().realIndexes)
+        Table table = t.OpenTable("Table1");
+        for (const RealIndex& index : table.Def().realIndexes)
             EXPECT_EQ(db.GetPager().Read(index.rootPage)[0], jet::kIndexNodePage);
     }
     {
