@@ -1,5 +1,6 @@
 #include "store/table.h"
 
+#include <algorithm>
 #include <cassert>
 #include <map>
 
@@ -36,6 +37,31 @@ std::map<RowId, RowId> Table::Scan(const RowVisitor& visit) {
             }
             visit(here, RowReader(pager_, def_, RowBytes(page, slot)));
         }
+    }
+    return movedFrom;
+}
+
+std::map<RowId, RowId> Table::Visit(std::vector<RowId> ids, const RowVisitor& visit) {
+    std::map<RowId, RowId> movedFrom;
+    std::vector<RowId> places;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const RowId& id : ids) {
+        Located at;
+        try {
+            at = Locate(id);
+        } catch (const StoreError&) {
+            continue;
+        }
+        RowId here{at.page, static_cast<uint8_t>(at.row)};
+        if (here != id) movedFrom[here] = id;
+        places.push_back(here);
+    }
+    std::sort(places.begin(), places.end());
+    Page page;
+    for (const RowId& here : places) {
+        page = pager_.Read(here.page);
+        visit(here, RowReader(pager_, def_, RowBytes(page, DataPageSlot(page, here.row))));
     }
     return movedFrom;
 }

@@ -56,6 +56,10 @@ class Table {
     using RowVisitor = std::function<void(const RowId& here, const RowReader& row)>;
     std::map<RowId, RowId> Scan(const RowVisitor& visit);
 
+    // The rows of the given identities as Scan would meet them: each where it lies now, in the
+    // order of the table's pages. Rows that no longer exist are left out.
+    std::map<RowId, RowId> Visit(std::vector<RowId> ids, const RowVisitor& visit);
+
     // The row's current values, or nothing when it no longer exists.
     std::optional<std::vector<Value>> ReadRow(const RowId& id);
 

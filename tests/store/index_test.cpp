@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "store/index_check.h"
 #include "store/index_key.h"
+#include "store/index_scan.h"
 #include "tests/store/store_test_support.h"
 
 namespace qinghe::store {
@@ -216,6 +217,52 @@ TEST(Index, LooksUpRowsThroughTheIndex) {
     EXPECT_EQ(rows->size(), 100u);
     for (const RowId& id : *rows)
         EXPECT_EQ(std::get<std::u16string>(table.ReadRow(id)->at(1)), u"tenth");
+}
+
+TEST(Index, WhereLookupsThroughAnIndexMeetTheRowsAScanMeets) {
+    ScratchDir dir;
+    std::string path = dir.Copy("testV2000.mdb");
+    Database db(path, "", true);
+    Transaction t(db, Transaction::Kind::kWrite);
+    Table table = t.OpenTable("Table1");
+    for (int i = 0; i < 1200; ++i)
+        table.Insert(Table1Row(Numbered(u"k", i), i % 10 == 0 ? u"Tenth" : Numbered(u"b", i)));
+    // Moved and deleted rows: the index names their original slots.
+    std::vector<StoredRow> rows = table.ReadAll();
+    for (size_t i = 0; i < rows.size(); i += 7) {
+        rows[i].values[1] = i % 10 == 0 ? std::u16string(u"tenth") : std::u16string(90, u'x');
+        table.Update(rows[i].id, rows[i].values);
+    }
+    for (size_t i = 3; i < rows.size(); i += 11)
+        table.Delete(rows[i].id);
+
+    for (const char* where : {"B = \"TENTH\"", "A = \"k100500\"", "A = \"k100500\" and B = \"x\"",
+                              "B = \"nowhere\"", "A = \"a\""}) {
+        SCOPED_TRACE(where);
+        Source source = ParseSource(std::string("Table1 where ") + where);
+        ASSERT_TRUE(ChooseIndex(table.Def(), source.where));
+        RowFilter filter(table.Def(), source.where);
+        auto collect = [&](auto scan) {
+            std::vector<RowId> found;
+            std::map<RowId, RowId> movedFrom = scan([&](const RowId& here, const RowReader& row) {
+                if (filter.Matches(row)) found.push_back(here);
+            });
+            for (RowId& id : found)
+                id = OriginalRowId(movedFrom, id);
+            return found;
+        };
+        std::vector<RowId> indexed = collect(
+            [&](const Table::RowVisitor& visit) { return ScanWhere(table, source.where, visit); });
+        std::vector<RowId> scanned =
+            collect([&](const Table::RowVisitor& visit) { return table.Scan(visit); });
+        EXPECT_EQ(indexed, scanned);
+    }
+    // Conditions an index cannot answer exactly are left to the scan.
+    for (const char* where : {"A <> \"a\"", "C = 2", "A like \"k*\"", "A = \"caf\u00e9\""}) {
+        SCOPED_TRACE(where);
+        EXPECT_FALSE(
+            ChooseIndex(table.Def(), ParseSource(std::string("Table1 where ") + where).where));
+    }
 }
 
 }  // namespace
