@@ -26,6 +26,12 @@ size_t EntryBytes(const IndexPage& page) {
     return total;
 }
 
+// The entry that names `page` on the level above: the last leaf entry under it, and its number.
+Bytes EntryAbove(const IndexPage& page, uint32_t number) {
+    const Bytes& last = page.entries.back();
+    return NodeEntry(page.IsLeaf() ? ByteView(last) : ChildLastEntry(last), number);
+}
+
 // Entries packed into pages of one level, in order.
 std::vector<IndexPage> Pack(uint8_t type, uint32_t table, std::vector<Bytes> entries) {
     std::vector<IndexPage> pages;
@@ -211,8 +217,8 @@ bool IndexTree::WriteInPlace(std::vector<Step>& path) {
                 left.previous = 0;
                 left.next = rightPage;
                 IndexPage root{jet::kIndexNodePage, page.table, 0, 0, 0, {}};
-                root.entries.push_back(NodeEntry(left.entries.back(), leftPage));
-                root.entries.push_back(NodeEntry(right.entries.back(), rightPage));
+                root.entries.push_back(EntryAbove(left, leftPage));
+                root.entries.push_back(EntryAbove(right, rightPage));
                 pager_.Modify(leftPage) = BuildIndexPage(left);
                 pager_.Modify(rightPage) = BuildIndexPage(right);
                 pager_.Modify(step.page) = BuildIndexPage(root);
@@ -229,12 +235,12 @@ bool IndexTree::WriteInPlace(std::vector<Step>& path) {
             Step& above = path[i - 1];
             above.contents.entries.insert(
                 above.contents.entries.begin() + static_cast<long>(above.slot),
-                NodeEntry(left.entries.back(), leftPage));
+                EntryAbove(left, leftPage));
             ++above.slot;
         }
         pager_.Modify(step.page) = BuildIndexPage(page);
         if (i == 0) return true;
-        Bytes entry = NodeEntry(page.entries.back(), step.page);
+        Bytes entry = EntryAbove(page, step.page);
         Bytes& above = path[i - 1].contents.entries[path[i - 1].slot];
         if (!split && above == entry) return true;
         above = std::move(entry);
@@ -315,7 +321,7 @@ void IndexTree::Rewrite(const std::vector<Bytes>& entries) {
         for (size_t i = 0; i < level.size(); ++i) {
             level[i].previous = i > 0 ? numbers[i - 1] : 0;
             level[i].next = i + 1 < level.size() ? numbers[i + 1] : 0;
-            above.push_back(NodeEntry(level[i].entries.back(), numbers[i]));
+            above.push_back(EntryAbove(level[i], numbers[i]));
             pager_.Modify(numbers[i]) = BuildIndexPage(level[i]);
         }
         level = Pack(jet::kIndexNodePage, def_.page, std::move(above));

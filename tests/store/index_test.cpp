@@ -5,6 +5,7 @@
 #include "store/database.h"
 #include "store/index_check.h"
 #include "store/index_key.h"
+#include "store/index_page.h"
 #include "store/index_scan.h"
 #include "tests/store/store_test_support.h"
 
@@ -78,7 +79,9 @@ TEST(Index, InsertsUpdatesAndDeletesKeepEveryIndexSound) {
         // Keys arrive out of order, so that entries go into the middle of full leaves.
         for (int i = 0; i < kRows; ++i) {
             int n = (i * 7919) % kRows;
-            table.Insert(Table1Row(Numbered(u"key ", n), Numbered(u"B_", kRows - n)));
+            // Long texts in B give its index a third level.
+            table.Insert(Table1Row(Numbered(u"key ", n),
+                                   std::u16string(60, u'b') + Numbered(u"_", kRows - n)));
         }
         t.Commit();
     }
@@ -89,6 +92,9 @@ TEST(Index, InsertsUpdatesAndDeletesKeepEveryIndexSound) {
         Table table = t.OpenTable("Table1");
         for (const RealIndex& index : table.Def().realIndexes)
             EXPECT_EQ(db.GetPager().Read(index.rootPage)[0], jet::kIndexNodePage);
+        uint32_t rootPage = table.Def().realIndexes[1].rootPage;
+        IndexPage root = ReadIndexPage(db.GetPager().Read(rootPage), rootPage);
+        EXPECT_EQ(db.GetPager().Read(ChildPage(root.entries.front()))[0], jet::kIndexNodePage);
     }
     {
         Database db(path, "", true);
