@@ -64,12 +64,12 @@ void IndexTree::Walk(uint32_t number, int depth, std::vector<Bytes>& entries,
     if (depth > kMaxDepth) Corrupt("an index is deeper than any index can be");
     if (number == 0 || number >= pager_.PageCount())
         Corrupt("an index names a page beyond the file");
+    // A page reached twice would make a damaged index endless (or exponential) to walk.
+    if (!walked_.insert(number).second) Corrupt("an index reaches one page twice");
     IndexPage page = ReadIndexPage(pager_.Read(number), number);
     if (page.table != def_.page && problems)
         problems->push_back("index page " + std::to_string(number) + " belongs to another table");
     if (page.IsLeaf()) {
-        if (std::find(leaves.begin(), leaves.end(), number) != leaves.end())
-            Corrupt("an index reaches one leaf twice");
         leaves.push_back(number);
         for (Bytes& entry : page.entries)
             entries.push_back(std::move(entry));
@@ -87,9 +87,11 @@ void IndexTree::Walk(uint32_t number, int depth, std::vector<Bytes>& entries,
 std::vector<Bytes> IndexTree::Entries() {
     std::vector<Bytes> entries;
     std::vector<uint32_t> leaves;
+    walked_.clear();
     Walk(index_.rootPage, 0, entries, leaves, nullptr);
+    if (leaves.empty()) Corrupt("an index has no leaf");
     // Leaves Jet chained after the last one without entering them into the tree yet.
-    std::set<uint32_t> seen(leaves.begin(), leaves.end());
+    std::set<uint32_t>& seen = walked_;
     for (uint32_t next = ReadIndexPage(pager_.Read(leaves.back()), leaves.back()).next;
          next != 0;) {
         if (next >= pager_.PageCount() || !seen.insert(next).second)
@@ -107,6 +109,7 @@ std::vector<std::string> IndexTree::StructureProblems() {
     std::vector<std::string> problems;
     std::vector<Bytes> entries;
     std::vector<uint32_t> leaves;
+    walked_.clear();
     Walk(index_.rootPage, 0, entries, leaves, &problems);
     for (size_t i = 1; i < entries.size(); ++i) {
         if (!Less(entries[i - 1], entries[i])) {

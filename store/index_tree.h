@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ class IndexTree {
     Pager& pager_;
     const TableDef& def_;
     const RealIndex& index_;
+    std::set<uint32_t> walked_;
 };
 
 }  // namespace qinghe::store
