@@ -114,8 +114,8 @@ void AppendValue(Bytes& key, const Column& column, const Value& value) {
 
 }  // namespace
 
-bool IsIndexableType(uint8_t type) {
-    switch (type) {
+bool IsIndexableColumn(const Column& column) {
+    switch (column.type) {
         case jet::kByte:
         case jet::kInteger:
         case jet::kLong:
@@ -123,8 +123,9 @@ bool IsIndexableType(uint8_t type) {
         case jet::kSingle:
         case jet::kDouble:
         case jet::kDateTime:
-        case jet::kText:
             return true;
+        case jet::kText:
+            return column.sortOrder == jet::kSortGeneral;
         default:
             return false;
     }
@@ -134,6 +135,9 @@ Bytes IndexKey(const TableDef& def, const RealIndex& index, const std::vector<Va
     Bytes key;
     for (const IndexColumn& part : index.columns) {
         const Column& column = ColumnNumbered(def, part.number);
+        if (!IsIndexableColumn(column))
+            throw UnindexableValue("cannot index this value: column " + column.name +
+                                   " has a type or sort order this store does not index");
         const Value& value = values.at(ValueIndex(def, part.number));
         size_t start = key.size();
         if (IsNull(value)) {

@@ -16,8 +16,9 @@ class UnindexableValue : public StoreError {
     using StoreError::StoreError;
 };
 
-// Whether the store can compute keys for a column of this type at all.
-bool IsIndexableType(uint8_t type);
+// Whether the store can compute keys for a column at all: its type, and for text the General sort
+// order (other sort orders have keys of their own).
+bool IsIndexableColumn(const Column& column);
 
 // The key of a row (coerced values, one per column of `def`) in `index`; throws
 // UnindexableValue.

@@ -98,7 +98,7 @@ bool Table::IndexesMaintainable() {
             for (const Column& candidate : def_.columns) {
                 if (candidate.number == part.number) column = &candidate;
             }
-            maintainable = maintainable && column && IsIndexableType(column->type);
+            maintainable = maintainable && column && IsIndexableColumn(*column);
         }
     }
     indexesMaintainable_ = maintainable;

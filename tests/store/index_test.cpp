@@ -196,6 +196,7 @@ TEST(Index, KeysSortAsTheValuesDo) {
             TableDef def;
             Column column;
             column.type = c.type;
+            column.sortOrder = jet::kSortGeneral;
             def.columns.push_back(column);
             RealIndex index;
             index.columns.push_back({0, ascending});
@@ -206,6 +207,18 @@ TEST(Index, KeysSortAsTheValuesDo) {
                 EXPECT_EQ(CompareKeys(keys[i - 1], keys[i]) < 0, ascending) << i;
         }
     }
+}
+
+TEST(Index, TextInAnotherSortOrderHasNoKey) {
+    TableDef def;
+    Column column;
+    column.type = jet::kText;
+    column.sortOrder = jet::kSortChinesePrc;
+    def.columns.push_back(column);
+    RealIndex index;
+    index.columns.push_back({0, true});
+    EXPECT_FALSE(IsIndexableColumn(column));
+    EXPECT_THROW(IndexKey(def, index, {std::u16string(u"abc")}), UnindexableValue);
 }
 
 TEST(Index, LooksUpRowsThroughTheIndex) {
