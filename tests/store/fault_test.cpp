@@ -209,9 +209,9 @@ TEST(LockWait, AFileAnotherProgramKeepsLockedFailsAfterAFewSeconds) {
     EXPECT_TRUE(connection.Open(path, kPassword)) << connection.LastError();
 }
 
-// A table with indexes (Table1 of an Access file: a unique key and a second index, on texts, both
-// over several leaves): statements that move every entry of an index or empty whole leaves, cut
-// short at every step, leave the rows and both indexes as they were.
+// A table with indexes (Table1 of an Access file: a unique key and a second index, on texts, the
+// second over several leaves): statements that move every entry of an index or empty whole leaves,
+// cut short at every step, leave the rows and both indexes as they were.
 TEST(IndexFault, AFaultAtAnyStepLeavesTheRowsAndIndexesAsTheyWere) {
     testing::ScratchDir dir;
     std::string path = dir.Copy("testV2000.mdb");
