@@ -1,5 +1,7 @@
 #include "store/connection.h"
 
+#include "store/index_scan.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <map>
 
 #include "store/database.h"
+#include "store/index_scan.h"
 #include "store/text.h"
 
 namespace qinghe::store {
@@ -93,9 +96,10 @@ std::optional<int> Connection::Execute(std::string_view text) {
             setValue = Coerce(*column, LiteralValue(*column, statement.setValue));
         }
         std::vector<RowId> matching;
-        std::map<RowId, RowId> movedFrom = table.Scan([&](const RowId& here, const RowReader& row) {
-            if (filter.Matches(row)) matching.push_back(here);
-        });
+        std::map<RowId, RowId> movedFrom =
+            ScanWhere(table, statement.where, [&](const RowId& here, const RowReader& row) {
+                if (filter.Matches(row)) matching.push_back(here);
+            });
         int changed = 0;
         for (RowId id : matching) {
             id = OriginalRowId(movedFrom, id);
@@ -133,11 +137,12 @@ bool Recordset::Open(std::string_view text) {
         std::optional<RowOrder> order;
         if (source.order) order.emplace(table.Def(), *source.order);
         ids_.reserve(std::min<size_t>(table.Def().rowCount, kReservedRowsAtMost));
-        std::map<RowId, RowId> movedFrom = table.Scan([&](const RowId& here, const RowReader& row) {
-            if (!filter.Matches(row)) return;
-            ids_.push_back(here);
-            if (order) order->Add(row);
-        });
+        std::map<RowId, RowId> movedFrom =
+            ScanWhere(table, source.where, [&](const RowId& here, const RowReader& row) {
+                if (!filter.Matches(row)) return;
+                ids_.push_back(here);
+                if (order) order->Add(row);
+            });
         for (RowId& id : ids_)
             id = OriginalRowId(movedFrom, id);
         if (order) {

@@ -101,6 +101,15 @@ inline constexpr size_t kIndexInfoSize = 28;
 inline constexpr uint32_t kTableMagic = 1625;  // repeated in every column entry
 inline constexpr uint32_t kIndexMagic = 1923;  // starts every index column block
 inline constexpr size_t kIndexColumnSlots = 10;
+// One real index's columns block; the logical index entries that follow name their real index.
+inline constexpr size_t kOffsetIndexColumns = 4;
+inline constexpr uint8_t kIndexColumnAscending = 0x01;
+inline constexpr size_t kOffsetIndexUsageMap = 34;
+inline constexpr size_t kOffsetIndexRootPage = 38;
+inline constexpr size_t kOffsetIndexFlags = 46;
+inline constexpr size_t kOffsetLogicalIndexReal = 8;
+inline constexpr size_t kOffsetLogicalIndexType = 23;
+inline constexpr uint8_t kIndexTypePrimary = 0x01;
 inline constexpr uint16_t kNoColumn = 0xFFFF;  // an unused index slot; ends the long-value list
 inline constexpr size_t kMaxColumns = 255;
 inline constexpr size_t kMaxNameBytes = 2 * 64;  // names have at most 64 characters
@@ -143,13 +152,26 @@ inline constexpr uint8_t kColumnAutoNumber = 0x04;
 inline constexpr uint8_t kColumnReplication = 0x10;
 inline constexpr uint8_t kColumnExtraCompressedText = 0x01;
 
-// Index pages (type 0x04 leaf): entries from 0x1E0, a bitmap from 0x1B marking where each ends.
-// Keys: 0x7F before a present value; texts end with 0x01 0x00 (General sort order).
+// Index pages (type 0x04 leaf, 0x03 intermediate): entries from 0x1E0, a bitmap from 0x1B with a
+// bit (counted from the entries' start) where each entry after the first begins and where the last
+// ends. Entries after the first on a page leave out the first `prefix length` bytes they share
+// with the first entry. A leaf entry is the key and a row pointer (page in 3 bytes and the row,
+// most significant first); an intermediate entry repeats the last entry of a child page and adds
+// the child's page number (4 bytes, most significant first).
+// Keys: 0x7F before a present value, 0x00 for null; a descending column has every byte inverted;
+// texts end with 0x01 0x00 (General sort order).
 inline constexpr size_t kOffsetIndexFreeSpace = 2;
 inline constexpr size_t kOffsetIndexTable = 4;
+inline constexpr size_t kOffsetIndexPrevious = 8;
+inline constexpr size_t kOffsetIndexNext = 12;
+inline constexpr size_t kOffsetIndexTail = 16;
+inline constexpr size_t kOffsetIndexPrefixLength = 20;
 inline constexpr size_t kOffsetIndexEntryMask = 0x1B;
 inline constexpr size_t kIndexEntriesStart = 0x1E0;
+inline constexpr size_t kIndexRowPointerSize = 4;
+inline constexpr size_t kIndexChildPointerSize = 4;
 inline constexpr uint8_t kIndexKeyPresent = 0x7F;
+inline constexpr uint8_t kIndexKeyNull = 0x00;
 inline constexpr uint8_t kIndexTextEnd = 0x01;
 inline constexpr uint8_t kIndexTextExtraEnd = 0x00;
 // Index flags.

@@ -1,9 +1,12 @@
 #include "store/table.h"
 
+#include <algorithm>
 #include <cassert>
 #include <map>
 
 #include "store/data_page.h"
+#include "store/index_key.h"
+#include "store/index_tree.h"
 #include "store/long_value.h"
 #include "store/usage_map.h"
 
@@ -38,6 +41,31 @@ std::map<RowId, RowId> Table::Scan(const RowVisitor& visit) {
     return movedFrom;
 }
 
+std::map<RowId, RowId> Table::Visit(std::vector<RowId> ids, const RowVisitor& visit) {
+    std::map<RowId, RowId> movedFrom;
+    std::vector<RowId> places;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (const RowId& id : ids) {
+        Located at;
+        try {
+            at = Locate(id);
+        } catch (const StoreError&) {
+            continue;
+        }
+        RowId here{at.page, static_cast<uint8_t>(at.row)};
+        if (here != id) movedFrom[here] = id;
+        places.push_back(here);
+    }
+    std::sort(places.begin(), places.end());
+    Page page;
+    for (const RowId& here : places) {
+        page = pager_.Read(here.page);
+        visit(here, RowReader(pager_, def_, RowBytes(page, DataPageSlot(page, here.row))));
+    }
+    return movedFrom;
+}
+
 RowId OriginalRowId(const std::map<RowId, RowId>& movedFrom, const RowId& here) {
     auto it = movedFrom.find(here);
     return it == movedFrom.end() ? here : it->second;
@@ -53,11 +81,96 @@ std::vector<StoredRow> Table::ReadAll() {
     return rows;
 }
 
-void Table::RequireWritable() const {
+void Table::RequireWritable() {
     if (!pager_.InWriteTransaction()) throw StoreError("writing outside a write transaction");
-    if ((def_.indexCount > 0 || def_.realIndexCount > 0) && indexes_ == Indexes::kRefuseWrites)
+    if (indexes_ == Indexes::kMaintained && !IndexesMaintainable())
         throw StoreError("table " + name_ +
                          " has indexes, which this store does not maintain; it is read-only here");
+}
+
+bool Table::IndexesMaintainable() {
+    if (indexesMaintainable_) return *indexesMaintainable_;
+    bool maintainable = def_.realIndexes.size() == def_.realIndexCount;
+    for (const RealIndex& index : def_.realIndexes) {
+        maintainable = maintainable && IndexTree(pager_, def_, index).HasIndexPages();
+        for (const IndexColumn& part : index.columns) {
+            const Column* column = nullptr;
+            for (const Column& candidate : def_.columns) {
+                if (candidate.number == part.number) column = &candidate;
+            }
+            maintainable = maintainable && column && IsIndexableColumn(*column);
+        }
+    }
+    indexesMaintainable_ = maintainable;
+    return maintainable;
+}
+
+std::vector<std::optional<Bytes>> Table::IndexKeys(const std::vector<Value>& values,
+                                                   std::optional<RowId> self) {
+    std::vector<std::optional<Bytes>> keys;
+    if (indexes_ != Indexes::kMaintained) return keys;
+    for (size_t i = 0; i < def_.realIndexes.size(); ++i) {
+        const RealIndex& index = def_.realIndexes[i];
+        if (index.IsRequired() && AnyKeyColumnNull(def_, index, values))
+            throw StoreError("table " + name_ +
+                             ": an indexed column that requires a value is empty");
+        if (index.IgnoresNulls() && EveryKeyColumnNull(def_, index, values)) {
+            keys.emplace_back();
+            continue;
+        }
+        Bytes key = IndexKey(def_, index, values);
+        // Nulls never collide: a unique index holds any number of rows without a value.
+        if (index.IsUnique() && !AnyKeyColumnNull(def_, index, values)) {
+            for (uint32_t pointer : IndexTree(pager_, def_, index).Find(key)) {
+                RowId other{pointer >> 8, static_cast<uint8_t>(pointer & 0xFF)};
+                if (!self || other != *self)
+                    throw StoreError("table " + name_ +
+                                     ": the value is already there and its index allows it once");
+            }
+        }
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+void Table::AddIndexEntries(const std::vector<std::optional<Bytes>>& keys, const RowId& id) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i]) continue;
+        IndexTree(pager_, def_, def_.realIndexes[i]).Insert(IndexEntry(*keys[i], id.page, id.row));
+        ++def_.realIndexes[i].entryCount;
+    }
+}
+
+void Table::RemoveIndexEntries(const std::vector<std::optional<Bytes>>& keys, const RowId& id) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i]) continue;
+        IndexTree(pager_, def_, def_.realIndexes[i]).Remove(IndexEntry(*keys[i], id.page, id.row));
+        if (def_.realIndexes[i].entryCount > 0) --def_.realIndexes[i].entryCount;
+    }
+}
+
+void Table::UpdateIndexEntries(const std::vector<std::optional<Bytes>>& before,
+                               const std::vector<std::optional<Bytes>>& after, const RowId& id) {
+    std::vector<std::optional<Bytes>> removed(before.size());
+    std::vector<std::optional<Bytes>> added(after.size());
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        if (before[i] == after[i]) continue;
+        removed[i] = before[i];
+        added[i] = after[i];
+    }
+    RemoveIndexEntries(removed, id);
+    AddIndexEntries(added, id);
+    if (!before.empty()) WriteTableCounters(pager_, def_);
+}
+
+std::optional<std::vector<RowId>> Table::FindByIndex(size_t index, ByteView key) {
+    if (index >= def_.realIndexes.size()) return std::nullopt;
+    IndexTree tree(pager_, def_, def_.realIndexes[index]);
+    if (!tree.HasIndexPages()) return std::nullopt;
+    std::vector<RowId> rows;
+    for (uint32_t pointer : tree.Find(key))
+        rows.push_back({pointer >> 8, static_cast<uint8_t>(pointer & 0xFF)});
+    return rows;
 }
 
 Table::Located Table::Locate(const RowId& id) {
@@ -152,8 +265,14 @@ StoredRow Table::Insert(std::vector<Value> values) {
                 def_.lastAutoNumber, static_cast<uint32_t>(std::min<int64_t>(*given, INT32_MAX)));
         }
     }
-    RowId id = Place(Encode(values), 0, 0);
+    // Refusals come before the row's long values are written.
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = Coerce(def_.columns[i], values[i]);
+    std::vector<std::optional<Bytes>> keys = IndexKeys(values, std::nullopt);
+    Bytes row = Encode(values);
+    RowId id = Place(std::move(row), 0, 0);
     assert(ReadRow(id).has_value());
+    AddIndexEntries(keys, id);
     ++def_.rowCount;
     WriteTableCounters(pager_, def_);
     return {id, std::move(values)};
@@ -162,6 +281,16 @@ StoredRow Table::Insert(std::vector<Value> values) {
 void Table::Update(const RowId& id, std::vector<Value> values) {
     RequireWritable();
     Located at = Locate(id);
+    std::vector<std::optional<Bytes>> oldKeys;
+    std::vector<std::optional<Bytes>> newKeys;
+    if (!def_.realIndexes.empty() && indexes_ == Indexes::kMaintained) {
+        std::vector<Value> old = *ReadRow(id);
+        oldKeys = IndexKeys(old, id);
+        values.resize(def_.columns.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = Coerce(def_.columns[i], values[i]);
+        newKeys = IndexKeys(values, id);
+    }
     {
         const Page& page = pager_.Read(at.page);
         ByteView stored = RowBytes(page, DataPageSlot(page, at.row));
@@ -169,6 +298,7 @@ void Table::Update(const RowId& id, std::vector<Value> values) {
         FreeLongValues(old);
     }
     Bytes row = Encode(values);
+    UpdateIndexEntries(oldKeys, newKeys, id);
     DataPageRows rows = DataPageRows::Read(pager_.Read(at.page), at.page);
     if (rows.CanReplace(at.row, row.size())) {
         rows.Replace(at.row, at.flags, std::move(row));
@@ -190,6 +320,8 @@ void Table::Update(const RowId& id, std::vector<Value> values) {
 void Table::Delete(const RowId& id) {
     RequireWritable();
     Located at = Locate(id);
+    if (!def_.realIndexes.empty() && indexes_ == Indexes::kMaintained)
+        RemoveIndexEntries(IndexKeys(*ReadRow(id), id), id);
     DataPageRows rows = DataPageRows::Read(pager_.Read(at.page), at.page);
     FreeLongValues(rows.At(at.row).bytes);
     rows = DataPageRows::Read(pager_.Read(at.page), at.page);

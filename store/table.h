@@ -3,9 +3,11 @@
 // after a change moves the way Jet moves rows: its old slot keeps a pointer to the new place, so
 // the row keeps its identity (RowId is always the original slot).
 //
-// The store maintains no indexes: writing into a table that has indexes is refused, because
-// leaving its indexes stale would corrupt it for Access. (The new-database builder writes the
-// system tables' indexes itself.)
+// Every change keeps the table's indexes: entries are added and removed with the row, and a
+// unique index refuses a duplicate before anything is written. A table with an index this store
+// cannot maintain (a column type it has no keys for, a root that is not an index page) is
+// read-only, because leaving an index stale would corrupt the file for Access. (The new-database
+// builder writes the system tables' indexes itself.)
 #pragma once
 
 #include <compare>
@@ -36,9 +38,9 @@ RowId OriginalRowId(const std::map<RowId, RowId>& movedFrom, const RowId& here);
 
 class Table {
   public:
-    enum class Indexes { kRefuseWrites, kRebuiltByCaller };
+    enum class Indexes { kMaintained, kRebuiltByCaller };
 
-    Table(Pager& pager, std::string name, TableDef def, Indexes indexes = Indexes::kRefuseWrites);
+    Table(Pager& pager, std::string name, TableDef def, Indexes indexes = Indexes::kMaintained);
 
     const std::string& Name() const { return name_; }
     const TableDef& Def() const { return def_; }
@@ -54,6 +56,10 @@ class Table {
     using RowVisitor = std::function<void(const RowId& here, const RowReader& row)>;
     std::map<RowId, RowId> Scan(const RowVisitor& visit);
 
+    // The rows of the given identities as Scan would meet them: each where it lies now, in the
+    // order of the table's pages. Rows that no longer exist are left out.
+    std::map<RowId, RowId> Visit(std::vector<RowId> ids, const RowVisitor& visit);
+
     // The row's current values, or nothing when it no longer exists.
     std::optional<std::vector<Value>> ReadRow(const RowId& id);
 
@@ -63,17 +69,31 @@ class Table {
     void Update(const RowId& id, std::vector<Value> values);
     void Delete(const RowId& id);
 
+    // Rows whose values in the columns of real index `index` give `key` (see IndexKey), found
+    // through the index; nothing when the index cannot be read.
+    std::optional<std::vector<RowId>> FindByIndex(size_t index, ByteView key);
+
   private:
     struct Located {
         uint32_t page = 0;
         unsigned row = 0;
         uint16_t flags = 0;
     };
-    void RequireWritable() const;
+    void RequireWritable();
     Located Locate(const RowId& id);
     Bytes Encode(std::vector<Value>& values);
     void FreeLongValues(ByteView row);
     RowId Place(Bytes row, uint16_t flags, uint32_t avoidPage);
+    bool IndexesMaintainable();
+    // The entry keys of a row, one per real index (nothing where the index leaves the row out);
+    // throws StoreError for an unindexable value, a null a required index refuses, or a key a
+    // unique index already holds for another row than `self`.
+    std::vector<std::optional<Bytes>> IndexKeys(const std::vector<Value>& values,
+                                                std::optional<RowId> self);
+    void AddIndexEntries(const std::vector<std::optional<Bytes>>& keys, const RowId& id);
+    void RemoveIndexEntries(const std::vector<std::optional<Bytes>>& keys, const RowId& id);
+    void UpdateIndexEntries(const std::vector<std::optional<Bytes>>& before,
+                            const std::vector<std::optional<Bytes>>& after, const RowId& id);
 
     // Clean pages a scan keeps at most (a quarter of a megabyte).
     static constexpr size_t kScanCachePages = 64;
@@ -84,6 +104,7 @@ class Table {
     std::string name_;
     TableDef def_;
     Indexes indexes_;
+    std::optional<bool> indexesMaintainable_;
 };
 
 }  // namespace qinghe::store

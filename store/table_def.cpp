@@ -57,6 +57,10 @@ size_t FixedBytes(uint8_t type) {
     }
 }
 
+size_t RealIndexCountOffset(size_t index) {
+    return jet::kTdefHeaderSize + index * jet::kRealIndexEntrySize + 4;
+}
+
 bool IsVariable(uint8_t type) {
     return type == jet::kText || type == jet::kMemo || type == jet::kOle || type == jet::kBinary;
 }
@@ -139,9 +143,33 @@ TableDef ReadTableDef(Pager& pager, uint32_t page) {
     for (Column& column : def.columns)
         column.name = ReadName(bytes, at);
 
-    at += def.realIndexCount * jet::kRealIndexColumnsSize + def.indexCount * jet::kIndexInfoSize;
-    for (size_t i = 0; i < def.indexCount; ++i)
-        ReadName(bytes, at);
+    for (size_t i = 0; i < def.realIndexCount; ++i, at += jet::kRealIndexColumnsSize) {
+        Require(bytes, at, jet::kRealIndexColumnsSize);
+        ByteView entry = ByteView(bytes).subspan(at, jet::kRealIndexColumnsSize);
+        RealIndex index;
+        for (size_t slot = 0; slot < jet::kIndexColumnSlots; ++slot) {
+            size_t offset = jet::kOffsetIndexColumns + 3 * slot;
+            uint16_t number = Get16(entry, offset);
+            if (number == jet::kNoColumn) continue;
+            index.columns.push_back({number, entry[offset + 2] == jet::kIndexColumnAscending});
+        }
+        index.usageMap = Get32(entry, jet::kOffsetIndexUsageMap);
+        index.rootPage = Get32(entry, jet::kOffsetIndexRootPage);
+        index.flags = entry[jet::kOffsetIndexFlags];
+        index.entryCount = Get32(bytes, RealIndexCountOffset(i));
+        def.realIndexes.push_back(std::move(index));
+    }
+    for (size_t i = 0; i < def.indexCount; ++i, at += jet::kIndexInfoSize) {
+        Require(bytes, at, jet::kIndexInfoSize);
+        LogicalIndex index;
+        index.realIndex = Get32(bytes, at + jet::kOffsetLogicalIndexReal);
+        index.primary = bytes[at + jet::kOffsetLogicalIndexType] == jet::kIndexTypePrimary;
+        if (index.realIndex >= def.realIndexCount)
+            Corrupt("an index stands on a real index that does not exist");
+        def.logicalIndexes.push_back(std::move(index));
+    }
+    for (LogicalIndex& index : def.logicalIndexes)
+        index.name = ReadName(bytes, at);
     // Long-value columns list their own page maps; the list ends with 0xFFFF (or the bytes).
     while (at + 2 <= bytes.size()) {
         uint16_t number = Get16(bytes, at);
@@ -163,6 +191,10 @@ void WriteTableCounters(Pager& pager, const TableDef& def) {
     Page& page = pager.Modify(def.page);
     Put32(page, jet::kOffsetTdefRowCount, def.rowCount);
     Put32(page, jet::kOffsetTdefLastAutoNumber, def.lastAutoNumber);
+    for (size_t i = 0; i < def.realIndexes.size(); ++i) {
+        // The counts lie right after the fixed header, far inside the first page.
+        Put32(page, RealIndexCountOffset(i), def.realIndexes[i].entryCount);
+    }
 }
 
 std::vector<Column> LayOutColumns(const std::vector<ColumnSpec>& specs) {

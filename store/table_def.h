@@ -1,7 +1,7 @@
 // Table definitions (TDEF pages): the table's counters, its columns with their storage layout, its
-// usage maps and, for long-value columns, the usage maps of their long-value pages. Index
-// definitions are read only as far as needed to step over them; the store keeps no indexes of its
-// own and refuses to write rows into tables that have some (see table.h).
+// usage maps, for long-value columns the usage maps of their long-value pages, and the table's
+// indexes: the real indexes (columns, root page, page map, flags) that hold entries, and the named
+// logical indexes that stand on them (several may share one real index).
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,31 @@ struct Column {
     bool AllowsCompression() const { return extraFlags & jet::kColumnExtraCompressedText; }
 };
 
+struct IndexColumn {
+    uint16_t number = 0;  // the column's number (Column::number)
+    bool ascending = true;
+};
+
+// An index that holds entries (index pages); its entry count sits in the definition's header.
+struct RealIndex {
+    std::vector<IndexColumn> columns;
+    uint32_t usageMap = 0;  // row pointer of the index's page map
+    uint32_t rootPage = 0;
+    uint8_t flags = 0;
+    uint32_t entryCount = 0;
+
+    bool IsUnique() const { return flags & jet::kIndexUnique; }
+    bool IgnoresNulls() const { return flags & jet::kIndexIgnoreNulls; }
+    bool IsRequired() const { return flags & jet::kIndexRequired; }
+};
+
+// A named index as Access shows it, backed by a real index.
+struct LogicalIndex {
+    std::string name;
+    uint32_t realIndex = 0;
+    bool primary = false;
+};
+
 struct TableDef {
     uint32_t page = 0;  // first definition page; also the table's id in data page headers
     uint32_t rowCount = 0;
@@ -48,6 +73,8 @@ struct TableDef {
     uint32_t ownedPages = 0;  // row pointers of the table's usage maps
     uint32_t freeSpacePages = 0;
     std::vector<Column> columns;  // ordered by number
+    std::vector<RealIndex> realIndexes;
+    std::vector<LogicalIndex> logicalIndexes;
 
     // Case-insensitive, as Jet names are.
     const Column* Find(std::string_view name) const;
@@ -60,7 +87,8 @@ struct TableDef {
 // Throws StoreError when the definition is damaged.
 TableDef ReadTableDef(Pager& pager, uint32_t page);
 
-// Stores the row count and last AutoNumber of `def` in its definition page.
+// Stores the row count, the last AutoNumber and the index entry counts of `def` in its definition
+// page.
 void WriteTableCounters(Pager& pager, const TableDef& def);
 
 // What a new table is made of, for BuildTableDef.

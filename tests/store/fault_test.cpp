@@ -11,6 +11,7 @@
 #include "store/connection.h"
 #include "store/create.h"
 #include "store/database.h"
+#include "store/index_check.h"
 #include "store/journal.h"
 #include "tests/store/store_test_support.h"
 
@@ -206,6 +207,70 @@ TEST(LockWait, AFileAnotherProgramKeepsLockedFailsAfterAFewSeconds) {
     EXPECT_LT(waited, kLockWait + std::chrono::seconds(10));
     holder.SetLock(OsFile::Lock::kNone);
     EXPECT_TRUE(connection.Open(path, kPassword)) << connection.LastError();
+}
+
+// A table with indexes (Table1 of an Access file: a unique key and a second index, on texts, the
+// second over several leaves): statements that move every entry of an index or empty whole leaves,
+// cut short at every step, leave the rows and both indexes as they were.
+TEST(IndexFault, AFaultAtAnyStepLeavesTheRowsAndIndexesAsTheyWere) {
+    testing::ScratchDir dir;
+    std::string path = dir.Copy("testV2000.mdb");
+    auto rows = [&] {
+        Database db(path, "", true);
+        Transaction t(db, Transaction::Kind::kRead);
+        Table table = t.OpenTable("Table1");
+        for (size_t i = 0; i < table.Def().realIndexes.size(); ++i) {
+            for (const std::string& problem : CheckIndex(db.GetPager(), table, i).problems)
+                ADD_FAILURE() << "index " << i << ": " << problem;
+        }
+        std::vector<std::vector<Value>> values;
+        for (StoredRow& row : table.ReadAll())
+            values.push_back(std::move(row.values));
+        return values;
+    };
+    {
+        Database db(path, "", true);
+        Transaction t(db, Transaction::Kind::kWrite);
+        Table table = t.OpenTable("Table1");
+        for (int i = 0; i < 150; ++i) {
+            std::string a = "row " + std::to_string(1000 + i);
+            table.Insert({std::u16string(a.begin(), a.end()), std::u16string(40, u'b'),
+                          int64_t{i % 3}, int64_t{0}, int64_t{0}, 0.0, 0.0, int64_t{0}, false});
+        }
+        t.Commit();
+    }
+    std::string base = ReadAll(path);
+    std::vector<std::vector<Value>> before = rows();
+    for (const char* statement :
+         {"update Table1 set B = \"x\" where C <> 7", "delete from Table1 where C <> 2"}) {
+        SCOPED_TRACE(statement);
+        std::vector<IoStep> steps;
+        auto run = [&](IoFaultHook hook) {
+            WriteAll(path, base);
+            Connection connection;
+            EXPECT_TRUE(connection.Open(path, "")) << connection.LastError();
+            SetIoFaultHook(std::move(hook));
+            bool done = connection.Execute(statement).has_value();
+            SetIoFaultHook({});
+            return done;
+        };
+        ASSERT_TRUE(run([&](IoStep step, const std::string&) {
+            steps.push_back(step);
+            return IoFault::kNone;
+        }));
+        ASSERT_NE(rows(), before);
+        for (size_t at = 0; at < steps.size(); ++at) {
+            for (IoFault fault : FaultsOf(steps[at])) {
+                SCOPED_TRACE("step " + std::to_string(at) + ", fault " +
+                             std::to_string(static_cast<int>(fault)));
+                size_t seen = 0;
+                EXPECT_FALSE(run([&](IoStep, const std::string&) {
+                    return seen++ == at ? fault : IoFault::kNone;
+                }));
+                EXPECT_EQ(rows(), before);
+            }
+        }
+    }
 }
 
 }  // namespace

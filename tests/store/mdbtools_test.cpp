@@ -11,6 +11,7 @@
 #include "store/csv.h"
 #include "store/data_page.h"
 #include "store/database.h"
+#include "store/index_check.h"
 #include "store/jet_date.h"
 #include "store/text.h"
 #include "store/usage_map.h"
@@ -289,6 +290,54 @@ TEST(Mdbtools, ReadsAFixtureWeAddedToChangedAndDeletedFrom) {
     EXPECT_EQ(ours.str(), exported);
     EXPECT_EQ(table.Def().rowCount, 21u);
     EXPECT_GE(MovedRows(db, table), 2);  // Access moved two; the update above moved another
+}
+
+// Table1 of testV2000.mdb has a unique primary key and a second index, both on Text columns.
+TEST(Mdbtools, ReadsAnIndexedFixtureTableAfterThousandsOfChanges) {
+    testing::ScratchDir dir;
+    std::string path = dir.Copy("testV2000.mdb");
+    auto schema = [&] {
+        return RunCommand("mdb-schema --indexes -T Table1 '" + path + "' postgres");
+    };
+    std::string schemaBefore = schema();
+    ASSERT_NE(schemaBefore.find("PRIMARY KEY"), std::string::npos);
+    auto text = [](const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); };
+    {
+        Database db(path, "", true);
+        Transaction t(db, Transaction::Kind::kWrite);
+        Table table = t.OpenTable("Table1");
+        for (int i = 0; i < 3000; ++i) {
+            int n = (i * 7919) % 3000;
+            table.Insert({text("key " + std::to_string(100000 + n)),
+                          text("B_" + std::to_string(n % 97)), int64_t{n % 256}, int64_t{n},
+                          int64_t{n * 1000}, n / 8.0, 30000.0 + n, int64_t{n * 10000}, n % 2 == 0});
+        }
+        std::vector<StoredRow> rows = table.ReadAll();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (i % 5 == 0) {
+                table.Delete(rows[i].id);
+            } else if (i % 3 == 0) {
+                rows[i].values[0] = text("renamed " + std::to_string(i));
+                rows[i].values[1] = text(std::string(80, 'b'));
+                table.Update(rows[i].id, rows[i].values);
+            }
+        }
+        t.Commit();
+    }
+    Database db(path, "", false);
+    Transaction t(db, Transaction::Kind::kRead);
+    Table table = t.OpenTable("Table1");
+    for (size_t i = 0; i < table.Def().realIndexes.size(); ++i) {
+        IndexCheck check = CheckIndex(db.GetPager(), table, i);
+        for (const std::string& problem : check.problems)
+            ADD_FAILURE() << "index " << i << ": " << problem;
+        EXPECT_EQ(check.entries, 2401u);
+    }
+    std::ostringstream ours;
+    ExportCsv(table, ours);
+    EXPECT_EQ(ours.str(), RunCommand("mdb-export '" + path + "' Table1"));
+    EXPECT_EQ(schema(), schemaBefore);
+    EXPECT_EQ(RunCommand("mdb-count '" + path + "' Table1"), "2401\n");
 }
 
 }  // namespace

@@ -313,17 +313,5 @@ TEST(Write, UsageMapsGrowPastOneInlineWindow) {
     EXPECT_TRUE(global.Contains(pager.PageCount() + 5));
 }
 
-TEST(Write, TablesWithIndexesAreReadOnly) {
-    ScratchDir dir;
-    std::string path = dir.Copy("testV2000.mdb");
-    Database db(path, "", true);
-    Transaction t(db, Transaction::Kind::kWrite);
-    Table table = t.OpenTable("Table1");
-    EXPECT_THROW(
-        table.Insert({u"a", u"b", int64_t{1}, int64_t{1}, int64_t{1}, 1.0, 1.0, int64_t{1}, true}),
-        StoreError);
-    EXPECT_EQ(table.ReadAll().size(), 2u);
-}
-
 }  // namespace
 }  // namespace qinghe::store

@@ -1,6 +1,6 @@
 // libFuzzer target for the store's reader: any bytes, opened as a database file and read table by
-// table (catalogue, definitions, rows, long values, export) must end in data or a StoreError;
-// never in a crash, a hang or a huge allocation.
+// table (catalogue, definitions, rows, long values, export, every index checked against the rows)
+// must end in data or a StoreError; never in a crash, a hang or a huge allocation.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "store/csv.h"
 #include "store/database.h"
+#include "store/index_check.h"
 
 namespace {
 std::string ScratchPath() {
@@ -33,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     Table table = transaction.OpenTable(name);
                     std::ostringstream out;
                     ExportCsv(table, out);
+                    for (size_t i = 0; i < table.Def().realIndexes.size(); ++i)
+                        CheckIndex(database.GetPager(), table, i);
                 } catch (const StoreError&) {
                 }
             }
