@@ -1,0 +1,238 @@
+#include "store/sorter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qinghe::store {
+
+namespace {
+
+constexpr size_t kEntryHeader = 8;  // key length, record length
+constexpr size_t kRecordHeader = 4;
+// What a file is read and written in at a time (at least).
+constexpr size_t kFileChunk = size_t{64} << 10;
+// A merge reads every run through a buffer of its own, however many runs there are.
+constexpr size_t kSmallestRunBuffer = size_t{4} << 10;
+
+uint32_t Length(const uint8_t* at) {
+    uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void AppendLength(Bytes& out, size_t length) {
+    if (length > UINT32_MAX) throw StoreError("a record too large to sort");
+    const auto value = static_cast<uint32_t>(length);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+ByteView RecordOf(const uint8_t* entry) {
+    return {entry + kEntryHeader + Length(entry), Length(entry + 4)};
+}
+
+size_t EntrySize(const uint8_t* entry) {
+    return kEntryHeader + Length(entry) + Length(entry + 4);
+}
+
+// Appends to a file through a buffer.
+class FileWriter {
+  public:
+    FileWriter(OsFile& file, uint64_t at) : file_(file), at_(at) { buffer_.reserve(kFileChunk); }
+    uint64_t Position() const { return at_ + buffer_.size(); }
+    void Append(ByteView bytes) {
+        if (buffer_.size() + bytes.size() > kFileChunk) Flush();
+        if (bytes.size() >= kFileChunk) {
+            file_.WriteAt(at_, bytes);
+            at_ += bytes.size();
+            return;
+        }
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    }
+    void Flush() {
+        if (buffer_.empty()) return;
+        file_.WriteAt(at_, buffer_);
+        at_ += buffer_.size();
+        buffer_.clear();
+    }
+
+  private:
+    OsFile& file_;
+    uint64_t at_;
+    Bytes buffer_;
+};
+
+// Reads a region of a file piece by piece, each piece (entry or record) whole in memory.
+class FileReader {
+  public:
+    FileReader(const OsFile& file, uint64_t start, uint64_t end, Bytes& buffer, size_t chunk)
+        : file_(file), next_(start), end_(end), buffer_(buffer), chunk_(chunk) {
+        buffer_.clear();
+    }
+    bool AtEnd() const { return at_ == buffer_.size() && next_ == end_; }
+    // The next `length` bytes, read from the file as needed; valid until the next call.
+    const uint8_t* Take(size_t length) {
+        if (buffer_.size() - at_ < length) Fill(length);
+        const uint8_t* taken = buffer_.data() + at_;
+        at_ += length;
+        return taken;
+    }
+    // The bytes just after the ones taken, at least `length` of them, without taking them.
+    const uint8_t* Peek(size_t length) {
+        if (buffer_.size() - at_ < length) Fill(length);
+        return buffer_.data() + at_;
+    }
+
+  private:
+    void Fill(size_t length) {
+        const size_t kept = buffer_.size() - at_;
+        if (kept > 0) std::memmove(buffer_.data(), buffer_.data() + at_, kept);
+        at_ = 0;
+        const size_t wanted =
+            static_cast<size_t>(std::min<uint64_t>(std::max(chunk_, length) - kept, end_ - next_));
+        if (kept + wanted < length) throw StoreError("a temporary file of the store was cut short");
+        buffer_.resize(kept + wanted);
+        if (file_.ReadAt(next_, std::span(buffer_).subspan(kept)) != wanted)
+            throw StoreError("a temporary file of the store was cut short");
+        next_ += wanted;
+    }
+
+    const OsFile& file_;
+    uint64_t next_;
+    uint64_t end_;
+    Bytes& buffer_;
+    size_t chunk_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+void SortedRecords::Read(size_t first, size_t count, const Visitor& visit) const {
+    count = std::min(count, count_ - std::min(first, count_));
+    if (!file_) {
+        for (size_t position = first; position < first + count; ++position)
+            visit(position, RecordOf(entries_.data() + order_[position]));
+        return;
+    }
+    if (count == 0) return;
+    const size_t from = first / kIndexStride * kIndexStride;
+    FileReader reader(*file_, index_[first / kIndexStride], resultEnd_, readBuffer_, kFileChunk);
+    for (size_t position = from; position < first + count; ++position) {
+        const uint32_t length = Length(reader.Take(kRecordHeader));
+        const uint8_t* record = reader.Take(length);
+        if (position >= first) visit(position, {record, length});
+    }
+}
+
+RecordSorter::RecordSorter(bool descending, size_t memoryBudget)
+    : descending_(descending), memoryBudget_(memoryBudget) {}
+
+bool RecordSorter::Before(const uint8_t* a, const uint8_t* b) const {
+    const uint32_t lengthA = Length(a), lengthB = Length(b);
+    int order = std::memcmp(a + kEntryHeader, b + kEntryHeader, std::min(lengthA, lengthB));
+    if (order == 0) order = lengthA < lengthB ? -1 : lengthA > lengthB ? 1 : 0;
+    return descending_ ? order > 0 : order < 0;
+}
+
+void RecordSorter::Add(std::string_view key, ByteView record) {
+    const size_t size = kEntryHeader + key.size() + record.size();
+    if (!entries_.empty() &&
+        gathered_.size() + size + (entries_.size() + 1) * sizeof(uint32_t) > memoryBudget_)
+        Spill();
+    // One reservation of the whole budget: growing by copying would hold the records twice.
+    if (gathered_.capacity() == 0) gathered_.reserve(memoryBudget_);
+    entries_.push_back(static_cast<uint32_t>(gathered_.size()));
+    AppendLength(gathered_, key.size());
+    AppendLength(gathered_, record.size());
+    gathered_.insert(gathered_.end(), key.begin(), key.end());
+    gathered_.insert(gathered_.end(), record.begin(), record.end());
+    ++count_;
+}
+
+void RecordSorter::SortGathered() {
+    std::stable_sort(entries_.begin(), entries_.end(), [&](uint32_t a, uint32_t b) {
+        return Before(gathered_.data() + a, gathered_.data() + b);
+    });
+}
+
+void RecordSorter::Spill() {
+    SortGathered();
+    if (!file_) file_ = OsFile::OpenTemporary();
+    FileWriter writer(*file_, fileEnd_);
+    for (uint32_t entry : entries_) {
+        const uint8_t* at = gathered_.data() + entry;
+        writer.Append({at, EntrySize(at)});
+    }
+    writer.Flush();
+    runs_.push_back({fileEnd_, writer.Position()});
+    fileEnd_ = writer.Position();
+    gathered_.clear();
+    entries_.clear();
+}
+
+SortedRecords RecordSorter::Finish() {
+    SortedRecords result;
+    result.count_ = count_;
+    if (runs_.empty()) {
+        SortGathered();
+        result.entries_ = std::move(gathered_);
+        result.order_ = std::move(entries_);
+    } else {
+        if (!entries_.empty()) Spill();
+        gathered_ = {};
+        entries_ = {};
+        Merge(result);
+    }
+    *this = RecordSorter(descending_, memoryBudget_);
+    return result;
+}
+
+// Merges the runs into one result after them in the same file. On equal keys the earlier run
+// goes first, which keeps records in the order they were added.
+void RecordSorter::Merge(SortedRecords& result) {
+    const size_t chunk = std::max(kSmallestRunBuffer, memoryBudget_ / runs_.size());
+    std::vector<Bytes> buffers(runs_.size());
+    std::vector<FileReader> readers;
+    readers.reserve(runs_.size());
+    for (size_t i = 0; i < runs_.size(); ++i)
+        readers.emplace_back(*file_, runs_[i].start, runs_[i].end, buffers[i], chunk);
+
+    // A heap of the runs not yet exhausted, the run with the first entry on top.
+    auto later = [&](size_t a, size_t b) {
+        const uint8_t* entryA = readers[a].Peek(kEntryHeader);
+        const uint8_t* entryB = readers[b].Peek(kEntryHeader);
+        entryA = readers[a].Peek(EntrySize(entryA));
+        entryB = readers[b].Peek(EntrySize(entryB));
+        if (Before(entryB, entryA)) return true;
+        if (Before(entryA, entryB)) return false;
+        return a > b;
+    };
+    std::vector<size_t> heap;
+    for (size_t i = 0; i < readers.size(); ++i) {
+        if (!readers[i].AtEnd()) heap.push_back(i);
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+
+    FileWriter writer(*file_, fileEnd_);
+    for (size_t position = 0; !heap.empty(); ++position) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        FileReader& reader = readers[heap.back()];
+        if (position % SortedRecords::kIndexStride == 0) result.index_.push_back(writer.Position());
+        const uint8_t* header = reader.Take(kEntryHeader);
+        const uint32_t keyLength = Length(header);
+        const uint32_t recordLength = Length(header + 4);
+        writer.Append({header + 4, kRecordHeader});
+        reader.Take(keyLength);
+        writer.Append({reader.Take(recordLength), recordLength});
+        if (reader.AtEnd()) {
+            heap.pop_back();
+        } else {
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
+    }
+    writer.Flush();
+    result.resultEnd_ = writer.Position();
+    result.file_ = std::move(file_);
+}
+
+}  // namespace qinghe::store
