@@ -134,7 +134,9 @@ bool Recordset::Open(std::string_view text) {
         RowFilter filter(def, source.where);
         std::optional<RowOrder> order;
         if (source.order) order.emplace(def, *source.order);
-        RecordSorter sorter(order && !order->Ascending());
+        RecordSorter sorter(!order               ? RecordSorter::Order::kAsAdded
+                            : order->Ascending() ? RecordSorter::Order::kAscending
+                                                 : RecordSorter::Order::kDescending);
         std::string key;
         Bytes record;
         std::u16string text;

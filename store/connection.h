@@ -145,7 +145,7 @@ class Recordset {
         bool changed = false;
     };
     // Rows taken apart at a time.
-    static constexpr size_t kWindowRows = 256;
+    static constexpr size_t kWindowRows = 64;
 
     // The current row, read with its window when it is not at hand; nothing (with LastError set)
     // when there is no current row or it cannot be read.

@@ -17,15 +17,19 @@ void AppendRaw(Bytes& out, const T& value) {
 
 void AppendText(Bytes& out, std::u16string_view text) {
     // Most texts (addresses, picture links) are Latin: one byte a character is enough for them.
-    const bool narrow = std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x100; });
+    char16_t all = 0;
+    for (char16_t c : text)
+        all |= c;
+    const bool narrow = all < 0x100;
     out.push_back(narrow ? kNarrowText : kWideText);
     AppendRaw(out, static_cast<uint32_t>(text.size()));
+    const size_t at = out.size();
     if (narrow) {
-        for (char16_t c : text)
-            out.push_back(static_cast<uint8_t>(c));
+        out.resize(at + text.size());
+        std::copy(text.begin(), text.end(), out.begin() + static_cast<ptrdiff_t>(at));
     } else {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-        out.insert(out.end(), bytes, bytes + text.size() * sizeof(char16_t));
+        out.resize(at + text.size() * sizeof(char16_t));
+        std::memcpy(out.data() + at, text.data(), text.size() * sizeof(char16_t));
     }
 }
 
@@ -111,9 +115,7 @@ StoredRow DecodeRowRecord(ByteView record) {
             case kNarrowText: {
                 const auto length = reader.Raw<uint32_t>();
                 const uint8_t* bytes = reader.Take(length);
-                std::u16string text(length, u'\0');
-                std::copy(bytes, bytes + length, text.begin());
-                row.values.emplace_back(std::move(text));
+                row.values.emplace_back(std::u16string(bytes, bytes + length));
                 break;
             }
             case kWideText: {

@@ -66,35 +66,35 @@ class FileWriter {
 class FileReader {
   public:
     FileReader(const OsFile& file, uint64_t start, uint64_t end, Bytes& buffer, size_t chunk)
-        : file_(file), next_(start), end_(end), buffer_(buffer), chunk_(chunk) {
-        buffer_.clear();
-    }
-    bool AtEnd() const { return at_ == buffer_.size() && next_ == end_; }
+        : file_(file), next_(start), end_(end), buffer_(buffer), chunk_(chunk) {}
+    bool AtEnd() const { return at_ == filled_ && next_ == end_; }
     // The next `length` bytes, read from the file as needed; valid until the next call.
     const uint8_t* Take(size_t length) {
-        if (buffer_.size() - at_ < length) Fill(length);
+        if (filled_ - at_ < length) Fill(length);
         const uint8_t* taken = buffer_.data() + at_;
         at_ += length;
         return taken;
     }
     // The bytes just after the ones taken, at least `length` of them, without taking them.
     const uint8_t* Peek(size_t length) {
-        if (buffer_.size() - at_ < length) Fill(length);
+        if (filled_ - at_ < length) Fill(length);
         return buffer_.data() + at_;
     }
 
   private:
     void Fill(size_t length) {
-        const size_t kept = buffer_.size() - at_;
+        const size_t kept = filled_ - at_;
         if (kept > 0) std::memmove(buffer_.data(), buffer_.data() + at_, kept);
         at_ = 0;
         const size_t wanted =
             static_cast<size_t>(std::min<uint64_t>(std::max(chunk_, length) - kept, end_ - next_));
         if (kept + wanted < length) throw StoreError("a temporary file of the store was cut short");
-        buffer_.resize(kept + wanted);
-        if (file_.ReadAt(next_, std::span(buffer_).subspan(kept)) != wanted)
+        // The buffer only grows, so that it is not cleared before every read.
+        if (buffer_.size() < kept + wanted) buffer_.resize(kept + wanted);
+        if (file_.ReadAt(next_, std::span(buffer_).subspan(kept, wanted)) != wanted)
             throw StoreError("a temporary file of the store was cut short");
         next_ += wanted;
+        filled_ = kept + wanted;
     }
 
     const OsFile& file_;
@@ -103,6 +103,7 @@ class FileReader {
     Bytes& buffer_;
     size_t chunk_;
     size_t at_ = 0;
+    size_t filled_ = 0;
 };
 
 }  // namespace
@@ -124,14 +125,15 @@ void SortedRecords::Read(size_t first, size_t count, const Visitor& visit) const
     }
 }
 
-RecordSorter::RecordSorter(bool descending, size_t memoryBudget)
-    : descending_(descending), memoryBudget_(memoryBudget) {}
+RecordSorter::RecordSorter(Order order, size_t memoryBudget)
+    : order_(order), memoryBudget_(memoryBudget) {}
 
 bool RecordSorter::Before(const uint8_t* a, const uint8_t* b) const {
+    if (order_ == Order::kAsAdded) return false;
     const uint32_t lengthA = Length(a), lengthB = Length(b);
     int order = std::memcmp(a + kEntryHeader, b + kEntryHeader, std::min(lengthA, lengthB));
     if (order == 0) order = lengthA < lengthB ? -1 : lengthA > lengthB ? 1 : 0;
-    return descending_ ? order > 0 : order < 0;
+    return order_ == Order::kDescending ? order > 0 : order < 0;
 }
 
 void RecordSorter::Add(std::string_view key, ByteView record) {
@@ -150,6 +152,7 @@ void RecordSorter::Add(std::string_view key, ByteView record) {
 }
 
 void RecordSorter::SortGathered() {
+    if (order_ == Order::kAsAdded) return;
     std::stable_sort(entries_.begin(), entries_.end(), [&](uint32_t a, uint32_t b) {
         return Before(gathered_.data() + a, gathered_.data() + b);
     });
@@ -183,7 +186,7 @@ SortedRecords RecordSorter::Finish() {
         entries_ = {};
         Merge(result);
     }
-    *this = RecordSorter(descending_, memoryBudget_);
+    *this = RecordSorter(order_, memoryBudget_);
     return result;
 }
 

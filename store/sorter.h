@@ -38,8 +38,8 @@ class SortedRecords {
     // In memory: the entries (see RecordSorter) and where each begins, in order.
     Bytes entries_;
     std::vector<uint32_t> order_;
-    // In the temporary file: records (4-byte length, bytes) one after another from resultStart_,
-    // and the offset of every kIndexStride-th.
+    // In the temporary file: records (4-byte length, bytes) one after another up to resultEnd_,
+    // and the offset of every kIndexStride-th, the first among them.
     std::optional<OsFile> file_;
     std::vector<uint64_t> index_;
     uint64_t resultEnd_ = 0;
@@ -50,9 +50,12 @@ class RecordSorter {
   public:
     // The memory the gathered records may take before they go to a file: with the rows of one
     // window and the pages of a scan, an ordered read stays within a few megabytes.
-    static constexpr size_t kMemoryBudget = size_t{2} << 20;
+    static constexpr size_t kMemoryBudget = size_t{3} << 19;
 
-    explicit RecordSorter(bool descending = false, size_t memoryBudget = kMemoryBudget);
+    // kAsAdded keeps the records in the order they were added (the keys are not looked at).
+    enum class Order { kAsAdded, kAscending, kDescending };
+
+    explicit RecordSorter(Order order, size_t memoryBudget = kMemoryBudget);
 
     // Adds a record under its key; records with equal keys keep the order they were added in,
     // ascending or descending.
@@ -71,7 +74,7 @@ class RecordSorter {
     void Spill();
     void Merge(SortedRecords& result);
 
-    bool descending_;
+    Order order_;
     size_t memoryBudget_;
     size_t count_ = 0;
     // Each entry: key length and record length (4 bytes each), key, record.

@@ -52,31 +52,36 @@ std::vector<std::string> ReadRange(const SortedRecords& sorted, size_t first, si
 }
 
 TEST(RecordSorter, OrdersLikeAStableSortInMemoryAndThroughAFile) {
+    using Order = RecordSorter::Order;
     struct Case {
         const char* name;
         size_t count;
-        bool descending;
+        Order order;
         size_t budget;
     };
     const Case cases[] = {
-        {"nothing", 0, false, RecordSorter::kMemoryBudget},
-        {"in memory", 3000, false, RecordSorter::kMemoryBudget},
-        {"in memory, descending", 3000, true, RecordSorter::kMemoryBudget},
-        {"a few runs", 3000, false, 120 << 10},
-        {"many runs, descending", 5000, true, 16 << 10},
-        {"a record larger than the budget", 40, false, 4 << 10},
+        {"nothing", 0, Order::kAscending, RecordSorter::kMemoryBudget},
+        {"in memory", 3000, Order::kAscending, RecordSorter::kMemoryBudget},
+        {"in memory, descending", 3000, Order::kDescending, RecordSorter::kMemoryBudget},
+        {"in memory, as added", 3000, Order::kAsAdded, RecordSorter::kMemoryBudget},
+        {"a few runs", 3000, Order::kAscending, 120 << 10},
+        {"many runs, descending", 5000, Order::kDescending, 16 << 10},
+        {"many runs, as added", 5000, Order::kAsAdded, 16 << 10},
+        {"a record larger than the budget", 40, Order::kAscending, 4 << 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Entry> entries = MakeEntries(c.count, 7);
-        RecordSorter sorter(c.descending, c.budget);
+        RecordSorter sorter(c.order, c.budget);
         for (const Entry& entry : entries)
             sorter.Add(entry.key, View(entry.record));
         SortedRecords sorted = sorter.Finish();
 
-        std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-            return c.descending ? b.key < a.key : a.key < b.key;
-        });
+        if (c.order != Order::kAsAdded) {
+            std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+                return c.order == Order::kDescending ? b.key < a.key : a.key < b.key;
+            });
+        }
         std::vector<std::string> expected;
         for (const Entry& entry : entries)
             expected.push_back(entry.record);
@@ -103,7 +108,7 @@ TEST(RecordSorter, AFullDiskWhileSpillingIsAnError) {
         SetIoFaultHook([&](IoStep step, const std::string&) {
             return step == IoStep::kWrite && ++writes > 3 ? fault : IoFault::kNone;
         });
-        RecordSorter sorter(false, 16 << 10);
+        RecordSorter sorter(RecordSorter::Order::kAscending, 16 << 10);
         bool failed = false;
         try {
             for (const Entry& entry : MakeEntries(3000, 3))
@@ -137,7 +142,7 @@ TEST(RecordSorter, LeavesNoTemporaryFileBehind) {
     setenv(variable, folder.c_str(), 1);
 #endif
     {
-        RecordSorter sorter(false, 16 << 10);
+        RecordSorter sorter(RecordSorter::Order::kAscending, 16 << 10);
         for (const Entry& entry : MakeEntries(2000, 5))
             sorter.Add(entry.key, View(entry.record));
         SortedRecords sorted = sorter.Finish();
