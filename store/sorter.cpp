@@ -8,7 +8,6 @@ namespace qinghe::store {
 namespace {
 
 constexpr size_t kEntryHeader = 8;  // key length, record length
-constexpr size_t kRecordHeader = 4;
 // What a file is read and written in at a time (at least).
 constexpr size_t kFileChunk = size_t{64} << 10;
 // A merge reads every run through a buffer of its own, however many runs there are.
@@ -33,6 +32,15 @@ ByteView RecordOf(const uint8_t* entry) {
 
 size_t EntrySize(const uint8_t* entry) {
     return kEntryHeader + Length(entry) + Length(entry + 4);
+}
+
+// Whether the entry at `a` goes before the one at `b` (both in their own buffers).
+bool EntryBefore(RecordSorter::Order order, const uint8_t* a, const uint8_t* b) {
+    if (order == RecordSorter::Order::kAsAdded) return false;
+    const uint32_t lengthA = Length(a), lengthB = Length(b);
+    int compared = std::memcmp(a + kEntryHeader, b + kEntryHeader, std::min(lengthA, lengthB));
+    if (compared == 0) compared = lengthA < lengthB ? -1 : lengthA > lengthB ? 1 : 0;
+    return order == RecordSorter::Order::kDescending ? compared > 0 : compared < 0;
 }
 
 // Appends to a file through a buffer.
@@ -108,33 +116,103 @@ class FileReader {
 
 }  // namespace
 
-void SortedRecords::Read(size_t first, size_t count, const Visitor& visit) const {
+// Merges the runs of one file: a heap of the runs not yet exhausted, the run with the first entry
+// on top; on equal keys the earlier run goes first, which keeps records in the order they were
+// added.
+class RunMerger {
+    struct Later {
+        RunMerger* merger;
+        bool operator()(size_t a, size_t b) const { return merger->IsLater(a, b); }
+    };
+
+  public:
+    RunMerger(OsFile file, const std::vector<RecordSorter::Run>& runs, RecordSorter::Order order,
+              size_t memoryBudget)
+        : file_(std::move(file)),
+          runs_(runs),
+          order_(order),
+          buffers_(runs.size()),
+          chunk_(std::max(kSmallestRunBuffer, memoryBudget / runs.size())) {
+        Restart();
+    }
+
+    size_t Position() const { return position_; }
+
+    void Restart() {
+        readers_.clear();
+        readers_.reserve(runs_.size());
+        for (size_t i = 0; i < runs_.size(); ++i)
+            readers_.emplace_back(file_, runs_[i].start, runs_[i].end, buffers_[i], chunk_);
+        heap_.clear();
+        for (size_t i = 0; i < readers_.size(); ++i) {
+            if (!readers_[i].AtEnd()) heap_.push_back(i);
+        }
+        std::make_heap(heap_.begin(), heap_.end(), Later{this});
+        taken_.reset();
+        position_ = 0;
+    }
+
+    // The next record; its bytes stay valid until the next call. The caller knows how many
+    // there are.
+    ByteView Next() {
+        // The run the last record came from goes back only now, so that its bytes stayed put.
+        if (taken_ && !readers_[*taken_].AtEnd()) {
+            heap_.push_back(*taken_);
+            std::push_heap(heap_.begin(), heap_.end(), Later{this});
+        }
+        if (heap_.empty()) throw StoreError("a temporary file of the store was cut short");
+        std::pop_heap(heap_.begin(), heap_.end(), Later{this});
+        taken_ = heap_.back();
+        heap_.pop_back();
+        FileReader& reader = readers_[*taken_];
+        const uint8_t* entry = reader.Take(EntrySize(reader.Peek(kEntryHeader)));
+        ++position_;
+        return RecordOf(entry);
+    }
+
+  private:
+    // Whether run `a`'s next entry goes after run `b`'s (the heap's order).
+    bool IsLater(size_t a, size_t b) {
+        const uint8_t* entryA = readers_[a].Peek(EntrySize(readers_[a].Peek(kEntryHeader)));
+        const uint8_t* entryB = readers_[b].Peek(EntrySize(readers_[b].Peek(kEntryHeader)));
+        if (EntryBefore(order_, entryB, entryA)) return true;
+        if (EntryBefore(order_, entryA, entryB)) return false;
+        return a > b;
+    }
+
+    OsFile file_;
+    std::vector<RecordSorter::Run> runs_;
+    RecordSorter::Order order_;
+    std::vector<Bytes> buffers_;
+    size_t chunk_;
+    std::vector<FileReader> readers_;
+    std::vector<size_t> heap_;
+    std::optional<size_t> taken_;
+    size_t position_ = 0;
+};
+
+SortedRecords::SortedRecords() = default;
+SortedRecords::SortedRecords(SortedRecords&&) noexcept = default;
+SortedRecords& SortedRecords::operator=(SortedRecords&&) noexcept = default;
+SortedRecords::~SortedRecords() = default;
+
+void SortedRecords::Read(size_t first, size_t count, const Visitor& visit) {
     count = std::min(count, count_ - std::min(first, count_));
-    if (!file_) {
+    if (!merger_) {
         for (size_t position = first; position < first + count; ++position)
             visit(position, RecordOf(entries_.data() + order_[position]));
         return;
     }
     if (count == 0) return;
-    const size_t from = first / kIndexStride * kIndexStride;
-    FileReader reader(*file_, index_[first / kIndexStride], resultEnd_, readBuffer_, kFileChunk);
-    for (size_t position = from; position < first + count; ++position) {
-        const uint32_t length = Length(reader.Take(kRecordHeader));
-        const uint8_t* record = reader.Take(length);
-        if (position >= first) visit(position, {record, length});
-    }
+    if (first < merger_->Position()) merger_->Restart();
+    while (merger_->Position() < first)
+        merger_->Next();
+    for (size_t position = first; position < first + count; ++position)
+        visit(position, merger_->Next());
 }
 
 RecordSorter::RecordSorter(Order order, size_t memoryBudget)
     : order_(order), memoryBudget_(memoryBudget) {}
-
-bool RecordSorter::Before(const uint8_t* a, const uint8_t* b) const {
-    if (order_ == Order::kAsAdded) return false;
-    const uint32_t lengthA = Length(a), lengthB = Length(b);
-    int order = std::memcmp(a + kEntryHeader, b + kEntryHeader, std::min(lengthA, lengthB));
-    if (order == 0) order = lengthA < lengthB ? -1 : lengthA > lengthB ? 1 : 0;
-    return order_ == Order::kDescending ? order > 0 : order < 0;
-}
 
 void RecordSorter::Add(std::string_view key, ByteView record) {
     const size_t size = kEntryHeader + key.size() + record.size();
@@ -154,7 +232,7 @@ void RecordSorter::Add(std::string_view key, ByteView record) {
 void RecordSorter::SortGathered() {
     if (order_ == Order::kAsAdded) return;
     std::stable_sort(entries_.begin(), entries_.end(), [&](uint32_t a, uint32_t b) {
-        return Before(gathered_.data() + a, gathered_.data() + b);
+        return EntryBefore(order_, gathered_.data() + a, gathered_.data() + b);
     });
 }
 
@@ -184,58 +262,11 @@ SortedRecords RecordSorter::Finish() {
         if (!entries_.empty()) Spill();
         gathered_ = {};
         entries_ = {};
-        Merge(result);
+        result.merger_ =
+            std::make_unique<RunMerger>(std::move(*file_), runs_, order_, memoryBudget_);
     }
     *this = RecordSorter(order_, memoryBudget_);
     return result;
-}
-
-// Merges the runs into one result after them in the same file. On equal keys the earlier run
-// goes first, which keeps records in the order they were added.
-void RecordSorter::Merge(SortedRecords& result) {
-    const size_t chunk = std::max(kSmallestRunBuffer, memoryBudget_ / runs_.size());
-    std::vector<Bytes> buffers(runs_.size());
-    std::vector<FileReader> readers;
-    readers.reserve(runs_.size());
-    for (size_t i = 0; i < runs_.size(); ++i)
-        readers.emplace_back(*file_, runs_[i].start, runs_[i].end, buffers[i], chunk);
-
-    // A heap of the runs not yet exhausted, the run with the first entry on top.
-    auto later = [&](size_t a, size_t b) {
-        const uint8_t* entryA = readers[a].Peek(kEntryHeader);
-        const uint8_t* entryB = readers[b].Peek(kEntryHeader);
-        entryA = readers[a].Peek(EntrySize(entryA));
-        entryB = readers[b].Peek(EntrySize(entryB));
-        if (Before(entryB, entryA)) return true;
-        if (Before(entryA, entryB)) return false;
-        return a > b;
-    };
-    std::vector<size_t> heap;
-    for (size_t i = 0; i < readers.size(); ++i) {
-        if (!readers[i].AtEnd()) heap.push_back(i);
-    }
-    std::make_heap(heap.begin(), heap.end(), later);
-
-    FileWriter writer(*file_, fileEnd_);
-    for (size_t position = 0; !heap.empty(); ++position) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        FileReader& reader = readers[heap.back()];
-        if (position % SortedRecords::kIndexStride == 0) result.index_.push_back(writer.Position());
-        const uint8_t* header = reader.Take(kEntryHeader);
-        const uint32_t keyLength = Length(header);
-        const uint32_t recordLength = Length(header + 4);
-        writer.Append({header + 4, kRecordHeader});
-        reader.Take(keyLength);
-        writer.Append({reader.Take(recordLength), recordLength});
-        if (reader.AtEnd()) {
-            heap.pop_back();
-        } else {
-            std::push_heap(heap.begin(), heap.end(), later);
-        }
-    }
-    writer.Flush();
-    result.resultEnd_ = writer.Position();
-    result.file_ = std::move(file_);
 }
 
 }  // namespace qinghe::store

@@ -1,15 +1,15 @@
 // Records put in the order of a byte key in bounded memory, for reading a statement's rows in
 // order without going back to the database's pages. Records are gathered in memory; when they
 // outgrow the memory budget, each batch is sorted and written to a temporary file as a run, and
-// the runs are merged into one sorted result in the same file, with the place of every
-// kIndexStride-th record remembered so that any record can be reached by its position. Results
-// that fit the budget (the common case) never touch a file. The temporary file is made by
-// OsFile::OpenTemporary and goes with the result; failing to write it (a full disk) throws
-// StoreError like any other failed write of the store.
+// the runs are merged as the records are read, each run through a buffer of its own. Reading goes
+// forward; going back starts the merge again. Results that fit the budget (the common case) never
+// touch a file. The temporary file is made by OsFile::OpenTemporary and goes with the result;
+// failing to write it (a full disk) throws StoreError like any other failed write of the store.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,31 +19,31 @@
 
 namespace qinghe::store {
 
+class RunMerger;
+
 // The records of a finished sort, in order.
 class SortedRecords {
   public:
-    SortedRecords() = default;
+    SortedRecords();
+    SortedRecords(SortedRecords&&) noexcept;
+    SortedRecords& operator=(SortedRecords&&) noexcept;
+    ~SortedRecords();
 
     size_t Count() const { return count_; }
     // Visits the records at positions [first, first + count) in order; the bytes are valid
     // during the call only. Throws StoreError when the temporary file cannot be read.
     using Visitor = std::function<void(size_t position, ByteView record)>;
-    void Read(size_t first, size_t count, const Visitor& visit) const;
+    void Read(size_t first, size_t count, const Visitor& visit);
 
   private:
     friend class RecordSorter;
-    static constexpr size_t kIndexStride = 128;
 
     size_t count_ = 0;
     // In memory: the entries (see RecordSorter) and where each begins, in order.
     Bytes entries_;
     std::vector<uint32_t> order_;
-    // In the temporary file: records (4-byte length, bytes) one after another up to resultEnd_,
-    // and the offset of every kIndexStride-th, the first among them.
-    std::optional<OsFile> file_;
-    std::vector<uint64_t> index_;
-    uint64_t resultEnd_ = 0;
-    mutable Bytes readBuffer_;
+    // In the temporary file: the runs, merged as they are read.
+    std::unique_ptr<RunMerger> merger_;
 };
 
 class RecordSorter {
@@ -68,11 +68,9 @@ class RecordSorter {
         uint64_t start = 0;
         uint64_t end = 0;
     };
-    // Whether the entry at `a` goes before the one at `b` (both in their own buffers).
-    bool Before(const uint8_t* a, const uint8_t* b) const;
+    friend class RunMerger;
     void SortGathered();
     void Spill();
-    void Merge(SortedRecords& result);
 
     Order order_;
     size_t memoryBudget_;

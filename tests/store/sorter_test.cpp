@@ -42,7 +42,7 @@ ByteView View(const std::string& text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-std::vector<std::string> ReadRange(const SortedRecords& sorted, size_t first, size_t count) {
+std::vector<std::string> ReadRange(SortedRecords& sorted, size_t first, size_t count) {
     std::vector<std::string> records;
     sorted.Read(first, count, [&](size_t position, ByteView record) {
         EXPECT_EQ(position, first + records.size());
