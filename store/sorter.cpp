@@ -132,7 +132,8 @@ class RunMerger {
           runs_(runs),
           order_(order),
           buffers_(runs.size()),
-          chunk_(std::max(kSmallestRunBuffer, memoryBudget / runs.size())) {
+          chunk_(std::max(kSmallestRunBuffer, memoryBudget / runs.size())),
+          heads_(runs.size()) {
         Restart();
     }
 
@@ -145,7 +146,10 @@ class RunMerger {
             readers_.emplace_back(file_, runs_[i].start, runs_[i].end, buffers_[i], chunk_);
         heap_.clear();
         for (size_t i = 0; i < readers_.size(); ++i) {
-            if (!readers_[i].AtEnd()) heap_.push_back(i);
+            if (!readers_[i].AtEnd()) {
+                heads_[i] = PeekEntry(i);
+                heap_.push_back(i);
+            }
         }
         std::make_heap(heap_.begin(), heap_.end(), Later{this});
         taken_.reset();
@@ -157,6 +161,7 @@ class RunMerger {
     ByteView Next() {
         // The run the last record came from goes back only now, so that its bytes stayed put.
         if (taken_ && !readers_[*taken_].AtEnd()) {
+            heads_[*taken_] = PeekEntry(*taken_);
             heap_.push_back(*taken_);
             std::push_heap(heap_.begin(), heap_.end(), Later{this});
         }
@@ -164,19 +169,22 @@ class RunMerger {
         std::pop_heap(heap_.begin(), heap_.end(), Later{this});
         taken_ = heap_.back();
         heap_.pop_back();
-        FileReader& reader = readers_[*taken_];
-        const uint8_t* entry = reader.Take(EntrySize(reader.Peek(kEntryHeader)));
+        const uint8_t* entry = readers_[*taken_].Take(EntrySize(heads_[*taken_]));
         ++position_;
         return RecordOf(entry);
     }
 
   private:
+    // The whole next entry of run `run`, at hand until the run is read from again.
+    const uint8_t* PeekEntry(size_t run) {
+        FileReader& reader = readers_[run];
+        return reader.Peek(EntrySize(reader.Peek(kEntryHeader)));
+    }
+
     // Whether run `a`'s next entry goes after run `b`'s (the heap's order).
-    bool IsLater(size_t a, size_t b) {
-        const uint8_t* entryA = readers_[a].Peek(EntrySize(readers_[a].Peek(kEntryHeader)));
-        const uint8_t* entryB = readers_[b].Peek(EntrySize(readers_[b].Peek(kEntryHeader)));
-        if (EntryBefore(order_, entryB, entryA)) return true;
-        if (EntryBefore(order_, entryA, entryB)) return false;
+    bool IsLater(size_t a, size_t b) const {
+        if (EntryBefore(order_, heads_[b], heads_[a])) return true;
+        if (EntryBefore(order_, heads_[a], heads_[b])) return false;
         return a > b;
     }
 
@@ -186,6 +194,7 @@ class RunMerger {
     std::vector<Bytes> buffers_;
     size_t chunk_;
     std::vector<FileReader> readers_;
+    std::vector<const uint8_t*> heads_;  // each run's next entry, while it is in the heap
     std::vector<size_t> heap_;
     std::optional<size_t> taken_;
     size_t position_ = 0;
