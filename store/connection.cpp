@@ -10,6 +10,7 @@
 
 #include "store/database.h"
 #include "store/index_scan.h"
+#include "store/row_record.h"
 #include "store/text.h"
 
 namespace qinghe::store {
@@ -133,29 +134,28 @@ bool Recordset::Open(std::string_view text) {
         Source source = ParseSource(text);
         Transaction transaction(*connection_->database_, Transaction::Kind::kRead);
         Table table = transaction.OpenTable(source.table);
-        RowFilter filter(table.Def(), source.where);
+        const TableDef& def = table.Def();
+        RowFilter filter(def, source.where);
         std::optional<RowOrder> order;
-        if (source.order) order.emplace(table.Def(), *source.order);
-        ids_.reserve(std::min<size_t>(table.Def().rowCount, kReservedRowsAtMost));
-        std::map<RowId, RowId> movedFrom =
-            ScanWhere(table, source.where, [&](const RowId& here, const RowReader& row) {
-                if (!filter.Matches(row)) return;
-                ids_.push_back(here);
-                if (order) order->Add(row);
-            });
-        for (RowId& id : ids_)
-            id = OriginalRowId(movedFrom, id);
-        if (order) {
-            std::vector<RowId> ordered;
-            ordered.reserve(ids_.size());
-            for (uint32_t position : order->Positions())
-                ordered.push_back(ids_[position]);
-            ids_ = std::move(ordered);
-        }
-        ids_.shrink_to_fit();
+        if (source.order) order.emplace(def, *source.order);
+        RecordSorter sorter(!order               ? RecordSorter::Order::kAsAdded
+                            : order->Ascending() ? RecordSorter::Order::kAscending
+                                                 : RecordSorter::Order::kDescending);
+        std::string key;
+        Bytes record;
+        std::u16string text;
+        movedFrom_ = ScanWhere(table, source.where, [&](const RowId& here, const RowReader& row) {
+            if (!filter.Matches(row)) return;
+            if (order) order->KeyOf(row, key);
+            record.clear();
+            AppendRowRecord(def, here, row, record, text);
+            sorter.Add(key, record);
+        });
+        read_ = sorter.Finish();
+        count_ = read_.Count();
         table_ = table.Name();
-        def_ = table.Def();
-        ReadWindow(table, 0);
+        def_ = def;
+        ReadWindow(0);
     } catch (const StoreError& error) {
         Close();
         return Fail(error.what());
@@ -165,22 +165,19 @@ bool Recordset::Open(std::string_view text) {
     return true;
 }
 
-void Recordset::ReadWindow(Table& table, size_t position) {
+void Recordset::ReadWindow(size_t position) {
     std::erase_if(rows_,
                   [](const auto& entry) { return !entry.second.isNew && !entry.second.changed; });
-    std::vector<size_t> wanted;
-    for (size_t at = position; at < std::min(ids_.size(), position + kWindowRows); ++at) {
-        if (!rows_.contains(at)) wanted.push_back(at);
-    }
-    // In the order of the file, so that each page is read once.
-    std::sort(wanted.begin(), wanted.end(), [&](size_t a, size_t b) { return ids_[a] < ids_[b]; });
-    Pager& pager = connection_->database_->GetPager();
-    for (size_t at : wanted) {
-        pager.ForgetCleanPages(kWindowCachePages);
-        std::optional<std::vector<Value>> values = table.ReadRow(ids_[at]);
-        if (!values) values.emplace(def_.columns.size());
-        rows_[at].values = std::move(*values);
-    }
+    const size_t first = position / kWindowRows * kWindowRows;
+    read_.Read(first, kWindowRows, [&](size_t at, ByteView record) {
+        if (rows_.contains(at)) return;
+        StoredRow stored = DecodeRowRecord(record);
+        if (stored.values.size() != def_.columns.size())
+            throw StoreError("a sorted row does not match its table");
+        Row& row = rows_[at];
+        row.id = OriginalRowId(movedFrom_, stored.id);
+        row.values = std::move(stored.values);
+    });
 }
 
 Recordset::Row* Recordset::Current() {
@@ -189,15 +186,8 @@ Recordset::Row* Recordset::Current() {
         return nullptr;
     }
     if (auto it = rows_.find(current_); it != rows_.end()) return &it->second;
-    if (!connection_ || !connection_->database_) {
-        lastError_ = "the connection is not open";
-        return nullptr;
-    }
     try {
-        Transaction transaction(*connection_->database_, Transaction::Kind::kRead);
-        // The definition the recordset was opened with, so that its rows keep their layout.
-        Table table(connection_->database_->GetPager(), table_, def_);
-        ReadWindow(table, current_);
+        ReadWindow(current_);
     } catch (const StoreError& error) {
         lastError_ = error.what();
         return nullptr;
@@ -217,7 +207,9 @@ const Column* Recordset::FindColumn(std::string_view name) {
 void Recordset::Close() {
     open_ = false;
     columnsByName_.clear();
-    ids_ = {};
+    read_ = {};
+    movedFrom_.clear();
+    count_ = 0;
     rows_.clear();
     current_ = 0;
     table_.clear();
@@ -290,8 +282,7 @@ bool Recordset::AddNew() {
     Row row;
     row.isNew = true;
     row.values.resize(def_.columns.size());
-    ids_.push_back({});  // where it lies is known once it is stored
-    current_ = ids_.size() - 1;
+    current_ = count_++;
     rows_[current_] = std::move(row);
     return true;
 }
@@ -354,13 +345,13 @@ bool Recordset::SetField(std::string_view name, const DateTime& value) {
     return Set(name, ToJetDate(value));
 }
 
-std::optional<std::vector<Value>> Recordset::Write(Table& table, size_t position, Row& row) {
+std::optional<std::vector<Value>> Recordset::Write(Table& table, Row& row) {
     if (row.isNew) {
         StoredRow stored = table.Insert(row.values);
-        ids_[position] = stored.id;
+        row.id = stored.id;
         return std::move(stored.values);
     }
-    std::optional<std::vector<Value>> stored = table.ReadRow(ids_[position]);
+    std::optional<std::vector<Value>> stored = table.ReadRow(row.id);
     if (!stored) {
         lastError_ = "the row was deleted by another user";
         return std::nullopt;
@@ -369,7 +360,7 @@ std::optional<std::vector<Value>> Recordset::Write(Table& table, size_t position
         lastError_ = "the row was changed by another user";
         return std::nullopt;
     }
-    table.Update(ids_[position], row.values);
+    table.Update(row.id, row.values);
     return row.values;
 }
 
@@ -386,16 +377,16 @@ bool Recordset::Update() {
     if (!connection_ || !connection_->database_) return Fail("the connection is not open");
     Row& row = *current;
     if (!row.isNew && !row.changed) return true;
-    const RowId before = ids_[current_];
+    const RowId before = row.id;
     try {
         Transaction transaction(*connection_->database_, Transaction::Kind::kWrite);
         Table table = transaction.OpenTable(table_);
-        std::optional<std::vector<Value>> stored = Write(table, current_, row);
+        std::optional<std::vector<Value>> stored = Write(table, row);
         if (!stored) return false;
         transaction.Commit();
         MarkStored(row, std::move(*stored));
     } catch (const StoreError& error) {
-        ids_[current_] = before;
+        row.id = before;
         return Fail(error.what());
     }
     return true;
@@ -412,23 +403,28 @@ bool Recordset::UpdateBatch() {
     std::sort(pending.begin(), pending.end());
     // Where each new row lies is known only once it is written, and holds only if the
     // transaction commits.
-    const std::vector<RowId> before = ids_;
+    auto restore = [&] {
+        for (size_t position : pending) {
+            Row& row = rows_.at(position);
+            if (row.isNew) row.id = {};
+        }
+    };
     std::vector<std::vector<Value>> stored;
     stored.reserve(pending.size());
     try {
         Transaction transaction(*connection_->database_, Transaction::Kind::kWrite);
         Table table = transaction.OpenTable(table_);
         for (size_t position : pending) {
-            std::optional<std::vector<Value>> values = Write(table, position, rows_.at(position));
+            std::optional<std::vector<Value>> values = Write(table, rows_.at(position));
             if (!values) {
-                ids_ = before;
+                restore();
                 return false;
             }
             stored.push_back(std::move(*values));
         }
         transaction.Commit();
     } catch (const StoreError& error) {
-        ids_ = before;
+        restore();
         return Fail(error.what());
     }
     for (size_t i = 0; i < pending.size(); ++i)
@@ -442,7 +438,7 @@ bool Recordset::Find(std::string_view name, std::string_view text) {
     if (!column) return Fail("no field named " + std::string(name));
     const size_t index = static_cast<size_t>(column - def_.columns.data());
     const std::u16string wanted = Utf8ToUtf16(text);
-    for (current_ = 0; current_ < ids_.size(); ++current_) {
+    for (current_ = 0; current_ < count_; ++current_) {
         Row* row = Current();
         if (!row) return false;
         const auto* stored = std::get_if<std::u16string>(&row->values[index]);

@@ -28,15 +28,15 @@
 // additions; ASCII sorts before any Chinese character. Other sort orders compare UTF-16 code units
 // without regard to letter case.
 //
-// Recordsets are static: Open() finds the matching rows at once, and the first row becomes
-// current. A recordset keeps only where its rows are (and, while ordering them, one key per row);
-// it reads their values in windows of rows as they become current, the first window already in
-// Open(), so a recordset of any size costs little memory. A row that another program deletes
-// after Open() and before its window is read reads as empty. AddNew() starts a new row, SetField()
-// changes the current (or new) row, Update() stores it, or UpdateBatch() stores every changed row
-// at once (a search writes its few dozen goods in one transaction). Updates are optimistic: when
-// another program changed or deleted the row since it was read, Update() fails and nothing is
-// written.
+// Recordsets are static: Open() reads the matching rows at once, and the first row becomes
+// current; changes other programs make later are not seen, except that storing a row another
+// program changed or deleted since fails (updates are optimistic). A recordset keeps its rows
+// compactly in order, in memory when they are few and otherwise in a temporary file (see
+// sorter.h), and takes them apart a window of rows at a time as they become current, so a
+// recordset of any size costs little memory and is read without going back to the database's
+// pages. AddNew() starts a new row, SetField() changes the current (or new) row, Update() stores
+// it, or UpdateBatch() stores every changed row at once (a search writes its few dozen goods in
+// one transaction).
 //
 // Concurrency and crashes. Every call that reads holds the file's shared lock while it reads, and
 // every call that writes (Update, Execute) holds the exclusive lock for one transaction, so two
@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,7 @@
 
 #include "store/database.h"
 #include "store/jet_date.h"
+#include "store/sorter.h"
 #include "store/statement.h"
 
 namespace qinghe::store {
@@ -104,13 +106,13 @@ class Recordset {
     bool IsOpen() const { return open_; }
     void Close();
 
-    int RecordCount() const { return static_cast<int>(ids_.size()); }
+    int RecordCount() const { return static_cast<int>(count_); }
     // True when there is no current row (after the last, or no rows at all).
-    bool AtEnd() const { return current_ >= ids_.size(); }
+    bool AtEnd() const { return current_ >= count_; }
     bool Next();
     // Makes the row at `position` (0-based, in the recordset's order) current; past the last row
     // there is none. Lets a list show any row without stepping through those before it.
-    void MoveTo(size_t position) { current_ = std::min(position, ids_.size()); }
+    void MoveTo(size_t position) { current_ = std::min(position, count_); }
 
     // The field of the current row; on a null, an unknown field or no current row: "" or 0.
     std::string FieldText(std::string_view name);
@@ -140,33 +142,30 @@ class Recordset {
 
   private:
     struct Row {
+        RowId id;  // where it lies (for a new row: once it is stored)
         std::vector<Value> values;
         std::vector<Value> original;  // as read, once the row changes (optimistic check)
         bool isNew = false;
         bool changed = false;
     };
-    // Rows read from the file at a time, and the pages kept while reading them (a window's rows
-    // are read in the order of the file, so the pages a row shares with the next are recent).
-    static constexpr size_t kWindowRows = 512;
-    static constexpr size_t kWindowCachePages = 64;
-    // Positions reserved at Open at most, from the table's own row count.
-    static constexpr size_t kReservedRowsAtMost = 1 << 20;
+    // Rows taken apart at a time.
+    static constexpr size_t kWindowRows = 64;
 
     // The current row, read with its window when it is not at hand; nothing (with LastError set)
     // when there is no current row or it cannot be read.
     Row* Current();
-    // Reads the rows of the window starting at `position` that are not at hand, forgetting the
-    // unchanged rows of the last window.
-    void ReadWindow(Table& table, size_t position);
+    // Takes apart the rows of the window that holds `position` that are not at hand, forgetting
+    // the unchanged rows of the last window.
+    void ReadWindow(size_t position);
     // The column of a field name, remembered per name: a caller asks for the same few fields
     // of every row.
     const Column* FindColumn(std::string_view name);
     // The current row's value of a field and its column, or nothing (with LastError set).
     std::optional<std::pair<const Value*, const Column*>> Field(std::string_view name);
     bool Set(std::string_view name, Value value);
-    // Writes the row at `position` through `table`: the values it was stored with, or nothing
-    // when another program changed or deleted it since it was read (LastError says which).
-    std::optional<std::vector<Value>> Write(Table& table, size_t position, Row& row);
+    // Writes `row` through `table`: the values it was stored with, or nothing when another
+    // program changed or deleted it since it was read (LastError says which).
+    std::optional<std::vector<Value>> Write(Table& table, Row& row);
     // The row as written, once its transaction committed.
     static void MarkStored(Row& row, std::vector<Value> stored);
     bool Fail(const std::string& reason);
@@ -175,7 +174,9 @@ class Recordset {
     bool open_ = false;
     std::string table_;
     TableDef def_;
-    std::vector<RowId> ids_;                // every row, in the recordset's order
+    SortedRecords read_;                    // the rows read at Open, in the recordset's order
+    std::map<RowId, RowId> movedFrom_;      // their original places where they moved
+    size_t count_ = 0;                      // rows read and rows added
     std::unordered_map<size_t, Row> rows_;  // rows at hand: the last window, and rows changed
     std::vector<std::pair<std::string, const Column*>> columnsByName_;
     size_t current_ = 0;

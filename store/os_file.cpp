@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #endif
 
@@ -167,6 +168,26 @@ OsFile OsFile::Open(const std::string& path, Mode mode) {
     return file;
 }
 
+OsFile OsFile::OpenTemporary() {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"qhs", 0, name) == 0)
+        Fail("cannot make a temporary file in", "the temporary folder");
+    // GetTempFileNameW made the file to reserve its name; it is opened again to be deleted on
+    // close.
+    HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        std::string path = WideToUtf8(name);
+        DeleteFileW(name);
+        Fail("cannot open", path);
+    }
+    OsFile file;
+    file.handle_ = handle;
+    file.path_ = WideToUtf8(name);
+    return file;
+}
+
 bool OsFile::IsOpen() const {
     return handle_ != nullptr;
 }
@@ -284,6 +305,18 @@ OsFile OsFile::Open(const std::string& path, Mode mode) {
                          : errno == EACCES || errno == EPERM || errno == EROFS
                              ? OpenError::Refusal::kAccessDenied
                              : OpenError::Refusal::kNone);
+    OsFile file;
+    file.fd_ = fd;
+    file.path_ = path;
+    return file;
+}
+
+OsFile OsFile::OpenTemporary() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/qinghe-sort-XXXXXX";
+    int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) Fail("cannot make a temporary file", path);
+    unlink(path.c_str());
     OsFile file;
     file.fd_ = fd;
     file.path_ = path;

@@ -67,6 +67,10 @@ class OsFile {
 
     // Throws OpenError with the system's reason when the file cannot be opened.
     static OsFile Open(const std::string& path, Mode mode);
+    // A new empty file in the system's folder for temporary files that nobody else can open and
+    // that disappears when closed, also when the program dies (POSIX removes its name at once,
+    // Windows deletes it on close). Throws StoreError when none can be made.
+    static OsFile OpenTemporary();
 
     bool IsOpen() const;
     uint64_t Size() const;

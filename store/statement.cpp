@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <numeric>
 
 #include "store/collation.h"
 #include "store/text.h"
@@ -393,46 +392,25 @@ RowOrder::RowOrder(const TableDef& def, const Ordering& order)
     : column_(FindColumn(def, order.column, &index_)), ascending_(order.ascending) {
     if (!column_.IsTextual() && !IsNumeric(column_))
         throw StoreError("column " + column_.name + " cannot be ordered");
-    // Room for the rows the table says it has, so that the buffers need not grow by copying
-    // (which would briefly hold them twice); the untouched part of a reservation costs no memory.
-    size_t rows = std::min<size_t>(def.rowCount, kReservedRowsAtMost);
-    ends_.reserve(rows);
-    keys_.reserve(rows * kReservedKeyBytes);
 }
 
-void RowOrder::Add(const RowReader& row) {
+void RowOrder::KeyOf(const RowReader& row, std::string& key) {
+    key.clear();
     if (column_.IsTextual()) {
         if (row.Text(index_, text_)) {
-            keys_.push_back('\1');
-            AppendSortKey(column_.sortOrder ? column_.sortOrder : jet::kSortGeneral, text_, keys_);
+            key.push_back('\1');
+            AppendSortKey(column_.sortOrder ? column_.sortOrder : jet::kSortGeneral, text_, key);
         } else {
-            keys_.push_back('\0');
+            key.push_back('\0');
         }
     } else {
         Value value = row.Get(index_);
         if (IsNull(value)) {
-            keys_.push_back('\0');
+            key.push_back('\0');
         } else {
-            AppendNumberKey(NumberOf(column_, value), keys_);
+            AppendNumberKey(NumberOf(column_, value), key);
         }
     }
-    if (keys_.size() > UINT32_MAX) throw StoreError("too many rows to order");
-    ends_.push_back(static_cast<uint32_t>(keys_.size()));
-}
-
-std::vector<uint32_t> RowOrder::Positions() {
-    std::vector<uint32_t> positions(ends_.size());
-    std::iota(positions.begin(), positions.end(), 0);
-    auto key = [&](uint32_t position) {
-        size_t begin = position == 0 ? 0 : ends_[position - 1];
-        return std::string_view(keys_).substr(begin, ends_[position] - begin);
-    };
-    std::stable_sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
-        return ascending_ ? key(a) < key(b) : key(b) < key(a);
-    });
-    keys_ = {};
-    ends_ = {};
-    return positions;
 }
 
 Value LiteralValue(const Column& column, const Literal& literal) {

@@ -92,27 +92,20 @@ class RowFilter {
     mutable std::u16string text_;  // a buffer the texts compared are decoded into
 };
 
-// The order of rows by one column, from one compact key per row taken as the rows are read:
-// rows themselves are neither kept nor moved. Throws StoreError for an unknown column or one that
-// cannot be ordered.
+// The order of rows by one column, as one key per row whose bytes compare in that order (see
+// sorter.h, which puts rows in order by such keys). Throws StoreError for an unknown column or one
+// that cannot be ordered.
 class RowOrder {
   public:
     RowOrder(const TableDef& def, const Ordering& order);
-    // The key of the next row.
-    void Add(const RowReader& row);
-    // The rows added, by the number of their Add() call, in order; rows with equal keys keep the
-    // order they were added in. The keys are let go.
-    std::vector<uint32_t> Positions();
+    bool Ascending() const { return ascending_; }
+    // Replaces `key` by the row's key.
+    void KeyOf(const RowReader& row, std::string& key);
 
   private:
-    static constexpr size_t kReservedRowsAtMost = 1 << 20;
-    static constexpr size_t kReservedKeyBytes = 48;
-
     size_t index_ = 0;
     const Column& column_;
     bool ascending_ = true;
-    std::string keys_;            // every row's key, one after another
-    std::vector<uint32_t> ends_;  // where each row's key ends in keys_
     std::u16string text_;
 };
 

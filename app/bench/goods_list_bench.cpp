@@ -347,8 +347,8 @@ int main(int argc, char** argv) {
         "them: %.1f MB\n\n",
         kSource.c_str(), OwnPeakMegabytes());
     std::printf(
-        "| goods rows | store | mdb-export | SQLite | store / SQLite (time) | "
-        "store / SQLite (peak memory) |\n|---|---|---|---|---|---|\n");
+        "| goods rows | store | mdb-export | SQLite | store / SQLite (time; goal <= 1.00) | "
+        "store / SQLite (peak memory; goal <= 1.00) |\n|---|---|---|---|---|---|\n");
     for (const Line& l : lines) {
         std::printf("| %d | %s | %s | %s | %.2f | %.2f |\n", l.rows, Cell(l.store).c_str(),
                     Cell(l.mdbExport).c_str(), Cell(l.sql).c_str(),

@@ -418,12 +418,13 @@ TEST_F(ConnectionTest, ABatchIsStoredWholeOrNotAtAll) {
     EXPECT_EQ(List(""), (std::vector<std::pair<int, std::string>>{{2, "b2"}, {3, "c"}}));
 }
 
-// More rows than a recordset reads at a time, with addresses long enough to live on long-value
-// pages, so that walking the recordset reads many windows and forgets many pages on the way.
+// More rows than a recordset takes apart at a time, with addresses long enough to live on
+// long-value pages and to make the rows outgrow what a recordset keeps in memory, so that they go
+// through a temporary file and are read back window by window.
 TEST_F(ConnectionTest, LargeRecordsetsReadEveryRowInOrderWindowByWindow) {
     constexpr int kRows = 1300;
     auto urlOf = [](int i) {
-        return "http://buy.example/" + std::to_string(i) + std::string(120, 'u');
+        return "http://buy.example/" + std::to_string(i) + std::string(2000, 'u');
     };
     {
         Database database(path_, kPassword, true);
@@ -467,8 +468,19 @@ TEST_F(ConnectionTest, LargeRecordsetsReadEveryRowInOrderWindowByWindow) {
         EXPECT_TRUE(goods.AtEnd());
     }
 
-    // A row far down a recordset is read when reached: one deleted by then reads as empty and
-    // cannot be stored; the rows around it are read as usual, and a change to one is stored.
+    // Rows that cannot be put aside (the temporary folder's disk is full) fail the Open.
+    SetIoFaultHook([](IoStep step, const std::string&) {
+        return step == IoStep::kWrite ? IoFault::kDiskFull : IoFault::kNone;
+    });
+    Recordset full;
+    full.Bind(connection_);
+    EXPECT_FALSE(full.Open(cases[2].source));
+    SetIoFaultHook({});
+    EXPECT_NE(full.LastError().find("no space left"), std::string::npos) << full.LastError();
+    EXPECT_EQ(full.RecordCount(), 0);
+
+    // The rows are read at Open: one deleted later still reads as it was, but cannot be stored;
+    // a change to the row after it is stored.
     Recordset goods;
     goods.Bind(connection_);
     ASSERT_TRUE(goods.Open("list_mocang where zc=false"));
@@ -477,9 +489,10 @@ TEST_F(ConnectionTest, LargeRecordsetsReadEveryRowInOrderWindowByWindow) {
     ASSERT_EQ(second.Execute("delete * from list_mocang where id=1001"), 1);
     for (int i = 0; i < 1000; ++i)
         goods.Next();
-    EXPECT_EQ(goods.FieldText("url"), "");
+    EXPECT_EQ(goods.FieldText("url"), urlOf(1000));
     EXPECT_TRUE(goods.SetField("title", "gone"));
     EXPECT_FALSE(goods.Update());
+    EXPECT_EQ(goods.LastError(), "the row was deleted by another user");
     goods.Next();
     EXPECT_EQ(goods.FieldInt32("id"), 1002);
     EXPECT_TRUE(goods.SetField("title", "changed"));

@@ -1,0 +1,16 @@
+// A row's values as one compact record, for keeping rows apart from their pages (the rows of an
+// ordered read, sorted by sorter.h): where the row lies, then each column's value with its kind.
+#pragma once
+
+#include "store/table.h"
+
+namespace qinghe::store {
+
+// Appends the record of the row at `here` (every column of `def`) to `out`; `text` is a buffer
+// the texts are decoded into.
+void AppendRowRecord(const TableDef& def, const RowId& here, const RowReader& row, Bytes& out,
+                     std::u16string& text);
+// The row back from its record. Throws StoreError for a record that is cut short.
+StoredRow DecodeRowRecord(ByteView record);
+
+}  // namespace qinghe::store
