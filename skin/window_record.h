@@ -13,6 +13,7 @@
 #include "imaging/tooltip.h"
 #include "skin/control_records.h"
 #include "skin/memory_canvas.h"
+#include "util/display_scale.h"
 
 namespace qinghe::skin {
 
@@ -58,7 +59,7 @@ struct CaptionButton {
 };
 
 struct StatusItem {
-    int width = -1;  // -1: whatever remains of the band
+    int width = -1;  // design pixels; -1: whatever remains of the band
     std::wstring text = {};
     Bytes picture = {};  // may be empty
     COLORREF textColour = 0;
@@ -72,6 +73,9 @@ struct FadeState {
 
 struct SkinWindowRecord {
     HWND Handle = nullptr;
+    // The scale of the monitor the window is on. Heights, widths and places below are in its
+    // pixels; font sizes stay in 96-DPI design units and are scaled where they are drawn.
+    DisplayScale Scale;
     int CaptionHeight = 25;
     bool WantHelpButton = false;
     bool WantMenuButton = false;
@@ -99,7 +103,7 @@ struct SkinWindowRecord {
     COLORREF TitleColour = 0xFFFFFF;
     COLORREF TitleOutlineColour = 0x808080;
     std::wstring TitleFont = L"宋体";
-    int TitleFontSize = 12;  // pixels
+    int TitleFontSize = 12;  // design pixels
     bool TitleBold = true;
     int LitButton = 0;  // caption button lit by the hover animation
     int HotKind = 0;
@@ -116,7 +120,7 @@ struct SkinWindowRecord {
     COLORREF StatusHaloTextColour = 0;
     COLORREF StatusHaloColour = 0xFFFFFF;
     std::wstring StatusFont = L"宋体";
-    int StatusFontSize = 12;  // pixels
+    int StatusFontSize = 12;  // design pixels
     std::vector<ButtonRecord> Buttons;
     std::vector<EditRecord> Edits;
     std::vector<ListControlRecord> ListControls;
