@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -34,8 +35,8 @@ int ExpectedDpi() {
     return _wtoi(value);
 }
 
-std::wstring LayoutFile(const wchar_t* part) {
-    return std::wstring(QINGHE_DISPLAY_LAYOUT_DIR) + L"/layout-96-" + part + L".txt";
+std::string LayoutFile(const char* part) {
+    return std::string(QINGHE_DISPLAY_LAYOUT_DIR) + "/layout-96-" + part + ".txt";
 }
 
 std::wstring ShotName(const wchar_t* what) {
@@ -63,21 +64,20 @@ int FontHeight(HWND control) {
 // client area, with the height of their font. A combo box's field is as high as the system makes
 // it for its font, so only its place and width are the layout's.
 struct ControlsOf {
-    HWND form;
+    forms::Form* form;
     Layout* layout;
-    int next = 0;
 };
 
 BOOL CALLBACK MeasureControl(HWND control, LPARAM state) {
     auto& of = *reinterpret_cast<ControlsOf*>(state);
-    const int id = GetDlgCtrlID(control);
-    if (id < 100 || id >= 1000) return TRUE;
+    const forms::FormControl* formControl = of.form->FindControl(control);
+    if (!formControl) return TRUE;
     RECT r{};
     GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, of.form, reinterpret_cast<POINT*>(&r), 2);
+    MapWindowPoints(nullptr, of.form->Handle(), reinterpret_cast<POINT*>(&r), 2);
     wchar_t className[32] = {};
     GetClassNameW(control, className, 32);
-    const std::string name = "control" + std::to_string(of.next++);
+    const std::string name = WideToUtf8(formControl->Name());
     Put(*of.layout, name, r);
     if (lstrcmpiW(className, WC_COMBOBOXW) == 0) of.layout->erase(name + ".height");
     if (const int font = FontHeight(control)) (*of.layout)[name + ".font"] = font;
@@ -88,7 +88,7 @@ void MeasureForm(Layout& layout, const std::string& prefix, forms::Form& form) {
     layout[prefix + ".width"] = form.Width();
     layout[prefix + ".height"] = form.Height();
     Layout controls;
-    ControlsOf of{form.Handle(), &controls};
+    ControlsOf of{&form, &controls};
     EnumChildWindows(form.Handle(), MeasureControl, reinterpret_cast<LPARAM>(&of));
     for (const auto& [name, value] : controls)
         layout[prefix + "." + name] = value;
@@ -113,20 +113,37 @@ void MeasureSkin(Layout& layout, const std::string& prefix, const skin::SkinWind
     }
 }
 
-void Write(const Layout& layout, const std::wstring& file) {
-    std::ofstream out(WideToUtf8(file).c_str() + (file.starts_with(L"Z:") ? 2 : 0));
+void Write(const Layout& layout, const std::string& file) {
+    std::ofstream out(file);
     for (const auto& [name, value] : layout)
         out << name << ' ' << value << '\n';
 }
 
-Layout Read(const std::wstring& file) {
+Layout Read(const std::string& file) {
     Layout layout;
-    std::ifstream in(WideToUtf8(file).c_str() + (file.starts_with(L"Z:") ? 2 : 0));
+    std::ifstream in(file);
     std::string name;
     int value = 0;
     while (in >> name >> value)
         layout[name] = value;
     return layout;
+}
+
+// Marks the lengths that the registration's explanation decides: the box grows until its lines
+// show, and the help link and the window's bottom edge move down with it.
+constexpr std::string_view kFitted = ".fitted";
+
+void MarkFittedToText(Layout& layout) {
+    using namespace registration_window;
+    for (std::string name :
+         {WideToUtf8(kExplanationText) + ".height", WideToUtf8(kExplanationGroup) + ".height",
+          WideToUtf8(kHelpLink) + ".y", std::string("height")}) {
+        name = "registration." + name;
+        auto found = layout.find(name);
+        if (found == layout.end()) continue;
+        layout[name + std::string(kFitted)] = found->second;
+        layout.erase(found);
+    }
 }
 
 class DisplayScaleTest : public testing::MainWindowTest {
@@ -140,7 +157,7 @@ class DisplayScaleTest : public testing::MainWindowTest {
 
     // At 96 DPI the layout is written down; at any other scale it must be the 96-DPI one
     // multiplied out, to within the pixel that rounding each length on its own may cost.
-    void CompareWithDesign(const Layout& measured, const wchar_t* part) {
+    void CompareWithDesign(const Layout& measured, const char* part) {
         const int dpi = ExpectedDpi();
         if (dpi == DisplayScale::kDesignDpi) {
             Write(measured, LayoutFile(part));
@@ -152,7 +169,12 @@ class DisplayScaleTest : public testing::MainWindowTest {
         for (const auto& [name, value] : measured) {
             auto found = design.find(name);
             if (found == design.end()) continue;
-            EXPECT_NEAR(value, scale.Scale(found->second), 1)
+            // What grows to fit a text follows the font's line height, which a larger font
+            // rounds on its own (at 12 pixels 16 a line, at 18 pixels 22): within an eighth of the
+            // scaled length.
+            const int expected = scale.Scale(found->second);
+            const int slack = name.ends_with(kFitted) ? std::max(1, expected / 8) : 1;
+            EXPECT_NEAR(value, expected, slack)
                 << name << " at " << dpi << " DPI; " << found->second << " at 96";
         }
     }
@@ -167,6 +189,7 @@ TEST_F(DisplayScaleTest, WindowsControlsFontsAndSkinAreTheDesignLayoutAtTheDispl
     forms::Form& registration = Registration().Form();
     EXPECT_EQ(registration.Scale().Dpi(), dpi);
     MeasureForm(layout, "registration", registration);
+    MarkFittedToText(layout);
     MeasureSkin(layout, "registration.skin", SkinRecordOf(registration.Handle()));
     forms::WaitWhileMessagesRun(300);
     SaveScreenshot(registration.Handle(), ShotName(L"registration").c_str());
@@ -188,7 +211,7 @@ TEST_F(DisplayScaleTest, WindowsControlsFontsAndSkinAreTheDesignLayoutAtTheDispl
         layout["main.goodsColumn" + std::to_string(column)] = list.ColumnWidth(column);
     SaveScreenshot(main.Handle(), ShotName(L"main").c_str());
 
-    CompareWithDesign(layout, L"windows");
+    CompareWithDesign(layout, "windows");
 }
 
 TEST_F(DisplayScaleTest, TheMessageBoxFrameIsDrawnAtTheDisplaysScale) {
@@ -226,7 +249,7 @@ TEST_F(DisplayScaleTest, TheMessageBoxFrameIsDrawnAtTheDisplaysScale) {
     KillTimer(nullptr, timer);
     ASSERT_TRUE(measured);
     ASSERT_EQ(layout.size(), 3u) << "the box was skinned";
-    CompareWithDesign(layout, L"message-box");
+    CompareWithDesign(layout, "message-box");
 }
 
 }  // namespace
