@@ -521,15 +521,21 @@ void PaintRadioButton(HWND button, UINT state) {
                                      const SkinSettings& settings, const RECT& client) {
         const auto w = static_cast<float>(client.right);
         const auto h = static_cast<float>(client.bottom);
+        const DisplayScale scale = DisplayScale::Of(button);
         if (state & kDisabledState) {
             PaintDisabledSlab(g, 0, 0, w, h);
         } else {
+            // The dot is drawn in design units, magnified to the display's scale.
+            const Gdiplus::GraphicsState plain = g.Save();
+            const float magnification = scale.Scale(1.0f);
+            if (!scale.IsDesignScale()) g.ScaleTransform(magnification, magnification);
+            const float designHeight = h / magnification;
             g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-            const float cy = (h - 12) / 2;
+            const float cy = (designHeight - 12) / 2;
             Gdiplus::Pen rim(Argb(kBlack, 200), 1);
             g.DrawEllipse(&rim, 2.0f, cy, 12.0f, 12.0f);
             Gdiplus::GraphicsPath inside;
-            inside.AddEllipse(3.0f, (h - 11) / 2 + 1, 9.0f, 9.0f);
+            inside.AddEllipse(3.0f, (designHeight - 11) / 2 + 1, 9.0f, 9.0f);
             Gdiplus::Pen white(Argb(kWhite), 1);
             g.DrawPath(&white, &inside);
             Gdiplus::SolidBrush fill(Argb(kWhite));
@@ -554,9 +560,11 @@ void PaintRadioButton(HWND button, UINT state) {
                 shine.SetSurroundColors(&surround, &count);
                 g.FillPath(&shine, &dot);
             }
+            g.Restore(plain);
         }
-        DrawCaption(g, record, button, Gdiplus::RectF(18, 2, w, h), Gdiplus::StringAlignmentNear,
-                    Gdiplus::StringAlignmentCenter, false);
+        const float captionLeft = scale.Scale(18.0f);
+        DrawCaption(g, record, button, Gdiplus::RectF(captionLeft, 2, w, h),
+                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
     });
 }
 

@@ -53,7 +53,6 @@ void RegisterGalleryClass(HINSTANCE instance) {
     RegisterClassExW(&windowClass);
 }
 
-// The gallery is laid out in 96-DPI design units, like the client's forms.
 const qinghe::DisplayScale& Scale() {
     static const qinghe::DisplayScale scale = qinghe::DisplayScale::OfScreen();
     return scale;
@@ -145,8 +144,6 @@ Bytes ResourcePicture(int id) {
     const std::string_view data = qinghe::ResourceData(id);
     return Bytes(data.begin(), data.end());
 }
-
-const qinghe::DisplayScale& Scale();
 
 HFONT ControlFont() {
     static HFONT font = [] {
