@@ -221,17 +221,7 @@ TEST_F(DisplayScaleTest, TheMessageBoxFrameIsDrawnAtTheDisplaysScale) {
     layout.clear();
     measured = false;
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND dialog = nullptr;
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND window, LPARAM result) -> BOOL {
-                wchar_t name[16]{};
-                GetClassNameW(window, name, 16);
-                if (lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-                *reinterpret_cast<HWND*>(result) = window;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&dialog));
+        const HWND dialog = testing::VisibleThreadWindow(L"#32770");
         if (!dialog || measured) return;
         measured = true;
         skin::SkinEngine& engine = *Program().Skin;
