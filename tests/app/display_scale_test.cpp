@@ -17,11 +17,15 @@
 #include <string>
 
 #include "app/main_window_controls.h"
+#include "app/resource_ids.h"
+#include "forms/picture.h"
+#include "forms/picture_window.h"
 #include "goods/win/goods_page_controls.h"
 #include "skin/message_box.h"
 #include "tests/app/main_window_fixture.h"
 #include "util/display_scale.h"
 #include "util/gbk.h"
+#include "util/resource_data.h"
 
 namespace qinghe {
 namespace {
@@ -212,6 +216,27 @@ TEST_F(DisplayScaleTest, WindowsControlsFontsAndSkinAreTheDesignLayoutAtTheDispl
     SaveScreenshot(main.Handle(), ShotName(L"main").c_str());
 
     CompareWithDesign(layout, "windows");
+}
+
+// A picture shown at its natural size (the goods thumbnail) is as large to the eye at every scale.
+TEST(DisplayScalePictures, APictureAtItsNaturalSizeIsEnlargedWithTheDisplay) {
+    static const forms::ControlDefinition kControls[] = {
+        {L"图片框1", forms::ControlKind::PictureBox, forms::kOnWindow, {0, 0, 200, 200}}};
+    const forms::FormDefinition definition{L"图片", 240, 240, kControls};
+    forms::Form form(definition);
+    form.Load();
+    ASSERT_TRUE(form.IsLoaded());
+    forms::FormControl& picture = form.Control(L"图片框1");
+    const std::string_view logo = ResourceData(IDR_LOGO);
+    picture.SetPicture(logo);
+    ASSERT_TRUE(picture.HasPicture());
+    const DisplayScale scale(ExpectedDpi());
+    const SIZE shown = picture.PictureSize();
+    const auto natural = forms::Picture::FromBytes(logo);
+    ASSERT_TRUE(natural);
+    EXPECT_EQ(shown.cx, scale.Scale(natural->Width()));
+    EXPECT_EQ(shown.cy, scale.Scale(natural->Height()));
+    form.Destroy();
 }
 
 TEST_F(DisplayScaleTest, TheMessageBoxFrameIsDrawnAtTheDisplaysScale) {
