@@ -60,6 +60,9 @@ constexpr int kTabsWidthMargin = 6;
 constexpr int kTabsHeightMargin = 176;
 constexpr int kListWidthMargin = 6;
 constexpr int kListHeightMargin = 62;
+constexpr int kLogoRightMargin = 205;  // the logo's left edge, from the window's right
+constexpr int kWebBoxWidthMargin = 15;
+constexpr int kWebBoxHeightMargin = 10;
 
 // List fonts by window size, in points.
 constexpr int kNormalListFontPoints = 9;
@@ -86,15 +89,18 @@ skin::Bytes BytesOf(std::string_view data) {
     return skin::Bytes(data.begin(), data.end());
 }
 
+// Font heights are given in 96-DPI pixels; the form makes them at the window's scale.
 int PointsToPixels(int points) {
-    WindowDc screen(nullptr);
-    return MulDiv(points, GetDeviceCaps(screen.Get(), LOGPIXELSY), 72);
+    return MulDiv(points, DisplayScale::kDesignDpi, 72);
 }
 
-std::vector<int> ColumnWidths(forms::ListViewControl list, int first, int last) {
+// Saved widths are in 96-DPI design units, so a setting written on one display reads right on
+// another.
+std::vector<int> ColumnWidths(forms::ListViewControl list, int first, int last,
+                              const DisplayScale& scale) {
     std::vector<int> widths;
     for (int column = first; column <= last; ++column)
-        widths.push_back(list.ColumnWidth(column));
+        widths.push_back(scale.Unscale(list.ColumnWidth(column)));
     return widths;
 }
 
@@ -175,17 +181,16 @@ void MainWindow::OnCreated() {
     navigation.SetContrastText();
     navigation.SetClickHandler([this](int item) { SwitchTab(item); });
 
-    rowHeightImages_.Reset(ImageList_Create(1, kRowHeight, ILC_COLOR32, 0, 0));
-    for (const wchar_t* list : {kGoodsList, kRebateList, kQueueList, kWithdrawalList})
-        form_.Control(list).AsListView().SetSmallImageList(rowHeightImages_.Get());
+    ApplyRowHeight();
     skin.SetMenuCallback(window, [this] { programMenu_.PopUp(); });
 
     program.LogoPanel->Attach(form_.Control(kLogoCanvas).Handle(),
                               {.shape = skin::PanelShape::RoundedRectangle,
                                .picture = BytesOf(ResourceData(IDR_LOGO)),
                                .pictureMode = 3});
-    program.SavedColumnWidths1 = SaveColumnWidths(ColumnWidths(
-        form_.Control(kGoodsList).AsListView(), kFirstSavedGoodsColumn, kLastSavedGoodsColumn));
+    program.SavedColumnWidths1 = SaveColumnWidths(
+        ColumnWidths(form_.Control(kGoodsList).AsListView(), kFirstSavedGoodsColumn,
+                     kLastSavedGoodsColumn, form_.Scale()));
     program.Utility->StripeListView(window, form_.Control(kGoodsList).Handle());
     SaveAccountColumnWidths();
 
@@ -216,7 +221,19 @@ void MainWindow::SaveAccountColumnWidths() {
     ProgramState& program = Program();
     for (const AccountList& list : kAccountLists)
         program.*list.savedWidths = SaveColumnWidths(
-            ColumnWidths(form_.Control(list.name).AsListView(), 0, list.lastColumn));
+            ColumnWidths(form_.Control(list.name).AsListView(), 0, list.lastColumn, form_.Scale()));
+}
+
+// The lists' rows take their height from a small-image list of that height, made again when the
+// window comes to a monitor of another scale.
+void MainWindow::ApplyRowHeight() {
+    if (rowHeightImages_ && rowHeightScale_ == form_.Scale()) return;
+    rowHeightScale_ = form_.Scale();
+    UniqueImageList previous = std::move(rowHeightImages_);
+    rowHeightImages_.Reset(
+        ImageList_Create(1, rowHeightScale_.Scale(kRowHeight), ILC_COLOR32, 0, 0));
+    for (const wchar_t* list : {kGoodsList, kRebateList, kQueueList, kWithdrawalList})
+        form_.Control(list).AsListView().SetSmallImageList(rowHeightImages_.Get());
 }
 
 void MainWindow::StartAccountRefresh() {
@@ -232,12 +249,15 @@ void MainWindow::LayOutColumns(const wchar_t* listName, const std::vector<std::s
                                int first, int last, int windowWidth) {
     forms::FormControl& control = form_.Control(listName);
     forms::ListViewControl list = control.AsListView();
+    // The layout rule reads the window's width in design units, like the widths it restores.
+    const DisplayScale& scale = form_.Scale();
+    windowWidth = scale.Unscale(windowWidth);
     const bool normal = IsNormalWidth(windowWidth);
     control.SetFont(kListFontFace, normal ? listFontPixels_.normal : listFontPixels_.wide);
     for (int column = first; column <= last; ++column) {
         if (normal) {
             if (auto width = SavedWidth(saved, column - first + 1))
-                list.SetColumnWidth(column, *width);
+                list.SetColumnWidth(column, scale.Scale(*width));
         } else {
             list.SetColumnWidth(column, ScaledColumnWidth(windowWidth, list.ColumnWidth(column)));
         }
@@ -246,18 +266,20 @@ void MainWindow::LayOutColumns(const wchar_t* listName, const std::vector<std::s
 
 void MainWindow::OnSizeChanged() {
     ProgramState& program = Program();
+    const DisplayScale& scale = form_.Scale();
     const int width = form_.Width();
     const int height = form_.Height();
+    ApplyRowHeight();
 
     forms::FormControl& tabs = form_.Control(kPageTabs);
-    tabs.SetWidth(width - kTabsWidthMargin);
-    tabs.SetHeight(height - kTabsHeightMargin);
+    tabs.SetWidth(width - scale.Scale(kTabsWidthMargin));
+    tabs.SetHeight(height - scale.Scale(kTabsHeightMargin));
     const int tabsWidth = tabs.Place().width;
     const int tabsHeight = tabs.Place().height;
 
     forms::FormControl& goods = form_.Control(kGoodsList);
-    goods.SetWidth(tabsWidth - kListWidthMargin);
-    goods.SetHeight(tabsHeight - kListHeightMargin);
+    goods.SetWidth(tabsWidth - scale.Scale(kListWidthMargin));
+    goods.SetHeight(tabsHeight - scale.Scale(kListHeightMargin));
     LayOutColumns(kGoodsList, program.SavedColumnWidths1, kFirstSavedGoodsColumn,
                   kLastSavedGoodsColumn, width);
     goods.AsListView().SetColumnWidth(kGoodsPictureColumn, 0);
@@ -265,15 +287,15 @@ void MainWindow::OnSizeChanged() {
     const int listHeight = goods.Place().height;
     for (const AccountList& list : kAccountLists) {
         forms::FormControl& control = form_.Control(list.name);
-        control.SetWidth(tabsWidth - kListWidthMargin);
+        control.SetWidth(tabsWidth - scale.Scale(kListWidthMargin));
         control.SetHeight(listHeight);
         LayOutColumns(list.name, program.*list.savedWidths, 0, list.lastColumn, width);
     }
 
-    form_.Control(kLogoCanvas).SetLeft(width - 205);
+    form_.Control(kLogoCanvas).SetLeft(width - scale.Scale(kLogoRightMargin));
     for (const wchar_t* box : {kTaobaoWebBox, kJdWebBox}) {
-        form_.Control(box).SetWidth(width - 15);
-        form_.Control(box).SetHeight(tabsHeight - 10);
+        form_.Control(box).SetWidth(width - scale.Scale(kWebBoxWidthMargin));
+        form_.Control(box).SetHeight(tabsHeight - scale.Scale(kWebBoxHeightMargin));
     }
     program.Navigation->Refresh();
     InvalidateRect(tabs.Handle(), nullptr, TRUE);

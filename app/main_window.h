@@ -53,6 +53,7 @@ class MainWindow {
     void OnSizeChanged();
     void OnDestroying();
     void SaveAccountColumnWidths();
+    void ApplyRowHeight();
     void LayOutColumns(const wchar_t* list, const std::vector<std::string>& saved, int first,
                        int last, int windowWidth);
 
@@ -65,6 +66,7 @@ class MainWindow {
     std::unique_ptr<GoodsPurchase> goodsPurchase_;
     ProgramMenu programMenu_;
     UniqueImageList rowHeightImages_;  // 1 × 32: gives every row of the four lists its height
+    DisplayScale rowHeightScale_;      // the scale rowHeightImages_ was made at
     // The lists' font height in pixels in a window of normal width and in a wider one.
     struct ListFontPixels {
         int normal = 0;

@@ -87,13 +87,14 @@ void RegistrationWindow::FitExplanation() {
     text.SetHeight(text.Place().height + grow);
     group.SetHeight(group.Place().height + grow);
 
+    const DisplayScale& scale = form_.Scale();
     const forms::Bounds box = group.Place();
     forms::Bounds link = help.Place();
-    link.y = std::max(link.y, box.y + box.height + kHelpLinkGap);
+    link.y = std::max(link.y, box.y + box.height + scale.Scale(kHelpLinkGap));
     help.SetPlace(link);
     RECT client{};
     GetClientRect(form_.Handle(), &client);
-    const int missing = link.y + link.height + kBottomMargin - client.bottom;
+    const int missing = link.y + link.height + scale.Scale(kBottomMargin) - client.bottom;
     if (missing > 0)
         SetWindowPos(form_.Handle(), nullptr, 0, 0, form_.Width(), form_.Height() + missing,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -14,8 +14,6 @@ namespace qinghe::forms {
 
 namespace {
 
-constexpr int kDropDownListHeight = 160;  // the open list of a combo box below its field
-
 // Containers (the tab control, group boxes) hand what their children report on to the form, so
 // that a control on a page is handled like one on the window. The tab control also draws only
 // its page area: the pages are chosen by the program, and there are no tabs to click.
@@ -68,8 +66,14 @@ LRESULT CALLBACK ListPressProc(HWND list, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
+Bounds ScaledBounds(const Bounds& design, const DisplayScale& scale) {
+    return {scale.Scale(design.x), scale.Scale(design.y), scale.Scale(design.width),
+            scale.Scale(design.height)};
+}
+
 HWND CreateControlWindow(Form& form, const ControlDefinition& definition, HWND container, int id) {
-    const Bounds& b = definition.bounds;
+    const DisplayScale& scale = form.Scale();
+    const Bounds b = ScaledBounds(definition.bounds, scale);
     HWND handle = nullptr;
     switch (definition.kind) {
         case ControlKind::TransparentLabel:
@@ -102,7 +106,7 @@ HWND CreateControlWindow(Form& form, const ControlDefinition& definition, HWND c
                           (definition.kind == ControlKind::ComboBox ? CBS_DROPDOWN | CBS_AUTOHSCROLL
                                                                     : CBS_DROPDOWNLIST);
             Bounds withList = b;
-            withList.height += kDropDownListHeight;
+            withList.height += scale.Scale(kDropDownListHeight);
             handle = CreateChildWindow(WC_COMBOBOXW, L"", style, 0, withList, container, id);
             for (std::wstring_view item : definition.items)
                 SendMessageW(handle, CB_ADDSTRING, 0,
@@ -134,7 +138,7 @@ HWND CreateControlWindow(Form& form, const ControlDefinition& definition, HWND c
                 info.fmt = c.align == ColumnAlign::Right    ? LVCFMT_RIGHT
                            : c.align == ColumnAlign::Centre ? LVCFMT_CENTER
                                                             : LVCFMT_LEFT;
-                info.cx = c.width;
+                info.cx = scale.Scale(c.width);
                 info.pszText = title.data();
                 info.iSubItem = column;
                 SendMessageW(handle, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&info));

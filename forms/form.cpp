@@ -95,17 +95,27 @@ void Form::Load(HWND owner) {
     InitCommonControlsOnce();
     RegisterWindowClassOnce<WindowProc>(kFormClass, GetSysColorBrush(COLOR_BTNFACE), CS_DBLCLKS,
                                         formIcon);
+    // The window is sized for the screen's scale before it exists; should the monitor it lands
+    // on have another, it is sized again below, before any control is made.
+    scale_ = DisplayScale::OfScreen();
+    int width = scale_.Scale(definition_.width);
+    int height = scale_.Scale(definition_.height);
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    int x = work.left + std::max<LONG>(0, (work.right - work.left - definition_.width) / 2);
-    int y = work.top + std::max<LONG>(0, (work.bottom - work.top - definition_.height) / 2);
+    int x = work.left + std::max<LONG>(0, (work.right - work.left - width) / 2);
+    int y = work.top + std::max<LONG>(0, (work.bottom - work.top - height) / 2);
     DWORD style = WS_POPUP | WS_CLIPSIBLINGS;
     if (definition_.minimizeBox) style |= WS_MINIMIZEBOX;
     if (definition_.maximizeBox) style |= WS_MAXIMIZEBOX;
     std::wstring caption(definition_.caption);
-    CreateWindowExW(0, kFormClass, caption.c_str(), style, x, y, definition_.width,
-                    definition_.height, owner, nullptr, GetModuleHandleW(nullptr), this);
+    CreateWindowExW(0, kFormClass, caption.c_str(), style, x, y, width, height, owner, nullptr,
+                    GetModuleHandleW(nullptr), this);
     if (!handle_) return;
+    if (const DisplayScale monitor = DisplayScale::Of(handle_); monitor != scale_) {
+        scale_ = monitor;
+        SetWindowPos(handle_, nullptr, 0, 0, scale_.Scale(definition_.width),
+                     scale_.Scale(definition_.height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     ++liveForms;
     currentPage_ = 0;
     CreateControls();
@@ -254,7 +264,8 @@ int Form::RunUntilLastClosed() {
     return exitCode;
 }
 
-HFONT Form::FontFor(std::wstring_view face, int pixelHeight) {
+HFONT Form::FontFor(std::wstring_view face, int designHeight) {
+    const int pixelHeight = scale_.Scale(designHeight);
     auto key = std::make_pair(std::wstring(face), pixelHeight);
     auto found = fonts_.find(key);
     if (found != fonts_.end()) return found->second.Get();
@@ -276,7 +287,6 @@ HWND Form::ContainerFor(const ControlDefinition& definition) {
 }
 
 void Form::CreateControls() {
-    HFONT defaultFont = FontFor(kDefaultFace, kDefaultFontHeight);
     int id = kFirstControlId;
     UINT_PTR timerId = 1;
     for (const ControlDefinition& definition : definition_.controls) {
@@ -285,21 +295,35 @@ void Form::CreateControls() {
         UINT_PTR ownTimer = 0;
         if (definition.kind == ControlKind::TabControl) tabControl_ = handle;
         if (definition.kind == ControlKind::Timer) ownTimer = timerId++;
+        controls_.push_back(
+            std::make_unique<FormControl>(*this, definition, handle, container, ownTimer));
         if (handle) {
             const ControlLook& look = definition.look;
-            HFONT font = look.fontFace.empty() && look.fontHeight == 0
-                             ? defaultFont
-                             : FontFor(look.fontFace.empty() ? kDefaultFace : look.fontFace,
-                                       look.fontHeight ? look.fontHeight : kDefaultFontHeight);
-            SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+            controls_.back()->SetFont(look.fontFace.empty() ? kDefaultFace : look.fontFace,
+                                      look.fontHeight ? look.fontHeight : kDefaultFontHeight,
+                                      false);
             if (definition.kind == ControlKind::TransparentLabel && look.textColour)
                 SetLabelTextColour(handle, *look.textColour);
             ++id;
         }
-        controls_.push_back(
-            std::make_unique<FormControl>(*this, definition, handle, container, ownTimer));
         controls_.back()->ApplyVisibility();
     }
+}
+
+// On a monitor of another scale the controls keep where the program put them, in the new
+// pixels; fonts and list columns follow, and the window takes the place the system suggests
+// (its size handler lays the window out again there).
+void Form::OnDpiChanged(int dpi, const RECT& suggested) {
+    const DisplayScale previous = scale_;
+    scale_ = DisplayScale(dpi);
+    if (scale_ != previous && controlsReady_) {
+        auto oldFonts = std::move(fonts_);  // the controls use them until they have new ones
+        fonts_.clear();
+        for (auto& control : controls_)
+            control->Rescale(previous, scale_);
+    }
+    SetWindowPos(handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Form::OnWindowDestroying() {

@@ -20,6 +20,7 @@
 #include "forms/form_control.h"
 #include "forms/form_definition.h"
 #include "forms/tray_icon.h"
+#include "util/display_scale.h"
 #include "util/win_handles.h"
 
 namespace qinghe::forms {
@@ -87,6 +88,10 @@ class Form {
 
     std::wstring Caption() const;
     void SetCaption(std::wstring_view caption);
+    // The scale of the monitor the window is on. The form's table is in 96-DPI design units; the
+    // window, its controls and fonts are made at this scale, and Place/SetPlace and the sizes
+    // below are in its pixels.
+    const DisplayScale& Scale() const { return scale_; }
     // The window's current outer size.
     int Width() const;
     int Height() const;
@@ -119,8 +124,9 @@ class Form {
     // its Enter event. True when the key was used up.
     static bool TranslateFormKey(const MSG& message);
 
-    // Used by the controls. False when no handler is registered for the event.
-    HFONT FontFor(std::wstring_view face, int pixelHeight);
+    // Used by the controls: the font of `face` whose height is `designHeight` pixels at 96 DPI,
+    // made at the form's scale. Dispatch is false when no handler is registered for the event.
+    HFONT FontFor(std::wstring_view face, int designHeight);
     bool Dispatch(FormControl& control, ControlEvent event, const EventDetail& detail = {});
 
   private:
@@ -135,6 +141,7 @@ class Form {
     void OnTimerTick(UINT_PTR id);
     void OnWindowDestroying();
     void OnWindowGone();
+    void OnDpiChanged(int dpi, const RECT& suggested);
     void RequireDeclared(std::wstring_view name) const;
 
     struct Binding {
@@ -147,6 +154,7 @@ class Form {
     HWND handle_ = nullptr;
     HWND modalOwner_ = nullptr;
     HWND tabControl_ = nullptr;
+    DisplayScale scale_;
     bool controlsReady_ = false;  // the window's size handler runs only once they exist
     int currentPage_ = 0;
     std::vector<std::unique_ptr<FormControl>> controls_;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "forms/control_factory.h"
 #include "forms/form.h"
 #include "forms/open_file_dialog.h"
 #include "forms/picture_window.h"
@@ -143,10 +144,30 @@ void FormControl::Select(int index) {
     if (handle_) SendMessageW(handle_, CB_SETCURSEL, index, 0);
 }
 
-void FormControl::SetFont(std::wstring_view face, int pixelHeight) {
-    if (handle_)
-        SendMessageW(handle_, WM_SETFONT,
-                     reinterpret_cast<WPARAM>(form_->FontFor(face, pixelHeight)), TRUE);
+void FormControl::SetFont(std::wstring_view face, int designHeight, bool redraw) {
+    if (!handle_) return;
+    fontFace_.assign(face);
+    fontHeight_ = designHeight;
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(form_->FontFor(face, designHeight)),
+                 redraw);
+}
+
+void FormControl::Rescale(const DisplayScale& previous, const DisplayScale& current) {
+    if (!handle_) return;
+    const Bounds place = Place();
+    // A combo box's window is its field and its open list; the field alone is what Place sees.
+    const bool combo =
+        definition_.kind == ControlKind::ComboBox || definition_.kind == ControlKind::DropDownList;
+    const int height = combo ? current.Scale(definition_.bounds.height + kDropDownListHeight)
+                             : previous.Rescale(place.height, current);
+    SetPlace({previous.Rescale(place.x, current), previous.Rescale(place.y, current),
+              previous.Rescale(place.width, current), height});
+    if (fontHeight_) SetFont(fontFace_, fontHeight_);
+    if (definition_.kind == ControlKind::ListView) {
+        ListViewControl list = AsListView();
+        for (int column = 0; column < static_cast<int>(definition_.columns.size()); ++column)
+            list.SetColumnWidth(column, previous.Rescale(list.ColumnWidth(column), current));
+    }
 }
 
 void FormControl::SetPicture(std::string_view bytes) {

@@ -12,6 +12,7 @@
 #include "forms/form_definition.h"
 #include "forms/list_view.h"
 #include "forms/web_box.h"
+#include "util/display_scale.h"
 
 namespace qinghe::forms {
 
@@ -68,8 +69,12 @@ class FormControl {
     int Selection() const;
     void Select(int index);
 
-    // Font of the control; the form keeps one font object per face and height.
-    void SetFont(std::wstring_view face, int pixelHeight);
+    // Font of the control, its height in 96-DPI pixels; the form keeps one font object per face
+    // and height, and the control keeps the font across a change of display scale.
+    void SetFont(std::wstring_view face, int designHeight, bool redraw = true);
+    // Moves the control from `previous` pixels to `current` ones (the window went to a monitor of
+    // another scale): its place, font and list columns.
+    void Rescale(const DisplayScale& previous, const DisplayScale& current);
 
     // Canvases and picture boxes: the picture in `bytes` (empty or unreadable: none).
     void SetPicture(std::string_view bytes);
@@ -103,6 +108,8 @@ class FormControl {
     bool visible_;
     UINT interval_ = 0;
     std::wstring linkAddress_;
+    std::wstring fontFace_;
+    int fontHeight_ = 0;  // design units
 };
 
 }  // namespace qinghe::forms

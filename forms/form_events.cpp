@@ -80,6 +80,9 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // A minimised window has no size to lay its controls out for.
             if (wParam != SIZE_MINIMIZED && controlsReady_ && sizeChanged_) sizeChanged_();
             return 0;
+        case WM_DPICHANGED:
+            OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
         case WM_DESTROY:
             OnWindowDestroying();
             return 0;

@@ -6,6 +6,7 @@
 #include "forms/mouse_notify.h"
 #include "forms/picture.h"
 #include "forms/transparent_label.h"
+#include "util/display_scale.h"
 
 namespace qinghe::forms {
 
@@ -30,8 +31,8 @@ void Paint(HWND window, HDC dc) {
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         if (state->picture) state->picture->Draw(dc, client);
     } else if (state->picture) {
-        RECT natural{0, 0, state->picture->Width(), state->picture->Height()};
-        state->picture->Draw(dc, natural);
+        const SIZE shown = PictureSize(window);
+        state->picture->Draw(dc, {0, 0, shown.cx, shown.cy});
     }
 }
 
@@ -81,10 +82,13 @@ void SetPictureBytes(HWND window, std::string_view bytes) {
         InvalidateRect(window, nullptr, FALSE);
 }
 
+// A picture's pixels count as 96-DPI pixels: on a finer display it is enlarged (Picture draws
+// with high-quality bicubic filtering), as large to the eye as at 96 DPI.
 SIZE PictureSize(HWND window) {
     PictureState* state = StateOf(window);
     if (!state || !state->picture) return {0, 0};
-    return {state->picture->Width(), state->picture->Height()};
+    const DisplayScale scale = DisplayScale::Of(window);
+    return {scale.Scale(state->picture->Width()), scale.Scale(state->picture->Height())};
 }
 
 bool HasPicture(HWND window) {

@@ -20,7 +20,8 @@ HWND CreatePictureWindow(HWND parent, int id, const Bounds& bounds, PictureFit f
 // Shows the picture in `bytes`; bytes that are empty or no picture leave the window without one.
 void SetPictureBytes(HWND window, std::string_view bytes);
 bool HasPicture(HWND window);
-// The picture's own size in pixels (0 × 0 without one).
+// The size the picture is shown at: its own pixels at the window's display scale (0 × 0 without
+// one).
 SIZE PictureSize(HWND window);
 
 }  // namespace qinghe::forms

@@ -1,7 +1,13 @@
 # Sourced by the scripts that run Windows programs: where Wine is, the project prefix, and how
 # that prefix and a display are made ready.
 : "${QINGHE_ROOT:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
-export WINEPREFIX="${QINGHE_WINEPREFIX:-$QINGHE_ROOT/build/wineprefix}"
+# QINGHE_WINE_DPI (e.g. 144 or 192) runs the program as on a display of that scale: Wine reads
+# the scale from its prefix at start, so each scale has a prefix of its own.
+if [ -n "${QINGHE_WINE_DPI:-}" ] && [ "$QINGHE_WINE_DPI" != 96 ]; then
+    export WINEPREFIX="${QINGHE_WINEPREFIX:-$QINGHE_ROOT/build/wineprefix-dpi$QINGHE_WINE_DPI}"
+else
+    export WINEPREFIX="${QINGHE_WINEPREFIX:-$QINGHE_ROOT/build/wineprefix}"
+fi
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: nothing may ask to download them.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
@@ -62,6 +68,10 @@ Windows Registry Editor Version 5.00
 "winemenubuilder.exe"=""
 
 REG
+        if [ -n "${QINGHE_WINE_DPI:-}" ]; then
+            printf '[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%08x\n\n' \
+                "$QINGHE_WINE_DPI" >>"$reg"
+        fi
         # LOGFONTW of 12-pixel 宋体 (GB2312 character set), normal and bold.
         local songti='f4,ff,ff,ff,00,00,00,00,00,00,00,00,00,00,00,00,WEIGHT,00,00,00,00,00,86,00,00,00,22,8b,5b,53,4f'
         songti+=$(printf ',00%.0s' $(seq 60))
@@ -96,14 +106,29 @@ wine_ensure_display() {
         (
             flock 8
             xdpyinfo_ok && exit 0
-            nohup Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+            nohup Xvfb ":$num" -screen 0 "$(wine_screen_size)x24" -nolisten tcp >/dev/null 2>&1 &
             for _ in $(seq 50); do xdpyinfo_ok && break; sleep 0.1; done
         ) 8>"/tmp/.qinghe-xvfb-$num.lock"
     fi
 }
 
 wine_private_display_number() {
-    echo "${QINGHE_XVFB_DISPLAY:-$((100 + $(printf '%s' "$QINGHE_ROOT" | cksum | cut -d' ' -f1) % 800))}"
+    echo "${QINGHE_XVFB_DISPLAY:-$((100 + $(printf '%s' "$QINGHE_ROOT" | cksum | cut -d' ' -f1) % 800 + $(wine_scaled_display_offset)))}"
+}
+
+# A scaled run gets a display of its own, as much larger as its scale, so that windows keep the
+# room they have at 96 DPI.
+wine_scaled_display_offset() {
+    if [ -n "${QINGHE_WINE_DPI:-}" ] && [ "$QINGHE_WINE_DPI" != 96 ]; then
+        echo "$QINGHE_WINE_DPI"
+    else
+        echo 0
+    fi
+}
+
+wine_screen_size() {
+    local dpi=${QINGHE_WINE_DPI:-96}
+    echo "$((1280 * dpi / 96))x$((1024 * dpi / 96))"
 }
 
 # Stops the private Xvfb display of this checkout, if it runs.

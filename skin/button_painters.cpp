@@ -482,6 +482,7 @@ void PaintFourStateButton(HWND button, HDC dc, UINT state, const RECT& rect) {
 void PaintCheckBox(HWND button, UINT state) {
     PaintSelfDrawnButton(button, [&](Gdiplus::Graphics& g, const ButtonRecord& record,
                                      const SkinSettings& settings, const RECT& client) {
+        const DisplayScale scale = DisplayScale::Of(button);
         const int width = client.right;
         const int height = client.bottom;
         const auto w = static_cast<float>(width);
@@ -489,25 +490,28 @@ void PaintCheckBox(HWND button, UINT state) {
         if (state & kDisabledState) {
             PaintDisabledSlab(g, 0, 0, w, h);
         } else {
-            const int top = (height - kCheckBoxSize) / 2;
+            const int boxSize = scale.Scale(kCheckBoxSize);
+            const int top = (height - boxSize) / 2;
             imaging::Image frame(CheckBoxFrame());
-            DrawImageAtPixelSize(g, frame.Native(), 0, static_cast<float>(top));
+            DrawImageAtScale(g, frame.Native(), 0, static_cast<float>(top), scale);
             if (IsChecked(button)) {
                 imaging::Image tick(CheckBoxTick());
-                DrawImageAtPixelSize(g, tick.Native(), 0, static_cast<float>(top));
+                DrawImageAtScale(g, tick.Native(), 0, static_cast<float>(top), scale);
             }
             if (state & kHotState) {
                 Gdiplus::GraphicsPath box;
-                box.AddRectangle(
-                    Gdiplus::RectF(0, static_cast<float>(top), kCheckBoxSize, kCheckBoxSize));
-                const float gradientTop = (h - 12) / 2 + 1;
-                auto tint = Gradient(3, gradientTop, 11, gradientTop + 11,
+                const auto side = static_cast<float>(boxSize);
+                box.AddRectangle(Gdiplus::RectF(0, static_cast<float>(top), side, side));
+                const float gradientTop = (h - scale.Scale(12.0f)) / 2 + 1;
+                auto tint = Gradient(scale.Scale(3.0f), gradientTop, scale.Scale(11.0f),
+                                     gradientTop + scale.Scale(11.0f),
                                      Argb(settings.AccentColour, 100), Argb(kBlack, 0));
                 g.FillPath(&tint, &box);
                 DrawGlow(g, box, 2, kGlowColour, 30);
             }
         }
-        DrawCaption(g, record, button, Gdiplus::RectF(17, 2, w - 19, h),
+        const float captionLeft = scale.Scale(17.0f);
+        DrawCaption(g, record, button, Gdiplus::RectF(captionLeft, 2, w - captionLeft - 2, h),
                     Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
     });
 }
@@ -517,15 +521,21 @@ void PaintRadioButton(HWND button, UINT state) {
                                      const SkinSettings& settings, const RECT& client) {
         const auto w = static_cast<float>(client.right);
         const auto h = static_cast<float>(client.bottom);
+        const DisplayScale scale = DisplayScale::Of(button);
         if (state & kDisabledState) {
             PaintDisabledSlab(g, 0, 0, w, h);
         } else {
+            // The dot is drawn in design units, magnified to the display's scale.
+            const Gdiplus::GraphicsState plain = g.Save();
+            const float magnification = scale.Scale(1.0f);
+            if (!scale.IsDesignScale()) g.ScaleTransform(magnification, magnification);
+            const float designHeight = h / magnification;
             g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-            const float cy = (h - 12) / 2;
+            const float cy = (designHeight - 12) / 2;
             Gdiplus::Pen rim(Argb(kBlack, 200), 1);
             g.DrawEllipse(&rim, 2.0f, cy, 12.0f, 12.0f);
             Gdiplus::GraphicsPath inside;
-            inside.AddEllipse(3.0f, (h - 11) / 2 + 1, 9.0f, 9.0f);
+            inside.AddEllipse(3.0f, (designHeight - 11) / 2 + 1, 9.0f, 9.0f);
             Gdiplus::Pen white(Argb(kWhite), 1);
             g.DrawPath(&white, &inside);
             Gdiplus::SolidBrush fill(Argb(kWhite));
@@ -550,9 +560,11 @@ void PaintRadioButton(HWND button, UINT state) {
                 shine.SetSurroundColors(&surround, &count);
                 g.FillPath(&shine, &dot);
             }
+            g.Restore(plain);
         }
-        DrawCaption(g, record, button, Gdiplus::RectF(18, 2, w, h), Gdiplus::StringAlignmentNear,
-                    Gdiplus::StringAlignmentCenter, false);
+        const float captionLeft = scale.Scale(18.0f);
+        DrawCaption(g, record, button, Gdiplus::RectF(captionLeft, 2, w, h),
+                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
     });
 }
 

@@ -80,6 +80,22 @@ void DrawImageAtPixelSize(Gdiplus::Graphics& graphics, Gdiplus::Image* image, fl
                        static_cast<float>(image->GetHeight()));
 }
 
+SIZE DrawImageAtScale(Gdiplus::Graphics& graphics, Gdiplus::Image* image, float x, float y,
+                      const DisplayScale& scale) {
+    if (!image) return {0, 0};
+    const SIZE size{scale.Scale(static_cast<int>(image->GetWidth())),
+                    scale.Scale(static_cast<int>(image->GetHeight()))};
+    if (scale.IsDesignScale()) {
+        DrawImageAtPixelSize(graphics, image, x, y);
+        return size;
+    }
+    const Gdiplus::InterpolationMode previous = graphics.GetInterpolationMode();
+    graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    graphics.DrawImage(image, x, y, static_cast<float>(size.cx), static_cast<float>(size.cy));
+    graphics.SetInterpolationMode(previous);
+    return size;
+}
+
 void DrawHaloText(Gdiplus::Graphics& graphics, std::wstring_view text, const Gdiplus::RectF& box,
                   const HaloTextStyle& style) {
     const int width = static_cast<int>(box.Width);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "imaging/gdiplus.h"
+#include "util/display_scale.h"
 
 namespace qinghe::skin {
 
@@ -60,6 +61,10 @@ void DrawGlow(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, in
 // Draws `image` at its size in pixels (GDI+'s own "natural size" would scale by the picture's
 // resolution). Does nothing for a null image.
 void DrawImageAtPixelSize(Gdiplus::Graphics& graphics, Gdiplus::Image* image, float x, float y);
+// The same on a display of `scale`: a picture made for 96 DPI, enlarged with high-quality
+// bicubic filtering (at 96 DPI exactly DrawImageAtPixelSize). Returns the size drawn.
+SIZE DrawImageAtScale(Gdiplus::Graphics& graphics, Gdiplus::Image* image, float x, float y,
+                      const DisplayScale& scale);
 
 // Text with a hard 1-pixel outline: drawn four times in `outlineColour` at alpha 150, moved one
 // pixel right, left, down and up, then once in `textColour` over them.

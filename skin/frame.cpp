@@ -56,11 +56,14 @@ const std::array<SizingZone, 8> kSizingZones = {{
      [](int x, int y, int w, int h, int) { return x >= w - kCorner && y >= h - kCorner; }},
 }};
 
-const SizingZone* SizingZoneAt(POINT p, const RECT& client, int inset) {
-    const int width = client.right - client.left;
-    const int height = client.bottom - client.top;
+// The zones are measured in design units, so the point and the client area are taken back to them.
+const SizingZone* SizingZoneAt(POINT p, const RECT& client, int inset, const DisplayScale& scale) {
+    const int width = scale.Unscale(client.right - client.left);
+    const int height = scale.Unscale(client.bottom - client.top);
+    const int x = scale.Unscale(p.x);
+    const int y = scale.Unscale(p.y);
     for (const auto& zone : kSizingZones) {
-        if (zone.contains(p.x, p.y, width, height, inset)) return &zone;
+        if (zone.contains(x, y, width, height, inset)) return &zone;
     }
     return nullptr;
 }
@@ -71,10 +74,14 @@ LPARAM ScreenPoint(HWND window, POINT p) {
 }
 
 void DrawPicture(Gdiplus::Graphics& graphics, const Bytes& picture, float x, float y, float width,
-                 float height) {
+                 float height, const DisplayScale& scale) {
     if (picture.empty()) return;
     imaging::Image image(picture);
-    if (image) graphics.DrawImage(image.Native(), x, y, width, height);
+    if (!image) return;
+    // Pictures made for 96 DPI are enlarged smoothly on a finer display.
+    if (!scale.IsDesignScale())
+        graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    graphics.DrawImage(image.Native(), x, y, width, height);
 }
 
 }  // namespace
@@ -119,8 +126,8 @@ void SkinEngine::PaintBorder(int windowIndex, Gdiplus::Graphics& graphics) {
     const SIZE client = ClientSize(r->Handle);
     const auto width = static_cast<float>(client.cx);
     const auto height = static_cast<float>(client.cy);
-    DrawTwoToneRim(graphics, {0, 0, width - 1, height - 1}, {1, 1, width - 3, height - 3}, 7,
-                   Argb(kBlack, 180), Argb(kWhite, 180), 6);
+    DrawTwoToneRim(graphics, {0, 0, width - 1, height - 1}, {1, 1, width - 3, height - 3},
+                   r->Scale.Scale(7), Argb(kBlack, 180), Argb(kWhite, 180), r->Scale.Scale(6));
 }
 
 void SkinEngine::PaintButtonSeparators(int windowIndex, int buttonIndex,
@@ -213,7 +220,7 @@ void SkinEngine::PaintCaptionButton(int windowIndex, int buttonIndex, Gdiplus::G
             auto fill = close ? Gradient(x, y, x, y + h, Argb(kRed), Argb(kWhite, 30))
                               : Gradient(x, y, x, y + h, Argb(kBlack, 80), Argb(kWhite, 5));
             own.FillPath(&fill, &shape);
-            DrawPicture(own, picture, x, y, w - 1, h);
+            DrawPicture(own, picture, x, y, w - 1, h, r->Scale);
         }
         CopyToScreen(*r, area, false);
         return;
@@ -230,7 +237,7 @@ void SkinEngine::PaintCaptionButton(int windowIndex, int buttonIndex, Gdiplus::G
     PaintButtonGlow(*graphics, windowIndex, buttonIndex, glowAlpha);
     auto sheen = Gradient(x, y, x, y + h, Argb(kWhite, 50), Argb(kBlack, 0));
     graphics->FillRectangle(&sheen, x - 1, y, w + 1, h - 1);
-    DrawPicture(*graphics, picture, x, y, w, h);
+    DrawPicture(*graphics, picture, x, y, w, h, r->Scale);
     PaintButtonSeparators(windowIndex, buttonIndex, *graphics);
     if (own) {
         own.reset();
@@ -241,17 +248,19 @@ void SkinEngine::PaintCaptionButton(int windowIndex, int buttonIndex, Gdiplus::G
 void SkinEngine::LayoutCaptionButtons(int windowIndex) {
     SkinWindowRecord* r = Record(windowIndex);
     if (!r) return;
+    const DisplayScale& scale = r->Scale;
     if (r->Handle) {
         r->ButtonRowX = ClientSize(r->Handle).cx - r->ButtonRowWidth + 1;
-        r->ButtonRowHeight = kButtonRowHeight;
+        r->ButtonRowHeight = scale.Scale(kButtonRowHeight);
     }
     for (int i = 1; i <= static_cast<int>(r->CaptionButtons.size()); ++i) {
         CaptionButton& b = r->CaptionButtons[i - 1];
-        const int width =
-            b.kind == CaptionButtonKind::Close ? kCloseButtonBoxWidth : kCaptionButtonWidth;
-        b.bounds = Gdiplus::RectF(static_cast<float>(r->ButtonRowX + 2 + kButtonPitch * (i - 1)),
-                                  static_cast<float>(r->ButtonRowY + 1), static_cast<float>(width),
-                                  static_cast<float>(kCaptionButtonHeight));
+        const int width = scale.Scale(b.kind == CaptionButtonKind::Close ? kCloseButtonBoxWidth
+                                                                         : kCaptionButtonWidth);
+        b.bounds = Gdiplus::RectF(
+            static_cast<float>(r->ButtonRowX + scale.Scale(2 + kButtonPitch * (i - 1))),
+            static_cast<float>(r->ButtonRowY + 1), static_cast<float>(width),
+            static_cast<float>(scale.Scale(kCaptionButtonHeight)));
         r->Tooltips.NewToolRect(i, ToRect(b.bounds));
         r->Tooltips.UpdateTipText(i, b.tipText);
     }
@@ -319,10 +328,10 @@ bool SkinEngine::AddCaptionButton(HWND window, Bytes picture, std::wstring tipTe
     const int index = IndexOf(window);
     if (!index) return false;
     SkinWindowRecord& r = *Record(index);
-    r.ButtonRowWidth += kButtonPitch;
+    r.ButtonRowWidth += r.Scale.Scale(kButtonPitch);
     CaptionButton button;
-    button.width = kCaptionButtonWidth;
-    button.height = kCaptionButtonHeight;
+    button.width = r.Scale.Scale(kCaptionButtonWidth);
+    button.height = r.Scale.Scale(kCaptionButtonHeight);
     button.picture = std::move(picture);
     button.kind = CaptionButtonKind::Custom;
     button.tipText = tipText;
@@ -376,7 +385,7 @@ void SkinEngine::BeginFrameDrag(int windowIndex, POINT p, const RECT& client) {
     if (!r->CaptionActive) return;
     const HWND window = r->Handle;
     if (r->Sizable) {
-        if (const SizingZone* zone = SizingZoneAt(p, client, frameInset_)) {
+        if (const SizingZone* zone = SizingZoneAt(p, client, frameInset_, r->Scale)) {
             r->NeedsRender = true;
             SetCursor(LoadCursorW(nullptr, zone->cursor));
             SendMessageW(window, WM_SYSCOMMAND, SC_SIZE + zone->edge, ScreenPoint(window, p));
@@ -391,7 +400,7 @@ void SkinEngine::BeginFrameDrag(int windowIndex, POINT p, const RECT& client) {
 void SkinEngine::UpdateFrameCursor(int windowIndex, POINT p, const RECT& client) {
     SkinWindowRecord* r = Record(windowIndex);
     if (!r || !r->Sizable) return;
-    if (const SizingZone* zone = SizingZoneAt(p, client, frameInset_)) {
+    if (const SizingZone* zone = SizingZoneAt(p, client, frameInset_, r->Scale)) {
         SetCursor(LoadCursorW(nullptr, zone->cursor));
     }
 }
@@ -400,15 +409,19 @@ void SkinEngine::PaintTitle(int windowIndex, Gdiplus::Graphics* graphics,
                             std::optional<std::wstring> text) {
     SkinWindowRecord* r = Record(windowIndex);
     if (!r || !r->BackDC) return;
-    const int x = frameInset_ + 6;
-    const int y = frameInset_ + 5;
-    const int titleWidth = ClientSize(r->Handle).cx - r->ButtonRowWidth - 10 - 2 * frameInset_;
+    const DisplayScale& scale = r->Scale;
+    const int x = scale.Scale(frameInset_ + 6);
+    const int y = scale.Scale(frameInset_ + 5);
+    const int titleWidth =
+        ClientSize(r->Handle).cx - r->ButtonRowWidth - scale.Scale(10 + 2 * frameInset_);
+    const int titleHeight = scale.Scale(kTitleHeight);
+    const int iconSize = scale.Scale(kAppIconSize);
     const bool ownGraphics = graphics == nullptr;
 
-    if (ownGraphics) RestoreCaptionArea(windowIndex, {x, y, x + titleWidth, y + kTitleHeight});
+    if (ownGraphics) RestoreCaptionArea(windowIndex, {x, y, x + titleWidth, y + titleHeight});
     if (graphics) graphics->Flush(Gdiplus::FlushIntentionSync);
     if (settings_.AppIcon) {
-        DrawIconEx(r->BackDC.Dc(), x, y - 3, settings_.AppIcon, kAppIconSize, kAppIconSize, 0,
+        DrawIconEx(r->BackDC.Dc(), x, y - scale.Scale(3), settings_.AppIcon, iconSize, iconSize, 0,
                    nullptr, DI_NORMAL);
     }
     if (!text) {
@@ -422,21 +435,22 @@ void SkinEngine::PaintTitle(int windowIndex, Gdiplus::Graphics* graphics,
         std::optional<Gdiplus::Graphics> own;
         if (ownGraphics) graphics = &own.emplace(r->BackDC.Dc());
         auto font = imaging::CreateFontByName(
-            r->TitleFont, static_cast<float>(r->TitleFontSize),
+            r->TitleFont, static_cast<float>(scale.Scale(r->TitleFontSize)),
             r->TitleBold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
         if (font) {
             Gdiplus::StringFormat format(0);
             format.SetAlignment(Gdiplus::StringAlignmentNear);
             format.SetLineAlignment(Gdiplus::StringAlignmentNear);
-            const Gdiplus::RectF box(static_cast<float>(x + 20), static_cast<float>(y),
-                                     static_cast<float>(titleWidth), kTitleHeight);
+            const Gdiplus::RectF box(static_cast<float>(x + scale.Scale(20)), static_cast<float>(y),
+                                     static_cast<float>(titleWidth),
+                                     static_cast<float>(titleHeight));
             DrawOutlinedText(*graphics, *text, *font, box, format, r->TitleColour,
                              r->TitleOutlineColour);
         }
     }
     if (ownGraphics) {
-        CopyToScreen(*r, {x, frameInset_ + 3, x + titleWidth, frameInset_ + 3 + kTitleHeight},
-                     true);
+        const int top = scale.Scale(frameInset_ + 3);
+        CopyToScreen(*r, {x, top, x + titleWidth, top + titleHeight}, true);
     }
 }
 

@@ -44,19 +44,27 @@ constexpr COLORREF kRed = 0x0000FF;
 HHOOK MessageBoxHook = nullptr;
 bool fadeStarted = false;
 
-void ShapeDialog(HWND dialog) {
+constexpr int kCaptionBandHeight = 26;
+constexpr int kCaptionFadeHeight = 30;  // where the caption band's gradient ends
+constexpr int kTitleLeft = 25;
+constexpr int kIconInset = 5;
+constexpr int kTitleFontSize = 11;
+
+void ShapeDialog(HWND dialog, const DisplayScale& scale) {
     const SIZE size = WindowSize(dialog);
-    UniqueRegion shape(
-        CreateRoundRectRgn(0, 0, size.cx + 1, size.cy + 1, kDialogCorner, kDialogCorner));
+    const int corner = scale.Scale(kDialogCorner);
+    UniqueRegion shape(CreateRoundRectRgn(0, 0, size.cx + 1, size.cy + 1, corner, corner));
     if (shape && SetWindowRgn(dialog, shape.Get(), TRUE)) shape.Release();  // the system owns it
 }
 
 void LayoutCloseButton(SkinWindowRecord& record) {
     const SIZE size = WindowSize(record.Handle);
-    record.ButtonRowX = size.cx - kCloseBoxWidth;
+    const DisplayScale& scale = record.Scale;
+    record.ButtonRowX = size.cx - scale.Scale(kCloseBoxWidth);
     for (auto& button : record.CaptionButtons) {
-        button.bounds = Gdiplus::RectF(static_cast<float>(size.cx - kCloseBoxWidth), 0,
-                                       kCloseBoxWidth, kCloseBoxHeight);
+        button.bounds = Gdiplus::RectF(static_cast<float>(record.ButtonRowX), 0,
+                                       static_cast<float>(scale.Scale(kCloseBoxWidth)),
+                                       static_cast<float>(scale.Scale(kCloseBoxHeight)));
     }
 }
 
@@ -83,18 +91,22 @@ void CopyToWindow(const SkinWindowRecord& record, const RECT& area) {
 }
 
 // The caption band's gradient: white at the top fading to a faint shadow.
-void FillCaptionBand(Gdiplus::Graphics& graphics, int width, int height) {
-    Gdiplus::LinearGradientBrush band(Gdiplus::Point(0, 0), Gdiplus::Point(0, 30),
+void FillCaptionBand(Gdiplus::Graphics& graphics, int width, int height,
+                     const DisplayScale& scale) {
+    Gdiplus::LinearGradientBrush band(Gdiplus::Point(0, 0),
+                                      Gdiplus::Point(0, scale.Scale(kCaptionFadeHeight)),
                                       Argb(kWhite, 100), Argb(kBlack, 20));
     graphics.FillRectangle(&band, 0, 0, width, height);
 }
 
-// Base colour, the engine-wide picture at its own size, and the veil over both.
-void PaintDialogGround(Gdiplus::Graphics& graphics, const SkinSettings& settings, SIZE size) {
+// Base colour, the engine-wide picture at its own size (enlarged smoothly on a finer display),
+// and the veil over both.
+void PaintDialogGround(Gdiplus::Graphics& graphics, const SkinSettings& settings, SIZE size,
+                       const DisplayScale& scale) {
     graphics.Clear(Argb(settings.BaseColour));
     if (!settings.SkinImage.empty()) {
         imaging::Image picture(settings.SkinImage);
-        DrawImageAtPixelSize(graphics, picture.Native(), 0, 0);
+        DrawImageAtScale(graphics, picture.Native(), 0, 0, scale);
     }
     Gdiplus::SolidBrush base(Argb(settings.BaseColour, 220));
     graphics.FillRectangle(&base, 0, 0, size.cx, size.cy);
@@ -168,11 +180,12 @@ LRESULT HitTest(const SkinWindowRecord& record, LPARAM lParam) {
     GetWindowRect(record.Handle, &bounds);
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
-    if (x > bounds.left + record.ButtonRowX && x < bounds.right - 5 && y > bounds.top + 3 &&
-        y <= bounds.top + 20) {
+    const DisplayScale& scale = record.Scale;
+    if (x > bounds.left + record.ButtonRowX && x < bounds.right - scale.Scale(5) &&
+        y > bounds.top + scale.Scale(3) && y <= bounds.top + scale.Scale(20)) {
         return HTCLOSE;
     }
-    return y > bounds.top + kDialogCaptionHeight ? HTCLIENT : HTCAPTION;
+    return y > bounds.top + record.CaptionHeight ? HTCLIENT : HTCAPTION;
 }
 
 void OnNonClientMouseMove(int index, SkinWindowRecord& record, WPARAM hit) {
@@ -222,19 +235,20 @@ bool SkinDialog(HWND dialog) {
     SkinEngine* engine = SkinEngine::Instance();
     if (!engine || !IsWindow(dialog) || engine->FindByHandle(dialog)) return false;
 
-    ShapeDialog(dialog);
     auto record = std::make_unique<SkinWindowRecord>();
     SkinWindowRecord& r = *record;
     r.Handle = dialog;
-    r.CaptionHeight = kDialogCaptionHeight;
+    r.Scale = DisplayScale::Of(dialog);
+    ShapeDialog(dialog, r.Scale);
+    r.CaptionHeight = r.Scale.Scale(kDialogCaptionHeight);
     r.HasClose = true;
     r.Sizable = false;
     r.TitleFontSize = 13;
     r.TitleBold = false;
     r.WholeWindowBuffer = true;
     CaptionButton close;
-    close.width = kDialogCloseWidth;
-    close.height = kDialogCloseHeight;
+    close.width = r.Scale.Scale(kDialogCloseWidth);
+    close.height = r.Scale.Scale(kDialogCloseHeight);
     const auto picture = DialogClosePicture();
     close.picture.assign(picture.begin(), picture.end());
     close.kind = CaptionButtonKind::Close;
@@ -267,7 +281,7 @@ LRESULT CALLBACK HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, L
 
     switch (message) {
         case WM_SIZE:
-            ShapeDialog(dialog);
+            ShapeDialog(dialog, r.Scale);
             LayoutCloseButton(r);
             break;
         case WM_ACTIVATE:
@@ -343,30 +357,37 @@ void PaintDialog(HWND dialog) {
 
     {
         Gdiplus::Graphics graphics(r.BackDC.Dc());
-        PaintDialogGround(graphics, settings, size);
-        FillCaptionBand(graphics, size.cx, 26);
+        const DisplayScale& scale = r.Scale;
+        PaintDialogGround(graphics, settings, size, scale);
+        FillCaptionBand(graphics, size.cx, scale.Scale(kCaptionBandHeight), scale);
 
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         DrawTwoToneRim(graphics,
                        {0, 0, static_cast<float>(size.cx - 1), static_cast<float>(size.cy - 1)},
-                       {1, 1, static_cast<float>(size.cx - 3), static_cast<float>(size.cy - 3)}, 5,
-                       Argb(kBlack, 120), Argb(kWhite, 180), 3);
+                       {1, 1, static_cast<float>(size.cx - 3), static_cast<float>(size.cy - 3)},
+                       scale.Scale(5), Argb(kBlack, 120), Argb(kWhite, 180), scale.Scale(3));
 
         graphics.Flush(Gdiplus::FlushIntentionSync);
         if (settings.AppIcon) {
-            DrawIconEx(r.BackDC.Dc(), 5, 5, settings.AppIcon, 17, 17, 0, nullptr, DI_NORMAL);
+            const int inset = scale.Scale(kIconInset);
+            const int icon = scale.Scale(kAppIconSize);
+            DrawIconEx(r.BackDC.Dc(), inset, inset, settings.AppIcon, icon, icon, 0, nullptr,
+                       DI_NORMAL);
         }
 
         const int length = GetWindowTextLengthW(dialog);
         std::wstring title(static_cast<size_t>(length) + 1, L'\0');
         title.resize(GetWindowTextW(dialog, title.data(), length + 1));
-        DrawHaloText(graphics, title, Gdiplus::RectF(25, 0, static_cast<float>(size.cx), 30),
+        DrawHaloText(graphics, title,
+                     Gdiplus::RectF(static_cast<float>(scale.Scale(kTitleLeft)), 0,
+                                    static_cast<float>(size.cx),
+                                    static_cast<float>(scale.Scale(kCaptionFadeHeight))),
                      {.textColour = kBlack,
                       .haloColour = kWhite,
                       .blurFactor = 4,
                       .face = L"黑体",
                       .fontStyle = Gdiplus::FontStyleRegular,
-                      .size = 11});
+                      .size = static_cast<float>(scale.Scale(kTitleFontSize))});
 
         for (int i = 1; i <= static_cast<int>(r.CaptionButtons.size()); ++i) {
             PaintDialogCloseButton(index, i, &graphics, false);
@@ -390,33 +411,35 @@ void PaintDialogCloseButton(int windowIndex, int buttonIndex, Gdiplus::Graphics*
     const float h = button.bounds.Height;
     imaging::Image picture(button.picture);
 
+    const DisplayScale& scale = r->Scale;
+    const auto s = [&scale](float designUnits) { return scale.Scale(designUnits); };
     if (graphics) {
-        DrawImageAtPixelSize(*graphics, picture.Native(), x, y + 3);
+        DrawImageAtScale(*graphics, picture.Native(), x, y + s(3), scale);
         return;
     }
     {
         Gdiplus::Graphics own(r->BackDC.Dc());
-        own.SetClip(Gdiplus::RectF(x, y + 2, w - 2, h));
+        own.SetClip(Gdiplus::RectF(x, y + s(2), w - s(2), h));
         if (lit) {
             own.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
             Gdiplus::GraphicsPath shape;
-            AddRoundRect(shape, x + 6, y + 2, w - 12, h - 4, 5);
-            Gdiplus::LinearGradientBrush fill(Gdiplus::PointF(x + 3, y + 2),
-                                              Gdiplus::PointF(x + 3, y + 2 + h - 4),
+            AddRoundRect(shape, x + s(6), y + s(2), w - s(12), h - s(4), scale.Scale(5));
+            Gdiplus::LinearGradientBrush fill(Gdiplus::PointF(x + s(3), y + s(2)),
+                                              Gdiplus::PointF(x + s(3), y + s(2) + h - s(4)),
                                               Argb(kWhite, 10), Argb(kRed, 200));
             own.FillPath(&fill, &shape);
             Gdiplus::Pen rim(Argb(kBlack, 100), 1);
             own.DrawPath(&rim, &shape);
             Gdiplus::GraphicsPath highlight;
-            AddRoundRect(highlight, x + 7, y + 3, w - 14, h - 6, 3);
+            AddRoundRect(highlight, x + s(7), y + s(3), w - s(14), h - s(6), scale.Scale(3));
             Gdiplus::Pen shine(Argb(kWhite, 130), 1);
             own.DrawPath(&shine, &highlight);
         } else {
             const SIZE size = WindowSize(r->Handle);
-            PaintDialogGround(own, engine->Settings(), size);
-            FillCaptionBand(own, size.cx, 30);
+            PaintDialogGround(own, engine->Settings(), size, scale);
+            FillCaptionBand(own, size.cx, scale.Scale(kCaptionFadeHeight), scale);
         }
-        DrawImageAtPixelSize(own, picture.Native(), x, y + 3);
+        DrawImageAtScale(own, picture.Native(), x, y + s(3), scale);
     }
     CopyToWindow(*r, {static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + w),
                       static_cast<LONG>(y + h)});

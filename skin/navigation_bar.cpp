@@ -96,15 +96,17 @@ void NavigationBar::Attach(HWND window, int itemWidth, int itemHeight,
     barTop_ = client.top;
     barWidth_ = client.right - client.left;
     barHeight_ = client.bottom - client.top;
-    itemWidth_ = itemWidth;
-    itemHeight_ = itemHeight;
+    // Item sizes, gaps and the font are given in 96-DPI design units.
+    scale_ = DisplayScale::Of(window);
+    itemWidth_ = scale_.Scale(itemWidth);
+    itemHeight_ = scale_.Scale(itemHeight);
     textColour_ = textColour.value_or(0);
     backColour_ = backColour.value_or(0);
     tabMode_ = tabMode.value_or(false);
     vertical_ = vertical.value_or(false);
     fontFace_ = L"宋体";
-    fontSize_ = 12;
-    secondaryAreaWidth_ = 13;
+    fontSize_ = scale_.Scale(12);
+    secondaryAreaWidth_ = scale_.Scale(13);
     hook_.Attach(window, [this](HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         return WindowProc(w, message, wParam, lParam);
     });
@@ -116,11 +118,11 @@ Gdiplus::RectF NavigationBar::NextItemRect(int width, int height) const {
     }
     const Gdiplus::RectF& previous = itemRects_.back();
     if (vertical_) {
-        return Gdiplus::RectF(0, previous.Y + previous.Height + kItemGap, static_cast<float>(width),
-                              static_cast<float>(height));
+        return Gdiplus::RectF(0, previous.Y + previous.Height + scale_.Scale(kItemGap),
+                              static_cast<float>(width), static_cast<float>(height));
     }
-    return Gdiplus::RectF(previous.X + previous.Width + kItemGap, 0, static_cast<float>(width),
-                          static_cast<float>(height));
+    return Gdiplus::RectF(previous.X + previous.Width + scale_.Scale(kItemGap), 0,
+                          static_cast<float>(width), static_cast<float>(height));
 }
 
 void NavigationBar::DockPage(HWND page) {
@@ -155,10 +157,10 @@ void NavigationBar::AddItem(const NavigationItemArguments& arguments) {
     item.HasSecondary = arguments.hasSecondary.value_or(false);
     item.Toggle = !tabMode_ && arguments.toggle.value_or(false);
     item.Selected = (tabMode_ || item.Toggle) && arguments.selected.value_or(false);
-    const int width = arguments.width.value_or(itemWidth_);
-    const int height = arguments.height.value_or(itemHeight_);
+    const int width = arguments.width ? scale_.Scale(*arguments.width) : itemWidth_;
+    const int height = arguments.height ? scale_.Scale(*arguments.height) : itemHeight_;
     if (item.HasSecondary) {
-        item.SecondaryLeft = static_cast<float>(width - secondaryAreaWidth_ - 2);
+        item.SecondaryLeft = static_cast<float>(width - secondaryAreaWidth_ - scale_.Scale(2));
         item.SecondaryWidth = static_cast<float>(secondaryAreaWidth_);
     }
     const bool selected = item.Selected;
@@ -214,7 +216,7 @@ void NavigationBar::SetFont(std::optional<std::wstring> face, std::optional<int>
                             std::optional<COLORREF> captionColour,
                             std::optional<COLORREF> outlineColour, bool outlined) {
     fontFace_ = face.value_or(L"宋体");
-    fontSize_ = size.value_or(13);
+    fontSize_ = scale_.Scale(size.value_or(13));
     captionColour_ = captionColour.value_or(0);
     outlineColour_ = outlineColour.value_or(RGB(255, 255, 255));
     outlineText_ = outlined;

@@ -20,6 +20,7 @@
 #include "imaging/gdiplus.h"
 #include "imaging/tooltip.h"
 #include "skin/memory_dc_table.h"
+#include "util/display_scale.h"
 #include "util/window_subclass.h"
 
 namespace qinghe::skin {
@@ -149,6 +150,7 @@ class NavigationBar {
 
     HWND handle_ = nullptr;
     WindowHook hook_;
+    DisplayScale scale_;  // of the bar's monitor when it was attached
     int itemWidth_ = 0;
     int itemHeight_ = 0;
     int barWidth_ = 0;

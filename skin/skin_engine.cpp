@@ -180,7 +180,8 @@ bool SkinEngine::SkinWindow(HWND window, const SkinWindowArguments& arguments) {
                                        [](int sum, const auto& b) { return sum + b.width; });
     r.ButtonRowWidth = widths + (buttonCount - 1) + 3;
     r.ButtonRowHeight = kButtonRowHeight;
-    r.ButtonRowX = ClientSize(window).cx - frameInset_ - r.ButtonRowWidth - 2;
+    ApplyScale(r, DisplayScale::Of(window));
+    r.ButtonRowX = ClientSize(window).cx - r.Scale.Scale(frameInset_) - r.ButtonRowWidth - 2;
 
     SetWindowLongPtrW(window, GWL_STYLE, style | WS_SYSMENU);
 
@@ -196,7 +197,7 @@ bool SkinEngine::SkinWindow(HWND window, const SkinWindowArguments& arguments) {
     LayoutCaptionButtons(index);
 
     if (arguments.statusHeight > 0) {
-        SetupStatusBand(index, arguments.statusHeight, arguments.statusItems);
+        SetupStatusBand(index, r.Scale.Scale(arguments.statusHeight), arguments.statusItems);
         r.StatusHaloTextColour = 0;
         r.StatusHaloColour = 0xFFFFFF;
         r.StatusFont = L"宋体";
@@ -213,6 +214,28 @@ bool SkinEngine::SkinWindow(HWND window, const SkinWindowArguments& arguments) {
     SetIntProperty(window, kIndexProperty, index);
     AddHook(window, &WindowProcThunk);
     return true;
+}
+
+// The record's pixel measures, made at 96 DPI or at the scale it had, follow `scale`.
+void SkinEngine::ApplyScale(SkinWindowRecord& r, const DisplayScale& scale) {
+    const DisplayScale previous = r.Scale;
+    if (scale == previous) return;
+    const auto rescale = [&](int& pixels) { pixels = previous.Rescale(pixels, scale); };
+    rescale(r.CaptionHeight);
+    rescale(r.ButtonRowWidth);
+    rescale(r.ButtonRowHeight);
+    rescale(r.MinTrackWidth);
+    rescale(r.MinTrackHeight);
+    for (CaptionButton& button : r.CaptionButtons) {
+        rescale(button.width);
+        rescale(button.height);
+    }
+    rescale(r.StatusHeight);
+    rescale(r.StatusRect.height);
+    for (Rect& item : r.StatusItemRects)
+        rescale(item.height);
+    r.StatusTextFont.reset();
+    r.Scale = scale;
 }
 
 void SkinEngine::RemoveWindow(HWND window) {

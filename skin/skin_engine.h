@@ -218,6 +218,8 @@ class SkinEngine {
     void OnMouseMove(int windowIndex, LPARAM lParam);
     void OnFadeTimer(int windowIndex);
     void FollowNewSize(SkinWindowRecord& record);
+    static void ApplyScale(SkinWindowRecord& record, const DisplayScale& scale);
+    void OnDpiChanged(int windowIndex, int dpi);
     static bool FillsScreen(HWND window);
     void OnDisplayChange(int windowIndex);
     static bool Fading(const FadeState& fade);

@@ -13,9 +13,9 @@ constexpr float kStatusHaloBlur = 4;
 
 const Gdiplus::Font* StatusTextFont(SkinWindowRecord& record) {
     if (!record.StatusTextFont)
-        record.StatusTextFont =
-            imaging::CreateFontByName(record.StatusFont, static_cast<float>(record.StatusFontSize),
-                                      Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        record.StatusTextFont = imaging::CreateFontByName(
+            record.StatusFont, static_cast<float>(record.Scale.Scale(record.StatusFontSize)),
+            Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
     return record.StatusTextFont.get();
 }
 }  // namespace
@@ -28,10 +28,7 @@ void SkinEngine::SetupStatusBand(int windowIndex, int height,
     r->StatusRect.height = height;
     // Without items the band is one item that takes all of it.
     r->StatusItems = items ? std::move(*items) : std::vector<StatusItem>{StatusItem{}};
-    r->StatusItemRects.clear();
-    for (const StatusItem& item : r->StatusItems) {
-        r->StatusItemRects.push_back({.width = item.width, .height = height});
-    }
+    r->StatusItemRects.assign(r->StatusItems.size(), Rect{.height = height});
     // The places, and the width of an item that takes the rest, are the layout's.
     LayoutStatusBand(windowIndex);
 }
@@ -40,7 +37,8 @@ void SkinEngine::LayoutStatusBand(int windowIndex) {
     SkinWindowRecord* r = Record(windowIndex);
     if (!r) return;
     const SIZE client = ClientSize(r->Handle);
-    const int inset = frameInset_;
+    const DisplayScale& scale = r->Scale;
+    const int inset = scale.Scale(frameInset_);
     r->StatusRect.x = inset;
     r->StatusRect.y = client.cy - r->StatusHeight - inset - 1;
     r->StatusRect.width = client.cx - 2 * inset;
@@ -50,8 +48,8 @@ void SkinEngine::LayoutStatusBand(int windowIndex) {
         const int width = r->StatusItems[i].width;
         rect.y = r->StatusRect.y;
         rect.x = inset + before;
-        if (width == -1) rect.width = client.cx - before - 2 * inset;
-        before += width;
+        rect.width = width == -1 ? client.cx - before - 2 * inset : scale.Scale(width);
+        before += rect.width;
     }
 }
 
@@ -83,15 +81,19 @@ void SkinEngine::PaintStatusItem(int windowIndex, Gdiplus::Graphics* graphics,
         graphics->FillRectangle(&band, x, y, w, h);
     }
     const COLORREF textColour = r->StatusInvertText ? ~settings_.BaseColour : item.textColour;
-    const float textTop = y + (h - kStatusTextHeight) / 2;
-    Gdiplus::RectF textBox(x + 3, textTop, w, h);
+    const DisplayScale& scale = r->Scale;
+    const float textTop = y + (h - scale.Scale(kStatusTextHeight)) / 2;
+    const auto gap = static_cast<float>(scale.Scale(3));
+    Gdiplus::RectF textBox(x + gap, textTop, w, h);
     if (!item.picture.empty()) {
         imaging::Image picture(item.picture);
-        const int pictureWidth = picture.Width();
-        DrawImageAtPixelSize(*graphics, picture.Native(), x + 2,
-                             y + (h - static_cast<float>(picture.Height())) / 2);
-        textBox = Gdiplus::RectF(x + pictureWidth + 3, textTop, w - pictureWidth - 3, h);
+        const int pictureWidth = scale.Scale(picture.Width());
+        const float top = y + (h - static_cast<float>(scale.Scale(picture.Height()))) / 2;
+        DrawImageAtScale(*graphics, picture.Native(), x + static_cast<float>(scale.Scale(2)), top,
+                         scale);
+        textBox = Gdiplus::RectF(x + pictureWidth + gap, textTop, w - pictureWidth - gap, h);
     }
+    const auto fontSize = static_cast<float>(scale.Scale(r->StatusFontSize));
     if (r->StatusHaloText) {
         DrawHaloText(*graphics, item.text, textBox,
                      {.textColour = r->StatusHaloTextColour,
@@ -99,7 +101,7 @@ void SkinEngine::PaintStatusItem(int windowIndex, Gdiplus::Graphics* graphics,
                       .blurFactor = kStatusHaloBlur,
                       .face = r->StatusFont,
                       .fontStyle = Gdiplus::FontStyleRegular,
-                      .size = static_cast<float>(r->StatusFontSize)});
+                      .size = fontSize});
     } else if (const Gdiplus::Font* font = StatusTextFont(*r)) {
         Gdiplus::StringFormat format(0);
         format.SetAlignment(Gdiplus::StringAlignmentNear);

@@ -230,7 +230,8 @@ void PaintCombo(int windowIndex, int comboIndex, std::optional<bool> hot,
     GetWindowRect(combo, &bounds);
     const int w = bounds.right - bounds.left;
     const int h = bounds.bottom - bounds.top;
-    const int bw = dropDownList ? 17 : 18;
+    const DisplayScale scale = DisplayScale::Of(combo);
+    const int bw = scale.Scale(dropDownList ? 17 : 18);
     const auto bx = static_cast<float>(w - bw - 2);
     const float by = 2;
     const auto bh = static_cast<float>(h - 4);
@@ -274,19 +275,22 @@ void PaintCombo(int windowIndex, int comboIndex, std::optional<bool> hot,
                 isHot ? Argb(settings.AccentColour, 150) : Argb(settings.AccentColour, 100));
             g.FillPath(&fill, &inner);
             imaging::Image arrow(ArrowDown());
-            DrawImageAtPixelSize(g, arrow.Native(), bx + static_cast<float>((bw - 7) / 2),
-                                 by + static_cast<float>(static_cast<int>(bh - 4) / 2));
+            const float arrowHeight = scale.Scale(4.0f);
+            DrawImageAtScale(g, arrow.Native(), bx + static_cast<float>((bw - scale.Scale(7)) / 2),
+                             by + std::floor((bh - arrowHeight) / 2), scale);
         }
         if (style & 0x1) {
             const std::wstring text = WindowTextOf(combo);
-            auto font = imaging::CreateFontByName(L"宋体", 12, 0, Gdiplus::UnitPixel);
+            const int size = scale.Scale(12);
+            auto font =
+                imaging::CreateFontByName(L"宋体", static_cast<float>(size), 0, Gdiplus::UnitPixel);
             if (font && !text.empty()) {
                 Gdiplus::SolidBrush brush(
                     Argb(static_cast<COLORREF>(GetIntProperty(combo, kTextColourProperty))));
                 Gdiplus::StringFormat format;
                 g.DrawString(text.c_str(), static_cast<int>(text.size()), font.get(),
-                             Gdiplus::RectF(2, static_cast<float>((h - 12) / 2),
-                                            static_cast<float>(w - 17), static_cast<float>(h - 4)),
+                             Gdiplus::RectF(2, static_cast<float>((h - size) / 2),
+                                            static_cast<float>(w - bw), static_cast<float>(h - 4)),
                              &format, &brush);
             }
         }

@@ -87,6 +87,10 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
         case WM_DISPLAYCHANGE:
             OnDisplayChange(index);
             break;
+        case WM_DPICHANGED:
+            // The window's own code takes the new place; the size change then redraws the frame.
+            OnDpiChanged(index, HIWORD(wParam));
+            break;
         case WM_NCLBUTTONDOWN:
             // The strip of a minimised window: a click brings the window back (without a taskbar
             // nothing else would).
@@ -241,8 +245,8 @@ void SkinEngine::FollowNewSize(SkinWindowRecord& record) {
     // The old shape would clip away everything the window has grown by: nothing of it would be
     // painted or take a click. The shape follows at once; the back buffer on the next paint.
     const SIZE client = ClientSize(record.Handle);
-    UniqueRegion shape(
-        CreateRoundRectRgn(0, 0, client.cx + 1, client.cy + 1, kRegionCorner, kRegionCorner));
+    const int corner = record.Scale.Scale(kRegionCorner);
+    UniqueRegion shape(CreateRoundRectRgn(0, 0, client.cx + 1, client.cy + 1, corner, corner));
     if (shape && SetWindowRgn(record.Handle, shape.Get(), FALSE)) shape.Release();
     record.NeedsRender = true;
     InvalidateRect(record.Handle, nullptr, FALSE);
@@ -261,6 +265,15 @@ void SkinEngine::OnDisplayChange(int windowIndex) {
         if (!r) return;
     }
     FollowNewSize(*r);
+}
+
+void SkinEngine::OnDpiChanged(int windowIndex, int dpi) {
+    SkinWindowRecord* r = Record(windowIndex);
+    if (!r) return;
+    ApplyScale(*r, DisplayScale(dpi));
+    LayoutCaptionButtons(windowIndex);
+    if (r->StatusHeight > 0) LayoutStatusBand(windowIndex);
+    r->NeedsRender = true;
 }
 
 void SkinEngine::OnWindowPosChanged(int windowIndex) {
@@ -302,8 +315,8 @@ void SkinEngine::RenderWindow(int windowIndex, bool present) {
     SetWindowRgn(window, nullptr, FALSE);
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    UniqueRegion shape(
-        CreateRoundRectRgn(0, 0, client.cx + 1, client.cy + 1, kRegionCorner, kRegionCorner));
+    const int corner = r->Scale.Scale(kRegionCorner);
+    UniqueRegion shape(CreateRoundRectRgn(0, 0, client.cx + 1, client.cy + 1, corner, corner));
     if (shape && SetWindowRgn(window, shape.Get(), TRUE)) shape.Release();  // the system owns it
 
     r = Record(windowIndex);  // SetWindowPos ran our handlers

@@ -14,6 +14,7 @@
 #include "imaging/tooltip.h"
 #include "skin/control_records.h"
 #include "skin/memory_canvas.h"
+#include "util/display_scale.h"
 
 namespace qinghe::skin {
 
@@ -59,7 +60,7 @@ struct CaptionButton {
 };
 
 struct StatusItem {
-    int width = -1;  // -1: whatever remains of the band
+    int width = -1;  // design pixels; -1: whatever remains of the band
     std::wstring text = {};
     Bytes picture = {};  // may be empty
     COLORREF textColour = 0;
@@ -73,6 +74,9 @@ struct FadeState {
 
 struct SkinWindowRecord {
     HWND Handle = nullptr;
+    // The scale of the monitor the window is on. Heights, widths and places below are in its
+    // pixels; font sizes stay in 96-DPI design units and are scaled where they are drawn.
+    DisplayScale Scale;
     int CaptionHeight = 25;
     bool WantHelpButton = false;
     bool WantMenuButton = false;
@@ -100,7 +104,7 @@ struct SkinWindowRecord {
     COLORREF TitleColour = 0xFFFFFF;
     COLORREF TitleOutlineColour = 0x808080;
     std::wstring TitleFont = L"宋体";
-    int TitleFontSize = 12;  // pixels
+    int TitleFontSize = 12;  // design pixels
     bool TitleBold = true;
     int LitButton = 0;  // caption button lit by the hover animation
     int HotKind = 0;
@@ -117,9 +121,9 @@ struct SkinWindowRecord {
     COLORREF StatusHaloTextColour = 0;
     COLORREF StatusHaloColour = 0xFFFFFF;
     std::wstring StatusFont = L"宋体";
-    int StatusFontSize = 12;  // pixels
-    // The band's text font, made from StatusFont and StatusFontSize by the first paint after they
-    // are set: making a GDI+ font costs more than drawing a status text with it.
+    int StatusFontSize = 12;  // design pixels
+    // The band's text font, made from StatusFont and StatusFontSize at the window's scale by the
+    // first paint after they are set: making a GDI+ font costs more than drawing a status text.
     std::unique_ptr<Gdiplus::Font> StatusTextFont;
     std::vector<ButtonRecord> Buttons;
     std::vector<EditRecord> Edits;

@@ -126,12 +126,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     gallery::RegisterGalleryClass(instance);
 
-    const Bytes green = PaintLandscape(780, 560, RGB(120, 190, 235), RGB(220, 240, 250),
-                                       RGB(70, 150, 80), qinghe::imaging::kJpegFormat);
-    const Bytes dusk = PaintLandscape(300, 200, RGB(60, 60, 140), RGB(240, 150, 110),
-                                      RGB(60, 40, 80), qinghe::imaging::kPngFormat);
-    const Bytes sea = PaintLandscape(160, 120, RGB(20, 90, 160), RGB(130, 200, 230),
-                                     RGB(20, 70, 120), qinghe::imaging::kPngFormat);
+    const Bytes green =
+        PaintLandscape(gallery::Scale().Scale(780), gallery::Scale().Scale(560), RGB(120, 190, 235),
+                       RGB(220, 240, 250), RGB(70, 150, 80), qinghe::imaging::kJpegFormat);
+    const Bytes dusk =
+        PaintLandscape(gallery::Scale().Scale(300), gallery::Scale().Scale(200), RGB(60, 60, 140),
+                       RGB(240, 150, 110), RGB(60, 40, 80), qinghe::imaging::kPngFormat);
+    const Bytes sea =
+        PaintLandscape(gallery::Scale().Scale(160), gallery::Scale().Scale(120), RGB(20, 90, 160),
+                       RGB(130, 200, 230), RGB(20, 70, 120), qinghe::imaging::kPngFormat);
     const Bytes coin = PaintSymbol(16, 16, false);
 
     // The main-window look: engine-wide picture, stretched, every caption button, status band.

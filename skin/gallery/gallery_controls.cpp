@@ -57,7 +57,7 @@ void AddControlSet(HWND parent, int x, int y) {
     for (int i = 0; i < 2; ++i) {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.cx = 52;
+        column.cx = Scale().Scale(52);
         column.pszText = const_cast<wchar_t*>(columns[i]);
         SendMessageW(view, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }

@@ -52,7 +52,7 @@ void FillGoodsList(HWND list) {
     for (int i = 0; i < 3; ++i) {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.cx = widths[i];
+        column.cx = Scale().Scale(widths[i]);
         column.pszText = const_cast<wchar_t*>(columns[i]);
         SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }

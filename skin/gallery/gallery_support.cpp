@@ -7,6 +7,7 @@
 
 #include "imaging/encoders.h"
 #include "skin/drawing.h"
+#include "util/display_scale.h"
 #include "util/resource_data.h"
 #include "util/win_handles.h"
 
@@ -52,9 +53,16 @@ void RegisterGalleryClass(HINSTANCE instance) {
     RegisterClassExW(&windowClass);
 }
 
+const qinghe::DisplayScale& Scale() {
+    static const qinghe::DisplayScale scale = qinghe::DisplayScale::OfScreen();
+    return scale;
+}
+
 HWND CreateGalleryWindow(const wchar_t* title, DWORD boxes, int x, int y, int width, int height) {
-    return CreateWindowExW(0, kWindowClass, title, WS_POPUP | boxes, x, y, width, height, nullptr,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
+    const qinghe::DisplayScale& s = Scale();
+    return CreateWindowExW(0, kWindowClass, title, WS_POPUP | boxes, s.Scale(x), s.Scale(y),
+                           s.Scale(width), s.Scale(height), nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
 }
 
 Bytes PaintLandscape(int width, int height, COLORREF skyTop, COLORREF skyBottom, COLORREF hills,
@@ -140,7 +148,7 @@ Bytes ResourcePicture(int id) {
 HFONT ControlFont() {
     static HFONT font = [] {
         LOGFONTW logical{};
-        logical.lfHeight = -12;
+        logical.lfHeight = -Scale().Scale(12);
         logical.lfCharSet = GB2312_CHARSET;
         lstrcpyW(logical.lfFaceName, L"宋体");
         return CreateFontIndirectW(&logical);
@@ -150,9 +158,10 @@ HFONT ControlFont() {
 
 HWND AddControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int x,
                 int y, int width, int height, DWORD extendedStyle) {
-    HWND control =
-        CreateWindowExW(extendedStyle, className, text, WS_CHILD | WS_VISIBLE | style, x, y, width,
-                        height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const qinghe::DisplayScale& s = Scale();
+    HWND control = CreateWindowExW(extendedStyle, className, text, WS_CHILD | WS_VISIBLE | style,
+                                   s.Scale(x), s.Scale(y), s.Scale(width), s.Scale(height), parent,
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), FALSE);
     return control;
 }

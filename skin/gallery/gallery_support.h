@@ -8,6 +8,7 @@
 #include <string>
 
 #include "skin/skin_engine.h"
+#include "util/display_scale.h"
 
 namespace gallery {
 
@@ -31,6 +32,8 @@ Bytes ResourcePicture(int id);
 
 // 12-pixel 宋体 for the controls, made once and kept for the program's life.
 HFONT ControlFont();
+// The screen's scale: the gallery is laid out in 96-DPI design units, like the client's forms.
+const qinghe::DisplayScale& Scale();
 // Creates a child control with the gallery's font.
 HWND AddControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int x,
                 int y, int width, int height, DWORD extendedStyle = 0);

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -470,6 +471,50 @@ TEST_F(FormTest, LoadRunsTheCreatedHandlerWithControlsAndDestroyLetsItLoadAgain)
     form.Load();
     EXPECT_EQ(created, 2);
     EXPECT_EQ(form.Control(L"透明标签9").Text(), L"12.50 元");
+}
+
+// A window moved to a monitor of another scale takes the place the system suggests and lays
+// itself out again in the new pixels: controls where the program had put them, fonts and list
+// columns. Wine keeps one scale for every monitor, so the move is the message the system sends.
+TEST_F(FormTest, MovingToAMonitorOfAnotherScaleRelaysTheWindowOut) {
+    form.Load();
+    ASSERT_TRUE(form.IsLoaded());
+    const int dpi = form.Scale().Dpi();
+    auto fontHeight = [](HWND control) {
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font,
+                   &font);
+        return std::abs(font.lfHeight);
+    };
+    FormControl& button = form.Control(L"按钮1");
+    FormControl& number = form.Control(L"编辑框1");
+    ListViewControl goods = form.Control(L"超级列表框1").AsListView();
+    // The program moved this one itself: it keeps its own place, not the table's.
+    form.Control(L"编辑框2").SetLeft(form.Scale().Scale(460));
+    int resized = 0;
+    form.OnSizeChanged([&resized] { ++resized; });
+
+    const int twice = 2 * dpi;
+    RECT suggested{40, 30, 40 + 2 * form.Width(), 30 + 2 * form.Height()};
+    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(twice, twice),
+                 reinterpret_cast<LPARAM>(&suggested));
+
+    EXPECT_EQ(form.Scale().Dpi(), twice);
+    RECT window{};
+    GetWindowRect(form.Handle(), &window);
+    EXPECT_TRUE(EqualRect(&window, &suggested));
+    EXPECT_GE(resized, 1) << "the window's own layout runs for its new size";
+    const DisplayScale scale = form.Scale();
+    const Bounds place = button.Place();
+    EXPECT_EQ(place.x, scale.Scale(399));
+    EXPECT_EQ(place.y, scale.Scale(5));
+    EXPECT_EQ(place.width, scale.Scale(80));
+    EXPECT_EQ(place.height, scale.Scale(32));
+    EXPECT_EQ(form.Control(L"编辑框2").Place().x, scale.Scale(460));
+    EXPECT_EQ(fontHeight(number.Handle()), scale.Scale(35));
+    EXPECT_EQ(fontHeight(button.Handle()), scale.Scale(12));
+    EXPECT_EQ(goods.ColumnWidth(1), scale.Scale(400));
+    EXPECT_EQ(goods.ColumnWidth(2), scale.Scale(85));
 }
 
 TEST_F(FormTest, AControlNameTheTableDoesNotDeclareIsRefusedLoudly) {
