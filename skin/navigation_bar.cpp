@@ -30,6 +30,9 @@ LRESULT NavigationBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         case WM_MOVE:
             Render();
             break;
+        case DisplayScale::kChangedAfterParent:
+            ApplyScale(DisplayScale::Of(window));
+            break;
         case WM_SIZE:
             dirty_ = true;
             barWidth_ = LOWORD(lParam);
@@ -210,6 +213,30 @@ void NavigationBar::Relayout() {
         tooltip_.NewToolRect(id, ToWholeRect(itemRects_.back()));
         tooltip_.UpdateTipText(id, items_[i].Tip);
     }
+}
+
+void NavigationBar::ApplyScale(const DisplayScale& scale) {
+    const DisplayScale previous = scale_;
+    if (scale == previous) return;
+    const auto rescale = [&](int pixels) { return previous.Rescale(pixels, scale); };
+    const auto rescaleF = [&](float pixels) {
+        return static_cast<float>(rescale(static_cast<int>(pixels)));
+    };
+    itemWidth_ = rescale(itemWidth_);
+    itemHeight_ = rescale(itemHeight_);
+    fontSize_ = rescale(fontSize_);
+    secondaryAreaWidth_ = rescale(secondaryAreaWidth_);
+    for (NavigationItem& item : items_) {
+        item.SecondaryLeft = rescaleF(item.SecondaryLeft);
+        item.SecondaryWidth = rescaleF(item.SecondaryWidth);
+    }
+    for (Gdiplus::RectF& rect : itemRects_) {
+        rect.Width = rescaleF(rect.Width);
+        rect.Height = rescaleF(rect.Height);
+    }
+    scale_ = scale;
+    Relayout();
+    Refresh();
 }
 
 void NavigationBar::SetFont(std::optional<std::wstring> face, std::optional<int> size,

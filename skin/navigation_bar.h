@@ -87,6 +87,9 @@ class NavigationBar {
     void AddSeparator(int item);
     bool RemoveItem(int item);
     void Relayout();
+    // Follows the bar's window to a monitor of another scale: item sizes, gaps and the font are
+    // made again from the pixels they had at the old scale.
+    void ApplyScale(const DisplayScale& scale);
     void SetFont(std::optional<std::wstring> face = std::nullopt,
                  std::optional<int> size = std::nullopt,
                  std::optional<COLORREF> captionColour = std::nullopt,
@@ -124,6 +127,7 @@ class NavigationBar {
     HWND Handle() const { return handle_; }
     int ItemCount() const { return static_cast<int>(items_.size()); }
     const NavigationItem& Item(int item) const { return items_.at(item - 1); }
+    int FontSize() const { return fontSize_; }  // pixels, at the bar's scale
     int HotItem() const { return hotItem_; }
     int SelectedItem() const { return selectedItem_; }
     int ShownItem() const { return shownItem_; }
@@ -150,7 +154,7 @@ class NavigationBar {
 
     HWND handle_ = nullptr;
     WindowHook hook_;
-    DisplayScale scale_;  // of the bar's monitor when it was attached
+    DisplayScale scale_;  // of the bar's monitor
     int itemWidth_ = 0;
     int itemHeight_ = 0;
     int barWidth_ = 0;

@@ -32,6 +32,10 @@ class DisplayScale {
     constexpr bool operator==(const DisplayScale&) const = default;
 
 #ifdef _WIN32
+    // WM_DPICHANGED_AFTERPARENT: sent to child windows (Windows 10 1607 and later) once their
+    // top-level window has taken its new scale; the headers of the Windows 7 target lack it.
+    static constexpr UINT kChangedAfterParent = 0x02E3;
+
     // The scale of the monitor `window` is on: GetDpiForWindow where the system has it (looked
     // up at run time, so the program still starts on systems before it), else the screen's.
     static DisplayScale Of(HWND window);

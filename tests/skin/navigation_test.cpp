@@ -139,6 +139,37 @@ TEST_F(NavigationBarTest, ItemsOfAVerticalBarAreStacked) {
     EXPECT_EQ(bar.GetItemRect(3).left, 0);
 }
 
+// Moved to a monitor at twice the scale and back, the bar's items, gaps, secondary areas and font
+// follow, and come back to the pixels they had.
+TEST_F(NavigationBarTest, ItemsFollowTheBarToAMonitorOfAnotherScale) {
+    bar.Attach(barWindow, 60, 30);
+    bar.AddItem({.caption = L"一"});
+    bar.AddItem({.caption = L"二", .hasSecondary = true, .width = 45});
+    bar.AddItem({.caption = L"三"});
+    bar.SetFont(L"宋体", 14);
+    const RECT before[] = {bar.GetItemRect(1), bar.GetItemRect(2), bar.GetItemRect(3)};
+    const NavigationItem secondary = bar.Item(2);
+
+    bar.ApplyScale(DisplayScale(192));
+    for (int item = 1; item <= 3; ++item) {
+        const RECT at = bar.GetItemRect(item);
+        const RECT was = before[item - 1];
+        EXPECT_EQ(at.left, 2 * was.left) << item;
+        EXPECT_EQ(at.right - at.left, 2 * (was.right - was.left)) << item;
+        EXPECT_EQ(at.bottom - at.top, 2 * (was.bottom - was.top)) << item;
+    }
+    EXPECT_EQ(bar.Item(2).SecondaryLeft, 2 * secondary.SecondaryLeft);
+    EXPECT_EQ(bar.Item(2).SecondaryWidth, 2 * secondary.SecondaryWidth);
+    EXPECT_EQ(bar.FontSize(), 28);
+
+    bar.ApplyScale(DisplayScale(96));
+    for (int item = 1; item <= 3; ++item) {
+        const RECT back = bar.GetItemRect(item);
+        EXPECT_TRUE(EqualRect(&before[item - 1], &back)) << item;
+    }
+    EXPECT_EQ(bar.FontSize(), 14);
+}
+
 TEST_F(NavigationBarTest, TabModeClicksSwitchPagesAndReportEachNewItemOnce) {
     std::vector<HWND> pages;
     for (int i = 0; i < 3; ++i)
