@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "goods/win/goods_list.h"
 #include "tests/app/main_window_fixture.h"
 
 namespace qinghe::testing {

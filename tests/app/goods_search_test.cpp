@@ -5,30 +5,18 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <sstream>
 
 #include "app/client_database.h"
-#include "app/data_directory.h"
-#include "app/logon_user.h"
 #include "app/main_window.h"
-#include "app/main_window_controls.h"
-#include "app/navigation_sound.h"
-#include "app/program.h"
 #include "app/program_state.h"
-#include "app/registration_rules.h"
 #include "app/registration_window.h"
-#include "app/registration_window_controls.h"
-#include "app/registry.h"
-#include "app/resource_ids.h"
 #include "forms/message_loop.h"
 #include "goods/win/goods_list.h"
 #include "goods/win/goods_page_controls.h"
 #include "goods/win/goods_purchase.h"
-#include "search/win/search_row_controls.h"
-#include "store/connection.h"
 #include "store/csv.h"
 #include "store/database.h"
 #include "store/jet_date.h"
@@ -38,22 +26,17 @@
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
 #include "util/open_address.h"
-#include "util/percent_encode.h"
-#include "util/resource_data.h"
 #include "util/stripe_tile.h"
 #include "util/vendor_config.h"
 #include "util/whole_file.h"
-#include "util/win_handles.h"
 
 namespace qinghe {
 namespace {
 
 using forms::WaitWhileMessagesRun;
 using testing::ClientTest;
-using testing::DataDirectory;
 using testing::MessageBoxHand;
 using testing::Rows;
-using testing::TextOf;
 
 // The service's log lines of PaiPai searches.
 std::vector<std::string> SearchLogLines() {
