@@ -18,7 +18,10 @@ namespace {
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 constexpr UINT kArrowKeyRepaintMessage = 0x8002;
-constexpr int kHeaderDividerZone = 5;
+// Amounts in design units (96-DPI pixels), drawn at the scale of the control's window.
+constexpr int kHeaderDividerZone = 5;  // either side of a divider, no item is hot
+constexpr int kHeaderDividerWidth = 1;
+constexpr int kHotFrameWidth = 2;
 constexpr double kTolerance = 1e-7;
 constexpr int kHeaderTextLength = 260;
 
@@ -194,8 +197,10 @@ void PaintListFrame(int windowIndex, int listIndex, std::optional<bool> hot,
             g.Clear(Argb(kColourKey));
             g.ResetClip();
             if (isHot) {
-                Gdiplus::Pen pen(Argb(settings.AccentColour, 200), 2);
-                g.DrawRectangle(&pen, 1, 1, w - 2, h - 2);
+                const int width = window->Scale.Scale(kHotFrameWidth);
+                const float middle = width / 2.0f;  // the pen is centred on the rectangle
+                Gdiplus::Pen pen(Argb(settings.AccentColour, 200), static_cast<float>(width));
+                g.DrawRectangle(&pen, middle, middle, w - 2 * middle, h - 2 * middle);
             } else {
                 Gdiplus::Pen pen(isFocused ? Argb(settings.AccentColour, 200) : Argb(kBlack, 90),
                                  1);
@@ -297,12 +302,16 @@ LRESULT CALLBACK ListControlProc(HWND list, UINT message, WPARAM wParam, LPARAM 
 // --- Headers ------------------------------------------------------------------------------------
 
 int HeaderItemAt(HWND header, int x) {
+    ControlOwner owner;
+    const DisplayScale scale =
+        HeaderOf(header, owner) ? owner.window->Scale : DisplayScale::Of(header);
+    const int zone = scale.Scale(kHeaderDividerZone);
     const auto count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         RECT item{};
         if (!SendMessageW(header, HDM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item))) continue;
-        const double left = item.left + kHeaderDividerZone;
-        const double right = item.right - kHeaderDividerZone;
+        const double left = item.left + zone;
+        const double right = item.right - zone;
         if (x >= left - kTolerance && x <= right + kTolerance) return i + 1;
     }
     return 0;
@@ -380,8 +389,10 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
             Gdiplus::LinearGradientBrush line(Gdiplus::PointF(0, top), Gdiplus::PointF(0, top + h),
                                               Argb(kBlack, 60), Argb(kWhite, 50));
             Gdiplus::Pen divider(&line, 1);
-            const auto x = static_cast<float>(item.cxy - 1);
-            g.DrawLine(&divider, x, top, x, top + h);
+            for (int i = 1; i <= window->Scale.Scale(kHeaderDividerWidth); ++i) {
+                const auto x = static_cast<float>(item.cxy - i);
+                g.DrawLine(&divider, x, top, x, top + h);
+            }
         }
 
         // A zero-width item is a hidden column; as the last one it still fills the rest of the
