@@ -33,6 +33,16 @@ HeaderRecord* HeaderOf(HWND header, ControlOwner& owner) {
     return RecordOf(header, &SkinWindowRecord::Headers, owner);
 }
 
+const Gdiplus::Font* HeaderTextFont(HeaderRecord& record) {
+    if (!record.TextFont) {
+        const std::wstring face = record.FontFace.empty() ? L"宋体" : record.FontFace;
+        const int size = record.FontSize > 0 ? record.FontSize : 12;
+        record.TextFont = imaging::CreateFontByName(face, static_cast<float>(size),
+                                                    record.FontStyle, Gdiplus::UnitPixel);
+    }
+    return record.TextFont.get();
+}
+
 void RegisterList(SkinEngine& engine, int windowIndex, HWND list) {
     if (HasHook(list, ListControlProc)) return;
     SkinWindowRecord& window = *engine.Record(windowIndex);
@@ -323,7 +333,7 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
     if (!window || headerIndex < 1 || headerIndex > static_cast<int>(window->Headers.size())) {
         return;
     }
-    const HeaderRecord& record = window->Headers[headerIndex - 1];
+    HeaderRecord& record = window->Headers[headerIndex - 1];
     const HWND header = record.Handle;
     const SkinSettings& settings = engine->Settings();
     const bool transparent = TransparentMode(*engine);
@@ -331,8 +341,7 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
     const bool inListView = IsClass(parent, L"SysListView32");
     const auto count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
     const int margin = static_cast<int>(SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0));
-    const std::wstring face = record.FontFace.empty() ? L"宋体" : record.FontFace;
-    const int fontSize = record.FontSize > 0 ? record.FontSize : 12;
+    const Gdiplus::Font* font = HeaderTextFont(record);
 
     std::optional<WindowDc> own;
     HDC dc = target ? *target : own.emplace(header).Get();
@@ -401,8 +410,7 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
             BitBlt(dc, r.left, r.top, width, height, snapshot.Get(), 0, 0, SRCCOPY);
             continue;
         }
-        const int textWidth =
-            MeasureTextWidth(text, face, static_cast<float>(fontSize), record.FontStyle);
+        const int textWidth = font ? MeasureTextWidth(text, *font) : 1;
         int position = margin;
         const bool crowded = textWidth + iconWidth + margin >= item.cxy;
         if ((item.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT) {
@@ -414,15 +422,14 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
             ImageList_Draw(record.ImageList, item.iImage, snapshot.Get(), position,
                            (height - iconHeight) / 2, ILD_TRANSPARENT);
         }
-        if (auto font = imaging::CreateFontByName(face, static_cast<float>(fontSize),
-                                                  record.FontStyle, Gdiplus::UnitPixel)) {
+        if (font) {
             Gdiplus::Graphics g(snapshot.Get());
             Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap);
             format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
             format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
             Gdiplus::SolidBrush black(Argb(kBlack));
             const std::wstring caption(text);
-            g.DrawString(caption.c_str(), static_cast<int>(caption.size()), font.get(),
+            g.DrawString(caption.c_str(), static_cast<int>(caption.size()), font,
                          Gdiplus::RectF(static_cast<float>(iconWidth + position), 0,
                                         static_cast<float>(item.cxy - iconWidth - 2 * margin), h),
                          &format, &black);
