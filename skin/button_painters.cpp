@@ -23,8 +23,20 @@ constexpr COLORREF kDisabledGrey = RGB(192, 192, 192);
 // The focus glow of push buttons and the glow of check boxes and radio buttons keep this colour
 // whatever the accent.
 constexpr COLORREF kGlowColour = RGB(34, 202, 221);
+// Amounts in design units (96-DPI pixels), drawn at the scale of the button's window. The 1-pixel
+// frame lines stay 1 pixel wide at every scale, as the window frame's do.
 constexpr int kCorner = 5;
 constexpr int kCheckBoxSize = 13;
+constexpr int kCaptionDrop = 2;     // captions sit this much below the middle
+constexpr int kPressedInset = 2;    // the pressed push button's inner shape
+constexpr int kFocusGlowRings = 3;  // push buttons
+constexpr int kHotGlowRings = 2;    // check boxes and radio buttons
+constexpr int kImageButtonInset = 2;
+constexpr int kImageButtonCorner = 2;  // the image button's hot and focused light
+constexpr int kHighlightWidth = 2;     // the image button's hot highlight line
+constexpr int kIconGap = 3;            // an icon beside its caption: from the left edge
+constexpr int kIconCaptionGap = 2;     // and to its caption
+constexpr int kPictureInset = 2;       // four-state pictures and their frames
 constexpr wchar_t kDefaultFace[] = L"宋体";
 constexpr int kDefaultFontSize = 12;
 
@@ -68,11 +80,12 @@ void DrawCaption(Gdiplus::Graphics& g, const ButtonRecord& record, HWND button,
 
 // Steps 1–3 of the disabled look shared by push buttons, check boxes and radio buttons: a grey
 // slab under a white–black–white sheen and a faint frame.
-void PaintDisabledSlab(Gdiplus::Graphics& g, float x, float y, float w, float h) {
+void PaintDisabledSlab(Gdiplus::Graphics& g, float x, float y, float w, float h,
+                       const DisplayScale& scale) {
     Gdiplus::SolidBrush grey(Argb(kDisabledGrey));
     g.FillRectangle(&grey, x, y, w, h);
     Gdiplus::GraphicsPath shape;
-    AddRoundRect(shape, x, y, w - 1, h - 1, kCorner);
+    AddRoundRect(shape, x, y, w - 1, h - 1, scale.Scale(kCorner));
     Gdiplus::LinearGradientBrush sheen(Gdiplus::PointF(x, y), Gdiplus::PointF(x, y + h),
                                        Argb(kWhite, 50), Argb(kWhite, 50));
     const Gdiplus::Color colours[] = {Argb(kWhite, 50), Argb(kBlack, 10), Argb(kWhite, 50)};
@@ -103,7 +116,7 @@ void PaintSelfDrawnButton(HWND button, Paint paint) {
     if (!snapshot.Get()) return;
     {
         Gdiplus::Graphics g(snapshot.Get());
-        paint(g, *record, owner.engine->Settings(), client);
+        paint(g, *record, owner.engine->Settings(), owner.window->Scale, client);
     }
     WindowDc dc(button);
     BitBlt(dc.Get(), 0, 0, client.right, client.bottom, snapshot.Get(), 0, 0, SRCCOPY);
@@ -120,7 +133,7 @@ void PaintOwnerDrawnButton(HWND button, HDC dc, const RECT& rect, Paint paint) {
     if (!snapshot.Get()) return;
     {
         Gdiplus::Graphics g(snapshot.Get());
-        paint(g, *record, owner.engine->Settings());
+        paint(g, *record, owner.engine->Settings(), owner.window->Scale);
     }
     BitBlt(dc, 0, 0, rect.right - rect.left, rect.bottom - rect.top, snapshot.Get(), 0, 0, SRCCOPY);
 }
@@ -325,28 +338,30 @@ void DrawOwnerButton(SkinEngine&, int, const DRAWITEMSTRUCT& item) {
 void PaintPushButton(HWND button, HDC dc, UINT state, const RECT& rect) {
     PaintOwnerDrawnButton(
         button, dc, rect,
-        [&](Gdiplus::Graphics& g, const ButtonRecord& record, const SkinSettings& settings) {
+        [&](Gdiplus::Graphics& g, const ButtonRecord& record, const SkinSettings& settings,
+            const DisplayScale& scale) {
             const COLORREF accent = settings.AccentColour;
             const auto x = static_cast<float>(rect.left);
             const auto y = static_cast<float>(rect.top);
             const int height = rect.bottom - rect.top;
             const auto w = static_cast<float>(rect.right - rect.left);
             const auto h = static_cast<float>(height);
+            const int corner = scale.Scale(kCorner);
             Gdiplus::GraphicsPath base;
-            AddRoundRect(base, x, y, w - 1, h - 1, kCorner);
+            AddRoundRect(base, x, y, w - 1, h - 1, corner);
             Gdiplus::SolidBrush veil(Argb(kWhite, 120));
             g.FillPath(&veil, &base);
 
             if (state & kDisabledState) {
-                PaintDisabledSlab(g, x, y, w, h);
+                PaintDisabledSlab(g, x, y, w, h, scale);
             } else {
                 Gdiplus::GraphicsPath shape;
-                AddRoundRect(shape, x, y, w - 1, h - 1, kCorner);
+                AddRoundRect(shape, x, y, w - 1, h - 1, corner);
                 auto shade = Gradient(x, y, x, y + h - 1, Argb(kWhite, 0), Argb(kGrey, 60));
                 g.FillPath(&shade, &shape);
                 Gdiplus::GraphicsPath sheenShape;
                 AddTopRoundedOutline(sheenShape, x, y, w - 1, static_cast<float>(height / 2),
-                                     kCorner);
+                                     corner);
                 auto sheen = Gradient(x, y, x, y + h / 2, Argb(kWhite, 50), Argb(kWhite, 10));
                 g.FillPath(&sheen, &sheenShape);
                 if (state & kHotState) {
@@ -355,7 +370,7 @@ void PaintPushButton(HWND button, HDC dc, UINT state, const RECT& rect) {
                     Gdiplus::Pen frame(Argb(accent), 1);
                     g.DrawPath(&frame, &shape);
                 } else if (state & kFocusedState) {
-                    DrawGlow(g, shape, 3, kGlowColour, 120);
+                    DrawGlow(g, shape, kFocusGlowRings, kGlowColour, 120, scale);
                     Gdiplus::Pen frame(Argb(kBlack, 70), 1);
                     g.DrawPath(&frame, &shape);
                 } else {
@@ -363,13 +378,15 @@ void PaintPushButton(HWND button, HDC dc, UINT state, const RECT& rect) {
                     g.DrawPath(&frame, &shape);
                 }
                 if (state & kPressedState) {
+                    const auto i = static_cast<float>(scale.Scale(kPressedInset));
                     Gdiplus::GraphicsPath inset;
-                    AddRoundRect(inset, x + 2, y + 2, w - 3, h - 3, kCorner);
-                    auto pressed = Gradient(2, 2, 2, h - 2, Argb(accent, 60), Argb(kWhite, 100));
+                    AddRoundRect(inset, x + i, y + i, w - i - 1, h - i - 1, corner);
+                    auto pressed = Gradient(i, i, i, h - i, Argb(accent, 60), Argb(kWhite, 100));
                     g.FillPath(&pressed, &inset);
                 }
             }
-            DrawCaption(g, record, button, Gdiplus::RectF(0, 2, w, h),
+            const auto drop = static_cast<float>(scale.Scale(kCaptionDrop));
+            DrawCaption(g, record, button, Gdiplus::RectF(0, drop, w, h),
                         Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, true);
         });
 }
@@ -377,35 +394,41 @@ void PaintPushButton(HWND button, HDC dc, UINT state, const RECT& rect) {
 void PaintImageButton(HWND button, HDC dc, UINT state, const RECT& rect) {
     PaintOwnerDrawnButton(
         button, dc, rect,
-        [&](Gdiplus::Graphics& g, const ButtonRecord& record, const SkinSettings&) {
+        [&](Gdiplus::Graphics& g, const ButtonRecord& record, const SkinSettings&,
+            const DisplayScale& scale) {
             const auto x = static_cast<float>(rect.left);
             const auto y = static_cast<float>(rect.top);
             const auto w = static_cast<float>(rect.right - rect.left);
             const auto h = static_cast<float>(rect.bottom - rect.top);
+            const auto s = [&scale](float designUnits) { return scale.Scale(designUnits); };
+            const float inset = s(kImageButtonInset);
+            const int corner = scale.Scale(kCorner);
+            const int lightCorner = scale.Scale(kImageButtonCorner);
             if (state & kDisabledState) {
                 Gdiplus::GraphicsPath shape;
-                AddRoundRect(shape, x + 2, y + 2, w - 6, h - 6, kCorner);
-                auto dim = Gradient(1, 1, 1, h, Argb(kGrey, 50), Argb(kWhite, 0));
+                AddRoundRect(shape, x + inset, y + inset, w - s(6), h - s(6), corner);
+                auto dim = Gradient(s(1), s(1), s(1), h, Argb(kGrey, 50), Argb(kWhite, 0));
                 g.FillPath(&dim, &shape);
             } else {
                 if (state & kHotState) {
                     Gdiplus::GraphicsPath shape;
-                    AddRoundRect(shape, x + 2, y + 1, w - 5, h - 4, 2);
-                    auto light = Gradient(x + 1, y + 1, x + 1, y + h - 4, Argb(kWhite, 50),
-                                          Argb(kWhite, 40));
+                    AddRoundRect(shape, x + inset, y + s(1), w - s(5), h - s(4), lightCorner);
+                    auto light = Gradient(x + s(1), y + s(1), x + s(1), y + h - s(4),
+                                          Argb(kWhite, 50), Argb(kWhite, 40));
                     g.FillPath(&light, &shape);
-                    auto line =
-                        Gradient(x + 1, y + 1, w - 1, y + 1, Argb(kWhite, 10), Argb(kWhite));
+                    auto line = Gradient(x + s(1), y + s(1), w - s(1), y + s(1), Argb(kWhite, 10),
+                                         Argb(kWhite));
                     line.SetBlendTriangularShape(0.5f, 0.8f);  // brightest in the middle
-                    Gdiplus::Pen highlight(&line, 2);
-                    g.DrawLine(&highlight, x + 1, h - 4, w - 1, h - 4);
+                    Gdiplus::Pen highlight(&line, s(kHighlightWidth));
+                    g.DrawLine(&highlight, x + s(1), h - s(4), w - s(1), h - s(4));
                 }
                 if (state & (kFocusedState | kHotState)) {
                     Gdiplus::GraphicsPath shape;
-                    AddRoundRect(shape, x + 2, y + 2, w - 5, h - 5, 2);
-                    auto light = Gradient(2, 3, 2, h, Argb(kWhite, 60), Argb(kWhite, 50));
+                    AddRoundRect(shape, x + inset, y + inset, w - s(5), h - s(5), lightCorner);
+                    auto light =
+                        Gradient(inset, s(3), inset, h, Argb(kWhite, 60), Argb(kWhite, 50));
                     g.FillPath(&light, &shape);
-                    DrawTwoToneRim(g, {x, y, w - 2, h - 2}, {x + 1, y + 1, w - 4, h - 4}, kCorner,
+                    DrawTwoToneRim(g, {x, y, w - 2, h - 2}, {x + 1, y + 1, w - 4, h - 4}, corner,
                                    Argb(kBlack, 60), Argb(kWhite, 120));
                 }
             }
@@ -417,20 +440,26 @@ void PaintImageButton(HWND button, HDC dc, UINT state, const RECT& rect) {
                 DrawCaption(g, record, button, Gdiplus::RectF(0, 0, w, h),
                             Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentCenter, true);
             } else if (record.IconBeside != 0) {
-                const int s = static_cast<int>(h * 0.8f);
-                const auto size = static_cast<float>(s);
+                const int side = static_cast<int>(h * 0.8f);
+                const auto size = static_cast<float>(side);
                 if (record.Caption.empty()) {
                     DrawPicture(g, record.Image, (w - size) / 2, (h - size) / 2, size, size);
                 } else {
-                    DrawPicture(g, record.Image, 3, (h - size) / 2, size, size);
-                    DrawCaption(g, record, button, Gdiplus::RectF(size + 5, 2, w - size - 7, h),
+                    const float iconLeft = s(kIconGap);
+                    const float captionLeft = size + s(kIconGap + kIconCaptionGap);
+                    DrawPicture(g, record.Image, iconLeft, (h - size) / 2, size, size);
+                    DrawCaption(g, record, button,
+                                Gdiplus::RectF(captionLeft, s(kCaptionDrop),
+                                               w - captionLeft - s(kIconCaptionGap), h),
                                 Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, true);
                 }
             } else {
-                const int s = static_cast<int>((h - static_cast<float>(fontSize) - 2) * 0.8f);
-                const auto size = static_cast<float>(s);
+                const int side =
+                    static_cast<int>((h - static_cast<float>(fontSize) - s(kCaptionDrop)) * 0.8f);
+                const auto size = static_cast<float>(side);
                 DrawPicture(g, record.Image, (w - size) / 2, h * 0.05f, size, size);
-                DrawCaption(g, record, button, Gdiplus::RectF(0, size + h * 0.05f + 2, w, h - size),
+                DrawCaption(g, record, button,
+                            Gdiplus::RectF(0, size + h * 0.05f + s(kCaptionDrop), w, h - size),
                             Gdiplus::StringAlignmentCenter, Gdiplus::StringAlignmentNear, true,
                             Gdiplus::StringFormatFlagsNoWrap);
             }
@@ -440,26 +469,30 @@ void PaintImageButton(HWND button, HDC dc, UINT state, const RECT& rect) {
 void PaintFourStateButton(HWND button, HDC dc, UINT state, const RECT& rect) {
     PaintOwnerDrawnButton(
         button, dc, rect,
-        [&](Gdiplus::Graphics& g, const ButtonRecord& record, const SkinSettings& settings) {
+        [&](Gdiplus::Graphics& g, const ButtonRecord& record, const SkinSettings& settings,
+            const DisplayScale& scale) {
             const COLORREF accent = settings.AccentColour;
             imaging::Image image(record.Image);
-            const auto wi = static_cast<float>(image.Width());
-            const auto hi = static_cast<float>(image.Height());
+            // Pictures made for 96 DPI are enlarged on a finer display, their frames with them.
+            const auto wi = static_cast<float>(scale.Scale(static_cast<int>(image.Width())));
+            const auto hi = static_cast<float>(scale.Scale(static_cast<int>(image.Height())));
+            const auto inset = static_cast<float>(scale.Scale(kPictureInset));
             auto own = [&](const Bytes& picture) {
                 if (picture.empty()) return false;
                 imaging::Image special(picture);
-                DrawImageAtPixelSize(g, special.Native(), 2, 2);
+                DrawImageAtScale(g, special.Native(), inset, inset, scale);
                 return true;
             };
-            auto framed = [&](float grow, int corner, Gdiplus::Color rim, Gdiplus::Color top,
+            auto framed = [&](int grow, int corner, Gdiplus::Color rim, Gdiplus::Color top,
                               Gdiplus::Color bottom) {
+                const auto extent = static_cast<float>(scale.Scale(grow));
                 Gdiplus::GraphicsPath frame;
-                AddRoundRect(frame, 0, 0, wi + grow, hi + grow, corner);
+                AddRoundRect(frame, 0, 0, wi + extent, hi + extent, scale.Scale(corner));
                 Gdiplus::Pen pen(rim, 1);
                 g.DrawPath(&pen, &frame);
-                auto fill = Gradient(0, 0, 0, hi + grow, top, bottom);
+                auto fill = Gradient(0, 0, 0, hi + extent, top, bottom);
                 g.FillPath(&fill, &frame);
-                if (image) g.DrawImage(image.Native(), 2.0f, 2.0f, wi, hi);
+                DrawImageAtScale(g, image.Native(), inset, inset, scale);
             };
             if (state & kDisabledState) {
                 if (!own(record.DisabledImage)) {
@@ -473,22 +506,22 @@ void PaintFourStateButton(HWND button, HDC dc, UINT state, const RECT& rect) {
                 if (!own(record.PressedImage)) {
                     framed(3, 3, Argb(accent, 250), Argb(kBlack, 60), Argb(kWhite, 100));
                 }
-            } else if (image) {
-                g.DrawImage(image.Native(), 2.0f, 2.0f, wi, hi);
+            } else {
+                DrawImageAtScale(g, image.Native(), inset, inset, scale);
             }
         });
 }
 
 void PaintCheckBox(HWND button, UINT state) {
     PaintSelfDrawnButton(button, [&](Gdiplus::Graphics& g, const ButtonRecord& record,
-                                     const SkinSettings& settings, const RECT& client) {
-        const DisplayScale scale = DisplayScale::Of(button);
+                                     const SkinSettings& settings, const DisplayScale& scale,
+                                     const RECT& client) {
         const int width = client.right;
         const int height = client.bottom;
         const auto w = static_cast<float>(width);
         const auto h = static_cast<float>(height);
         if (state & kDisabledState) {
-            PaintDisabledSlab(g, 0, 0, w, h);
+            PaintDisabledSlab(g, 0, 0, w, h, scale);
         } else {
             const int boxSize = scale.Scale(kCheckBoxSize);
             const int top = (height - boxSize) / 2;
@@ -507,65 +540,68 @@ void PaintCheckBox(HWND button, UINT state) {
                                      gradientTop + scale.Scale(11.0f),
                                      Argb(settings.AccentColour, 100), Argb(kBlack, 0));
                 g.FillPath(&tint, &box);
-                DrawGlow(g, box, 2, kGlowColour, 30);
+                DrawGlow(g, box, kHotGlowRings, kGlowColour, 30, scale);
             }
         }
         const float captionLeft = scale.Scale(17.0f);
-        DrawCaption(g, record, button, Gdiplus::RectF(captionLeft, 2, w - captionLeft - 2, h),
+        const float drop = scale.Scale(static_cast<float>(kCaptionDrop));
+        DrawCaption(g, record, button, Gdiplus::RectF(captionLeft, drop, w - captionLeft - drop, h),
                     Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
     });
 }
 
 void PaintRadioButton(HWND button, UINT state) {
-    PaintSelfDrawnButton(button, [&](Gdiplus::Graphics& g, const ButtonRecord& record,
-                                     const SkinSettings& settings, const RECT& client) {
-        const auto w = static_cast<float>(client.right);
-        const auto h = static_cast<float>(client.bottom);
-        const DisplayScale scale = DisplayScale::Of(button);
-        if (state & kDisabledState) {
-            PaintDisabledSlab(g, 0, 0, w, h);
-        } else {
-            // The dot is drawn in design units, magnified to the display's scale.
-            const Gdiplus::GraphicsState plain = g.Save();
-            const float magnification = scale.Scale(1.0f);
-            if (!scale.IsDesignScale()) g.ScaleTransform(magnification, magnification);
-            const float designHeight = h / magnification;
-            g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-            const float cy = (designHeight - 12) / 2;
-            Gdiplus::Pen rim(Argb(kBlack, 200), 1);
-            g.DrawEllipse(&rim, 2.0f, cy, 12.0f, 12.0f);
-            Gdiplus::GraphicsPath inside;
-            inside.AddEllipse(3.0f, (designHeight - 11) / 2 + 1, 9.0f, 9.0f);
-            Gdiplus::Pen white(Argb(kWhite), 1);
-            g.DrawPath(&white, &inside);
-            Gdiplus::SolidBrush fill(Argb(kWhite));
-            g.FillPath(&fill, &inside);
-            auto shade = Gradient(3, cy + 1, 10, cy + 11, Argb(kBlack, 100), Argb(kBlack, 0));
-            g.FillPath(&shade, &inside);
-            if (state & kHotState) {
-                auto tint = Gradient(3, cy + 1, 11, cy + 12, Argb(settings.AccentColour, 100),
-                                     Argb(kBlack, 0));
-                g.FillPath(&tint, &inside);
-                DrawGlow(g, inside, 2, kGlowColour, 30);
+    PaintSelfDrawnButton(
+        button, [&](Gdiplus::Graphics& g, const ButtonRecord& record, const SkinSettings& settings,
+                    const DisplayScale& scale, const RECT& client) {
+            const auto w = static_cast<float>(client.right);
+            const auto h = static_cast<float>(client.bottom);
+            if (state & kDisabledState) {
+                PaintDisabledSlab(g, 0, 0, w, h, scale);
+            } else {
+                // The dot is drawn in design units, magnified to the display's scale.
+                const Gdiplus::GraphicsState plain = g.Save();
+                const float magnification = scale.Scale(1.0f);
+                if (!scale.IsDesignScale()) g.ScaleTransform(magnification, magnification);
+                const float designHeight = h / magnification;
+                g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+                const float cy = (designHeight - 12) / 2;
+                Gdiplus::Pen rim(Argb(kBlack, 200), 1);
+                g.DrawEllipse(&rim, 2.0f, cy, 12.0f, 12.0f);
+                Gdiplus::GraphicsPath inside;
+                inside.AddEllipse(3.0f, (designHeight - 11) / 2 + 1, 9.0f, 9.0f);
+                Gdiplus::Pen white(Argb(kWhite), 1);
+                g.DrawPath(&white, &inside);
+                Gdiplus::SolidBrush fill(Argb(kWhite));
+                g.FillPath(&fill, &inside);
+                auto shade = Gradient(3, cy + 1, 10, cy + 11, Argb(kBlack, 100), Argb(kBlack, 0));
+                g.FillPath(&shade, &inside);
+                if (state & kHotState) {
+                    auto tint = Gradient(3, cy + 1, 11, cy + 12, Argb(settings.AccentColour, 100),
+                                         Argb(kBlack, 0));
+                    g.FillPath(&tint, &inside);
+                    DrawGlow(g, inside, kHotGlowRings, kGlowColour, 30);  // magnified already
+                }
+                if (IsChecked(button)) {
+                    Gdiplus::GraphicsPath dot;
+                    dot.AddEllipse(5.0f, cy + 3, 6.0f, 6.0f);
+                    Gdiplus::Pen dotRim(Argb(kBlack, 200), 1);
+                    g.DrawPath(&dotRim, &dot);
+                    Gdiplus::PathGradientBrush shine(&dot);
+                    shine.SetCenterColor(Argb(kWhite, 100));
+                    Gdiplus::Color surround = Argb(RGB(0, 128, 128));
+                    int count = 1;
+                    shine.SetSurroundColors(&surround, &count);
+                    g.FillPath(&shine, &dot);
+                }
+                g.Restore(plain);
             }
-            if (IsChecked(button)) {
-                Gdiplus::GraphicsPath dot;
-                dot.AddEllipse(5.0f, cy + 3, 6.0f, 6.0f);
-                Gdiplus::Pen dotRim(Argb(kBlack, 200), 1);
-                g.DrawPath(&dotRim, &dot);
-                Gdiplus::PathGradientBrush shine(&dot);
-                shine.SetCenterColor(Argb(kWhite, 100));
-                Gdiplus::Color surround = Argb(RGB(0, 128, 128));
-                int count = 1;
-                shine.SetSurroundColors(&surround, &count);
-                g.FillPath(&shine, &dot);
-            }
-            g.Restore(plain);
-        }
-        const float captionLeft = scale.Scale(18.0f);
-        DrawCaption(g, record, button, Gdiplus::RectF(captionLeft, 2, w, h),
-                    Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
-    });
+            const float captionLeft = scale.Scale(18.0f);
+            DrawCaption(
+                g, record, button,
+                Gdiplus::RectF(captionLeft, scale.Scale(static_cast<float>(kCaptionDrop)), w, h),
+                Gdiplus::StringAlignmentNear, Gdiplus::StringAlignmentCenter, false);
+        });
 }
 
 }  // namespace qinghe::skin

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ struct HeaderRecord {
     int FontStyle = 0;
     int FontSize = 0;
     HIMAGELIST ImageList = nullptr;
+    // The items' text font, made from FontFace, FontSize and FontStyle by the first paint after
+    // they are set: making a GDI+ font costs more than drawing a header item.
+    std::unique_ptr<Gdiplus::Font> TextFont;
 };
 
 struct StaticRecord {

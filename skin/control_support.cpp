@@ -85,12 +85,15 @@ ControlFont GetControlFont(HWND control) {
 
 int MeasureTextWidth(std::wstring_view text, std::wstring_view face, float size, int style) {
     auto font = imaging::CreateFontByName(face, size, style, Gdiplus::UnitPixel);
-    if (!font) return 1;
+    return font ? MeasureTextWidth(text, *font) : 1;
+}
+
+int MeasureTextWidth(std::wstring_view text, const Gdiplus::Font& font) {
     UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
     Gdiplus::Graphics graphics(dc.Get());
     Gdiplus::RectF bounds;
     const std::wstring string(text);
-    graphics.MeasureString(string.c_str(), static_cast<int>(string.size()), font.get(),
+    graphics.MeasureString(string.c_str(), static_cast<int>(string.size()), &font,
                            Gdiplus::PointF(0, 0), &bounds);
     return static_cast<int>(std::floor(bounds.Width)) + 1;
 }

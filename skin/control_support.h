@@ -133,6 +133,8 @@ ControlFont GetControlFont(HWND control);
 
 // The width the imaging layer measures for `text` on a screen DC, rounded down, plus 1.
 int MeasureTextWidth(std::wstring_view text, std::wstring_view face, float size, int style);
+// The same with a font already made.
+int MeasureTextWidth(std::wstring_view text, const Gdiplus::Font& font);
 
 // Copies the background behind `rect` of `window` (client coordinates; the same sources as
 // SnapshotBackground) into `target` at the rectangle's own position.

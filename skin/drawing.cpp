@@ -50,10 +50,10 @@ void DrawTwoToneRim(Gdiplus::Graphics& graphics, const Gdiplus::RectF& outer,
 }
 
 void DrawGlow(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, int rings,
-              COLORREF colour, BYTE alpha) {
+              COLORREF colour, BYTE alpha, const DisplayScale& scale) {
     Gdiplus::Pen pen(Gdiplus::Color(ToArgb(colour, alpha)), 1);
     for (int ring = 1; ring <= rings; ++ring) {
-        pen.SetWidth(static_cast<float>(ring));
+        pen.SetWidth(scale.Scale(static_cast<float>(ring)));
         graphics.DrawPath(&pen, &path);
     }
 }

@@ -54,9 +54,10 @@ void DrawTwoToneRim(Gdiplus::Graphics& graphics, const Gdiplus::RectF& outer,
                     Gdiplus::Color light, std::optional<int> innerCorner = std::nullopt);
 
 // Strokes `path` `rings` times with pens 1, 2, … rings wide in one translucent colour; the
-// overlaps make a halo that is darkest along the path.
+// overlaps make a halo that is darkest along the path. On a finer display the pens widen with
+// `scale`, so the halo keeps its width and its shading.
 void DrawGlow(Gdiplus::Graphics& graphics, const Gdiplus::GraphicsPath& path, int rings,
-              COLORREF colour, BYTE alpha);
+              COLORREF colour, BYTE alpha, const DisplayScale& scale = {});
 
 // Draws `image` at its size in pixels (GDI+'s own "natural size" would scale by the picture's
 // resolution). Does nothing for a null image.

@@ -13,7 +13,12 @@ namespace qinghe::skin {
 
 namespace {
 
-constexpr int kGroupBoxCaptionInset = 10;
+// Amounts in design units (96-DPI pixels), drawn at the scale of the panel's window. The frames'
+// 1-pixel lines stay 1 pixel wide at every scale, as the window frame's do.
+constexpr int kGroupBoxCaptionInset = 10;  // a caption not centred, from its side
+constexpr int kCaptionTop = 1;
+constexpr int kCaptionExtraHeight = 3;  // the caption's box is this much taller than its font
+constexpr int kFrameInnerCorner = 3;
 
 GroupPanelRecord* PanelOf(HWND panel, ControlOwner& owner) {
     return RecordOf(panel, &SkinWindowRecord::GroupPanels, owner);
@@ -151,8 +156,9 @@ void PaintGroupPanel(int windowIndex, int panelIndex, std::optional<HDC> target)
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         DrawTwoToneRim(graphics,
                        {0, 0, static_cast<float>(size.cx - 1), static_cast<float>(size.cy - 1)},
-                       {1, 1, static_cast<float>(size.cx - 3), static_cast<float>(size.cy - 3)}, 5,
-                       Argb(0, 40), Argb(0xFFFFFF, 100), 3);
+                       {1, 1, static_cast<float>(size.cx - 3), static_cast<float>(size.cy - 3)},
+                       window->Scale.Scale(kGroupBoxFrameCorner), Argb(0, 40), Argb(0xFFFFFF, 100),
+                       window->Scale.Scale(kFrameInnerCorner));
     }
     if (target) {
         BitBlt(*target, 0, 0, size.cx, size.cy, snapshot.Get(), 0, 0, SRCCOPY);
@@ -172,14 +178,18 @@ void PaintGroupBox(int windowIndex, int panelIndex, HDC dc) {
     }
     const GroupPanelRecord& record = window->GroupPanels[panelIndex - 1];
     const HWND box = record.Handle;
+    const DisplayScale& scale = window->Scale;
     const SIZE size = ClientSize(box);
     const auto w = static_cast<float>(size.cx);
     const auto h = static_cast<float>(size.cy);
     {
         Gdiplus::Graphics graphics(dc);
         graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        DrawTwoToneRim(graphics, {0, 5, w - 1, h - 6}, {1, 6, w - 3, h - 8}, 5, Argb(0, 40),
-                       Argb(0xFFFFFF, 90), 3);
+        // The frame runs through the middle of the caption's first line.
+        const auto top = static_cast<float>(scale.Scale(kGroupBoxFrameTop));
+        DrawTwoToneRim(graphics, {0, top, w - 1, h - 1 - top}, {1, top + 1, w - 3, h - 3 - top},
+                       scale.Scale(kGroupBoxFrameCorner), Argb(0, 40), Argb(0xFFFFFF, 90),
+                       scale.Scale(kFrameInnerCorner));
     }
     const std::wstring caption = WindowTextOf(box);
     if (caption.empty()) return;
@@ -188,13 +198,16 @@ void PaintGroupBox(int windowIndex, int panelIndex, HDC dc) {
     const int textWidth =
         MeasureTextWidth(caption, face, static_cast<float>(fontSize), record.FontStyle);
     const LONG_PTR style = GetWindowLongPtrW(box, GWL_STYLE);
-    int x = size.cx - textWidth - kGroupBoxCaptionInset;
+    const int inset = scale.Scale(kGroupBoxCaptionInset);
+    int x = size.cx - textWidth - inset;
     if ((style & BS_CENTER) == BS_CENTER) {
         x = (size.cx - textWidth) / 2;
     } else if ((style & BS_CENTER) == BS_LEFT) {
-        x = kGroupBoxCaptionInset;
+        x = inset;
     }
-    const RECT captionRect{x, 1, x + textWidth, 1 + fontSize + 3};
+    const int top = scale.Scale(kCaptionTop);
+    const int height = fontSize + scale.Scale(kCaptionExtraHeight);
+    const RECT captionRect{x, top, x + textWidth, top + height};
     RestoreBackgroundRect(box, dc, captionRect);  // cuts the frame lines under the caption
     auto font = imaging::CreateFontByName(face, static_cast<float>(fontSize), record.FontStyle,
                                           Gdiplus::UnitPixel);
@@ -207,8 +220,8 @@ void PaintGroupBox(int windowIndex, int panelIndex, HDC dc) {
     Gdiplus::SolidBrush brush(
         Gdiplus::Color(ToArgb(static_cast<COLORREF>(GetIntProperty(box, kTextColourProperty)))));
     graphics.DrawString(caption.c_str(), static_cast<int>(caption.size()), font.get(),
-                        Gdiplus::RectF(static_cast<float>(x), 1, static_cast<float>(textWidth),
-                                       static_cast<float>(fontSize + 3)),
+                        Gdiplus::RectF(static_cast<float>(x), static_cast<float>(top),
+                                       static_cast<float>(textWidth), static_cast<float>(height)),
                         &format, &brush);
 }
 

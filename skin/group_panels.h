@@ -12,6 +12,12 @@ namespace qinghe::skin {
 
 class SkinEngine;
 
+// A group box's frame, in design units: it starts this far down, through the middle of the
+// caption's first line, with corners of this size (a bordered panel's frame has the same); a tint
+// under the box keeps within it.
+inline constexpr int kGroupBoxFrameTop = 5;
+inline constexpr int kGroupBoxFrameCorner = 5;
+
 struct GroupPanelOptions {
     std::optional<bool> painted = std::nullopt;    // the panel paints itself; 1
     COLORREF tint = 0;                             // 0: no tint

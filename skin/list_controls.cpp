@@ -18,7 +18,10 @@ namespace {
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 constexpr UINT kArrowKeyRepaintMessage = 0x8002;
-constexpr int kHeaderDividerZone = 5;
+// Amounts in design units (96-DPI pixels), drawn at the scale of the control's window.
+constexpr int kHeaderDividerZone = 5;  // either side of a divider, no item is hot
+constexpr int kHeaderDividerWidth = 1;
+constexpr int kHotFrameWidth = 2;
 constexpr double kTolerance = 1e-7;
 constexpr int kHeaderTextLength = 260;
 
@@ -28,6 +31,16 @@ ListControlRecord* ListOf(HWND list, ControlOwner& owner) {
 
 HeaderRecord* HeaderOf(HWND header, ControlOwner& owner) {
     return RecordOf(header, &SkinWindowRecord::Headers, owner);
+}
+
+const Gdiplus::Font* HeaderTextFont(HeaderRecord& record) {
+    if (!record.TextFont) {
+        const std::wstring face = record.FontFace.empty() ? L"宋体" : record.FontFace;
+        const int size = record.FontSize > 0 ? record.FontSize : 12;
+        record.TextFont = imaging::CreateFontByName(face, static_cast<float>(size),
+                                                    record.FontStyle, Gdiplus::UnitPixel);
+    }
+    return record.TextFont.get();
 }
 
 void RegisterList(SkinEngine& engine, int windowIndex, HWND list) {
@@ -194,8 +207,10 @@ void PaintListFrame(int windowIndex, int listIndex, std::optional<bool> hot,
             g.Clear(Argb(kColourKey));
             g.ResetClip();
             if (isHot) {
-                Gdiplus::Pen pen(Argb(settings.AccentColour, 200), 2);
-                g.DrawRectangle(&pen, 1, 1, w - 2, h - 2);
+                const int width = window->Scale.Scale(kHotFrameWidth);
+                const float middle = width / 2.0f;  // the pen is centred on the rectangle
+                Gdiplus::Pen pen(Argb(settings.AccentColour, 200), static_cast<float>(width));
+                g.DrawRectangle(&pen, middle, middle, w - 2 * middle, h - 2 * middle);
             } else {
                 Gdiplus::Pen pen(isFocused ? Argb(settings.AccentColour, 200) : Argb(kBlack, 90),
                                  1);
@@ -297,12 +312,16 @@ LRESULT CALLBACK ListControlProc(HWND list, UINT message, WPARAM wParam, LPARAM 
 // --- Headers ------------------------------------------------------------------------------------
 
 int HeaderItemAt(HWND header, int x) {
+    ControlOwner owner;
+    const DisplayScale scale =
+        HeaderOf(header, owner) ? owner.window->Scale : DisplayScale::Of(header);
+    const int zone = scale.Scale(kHeaderDividerZone);
     const auto count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         RECT item{};
         if (!SendMessageW(header, HDM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item))) continue;
-        const double left = item.left + kHeaderDividerZone;
-        const double right = item.right - kHeaderDividerZone;
+        const double left = item.left + zone;
+        const double right = item.right - zone;
         if (x >= left - kTolerance && x <= right + kTolerance) return i + 1;
     }
     return 0;
@@ -314,7 +333,7 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
     if (!window || headerIndex < 1 || headerIndex > static_cast<int>(window->Headers.size())) {
         return;
     }
-    const HeaderRecord& record = window->Headers[headerIndex - 1];
+    HeaderRecord& record = window->Headers[headerIndex - 1];
     const HWND header = record.Handle;
     const SkinSettings& settings = engine->Settings();
     const bool transparent = TransparentMode(*engine);
@@ -322,8 +341,7 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
     const bool inListView = IsClass(parent, L"SysListView32");
     const auto count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
     const int margin = static_cast<int>(SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0));
-    const std::wstring face = record.FontFace.empty() ? L"宋体" : record.FontFace;
-    const int fontSize = record.FontSize > 0 ? record.FontSize : 12;
+    const Gdiplus::Font* font = HeaderTextFont(record);
 
     std::optional<WindowDc> own;
     HDC dc = target ? *target : own.emplace(header).Get();
@@ -380,8 +398,10 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
             Gdiplus::LinearGradientBrush line(Gdiplus::PointF(0, top), Gdiplus::PointF(0, top + h),
                                               Argb(kBlack, 60), Argb(kWhite, 50));
             Gdiplus::Pen divider(&line, 1);
-            const auto x = static_cast<float>(item.cxy - 1);
-            g.DrawLine(&divider, x, top, x, top + h);
+            for (int i = 1; i <= window->Scale.Scale(kHeaderDividerWidth); ++i) {
+                const auto x = static_cast<float>(item.cxy - i);
+                g.DrawLine(&divider, x, top, x, top + h);
+            }
         }
 
         // A zero-width item is a hidden column; as the last one it still fills the rest of the
@@ -390,8 +410,7 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
             BitBlt(dc, r.left, r.top, width, height, snapshot.Get(), 0, 0, SRCCOPY);
             continue;
         }
-        const int textWidth =
-            MeasureTextWidth(text, face, static_cast<float>(fontSize), record.FontStyle);
+        const int textWidth = font ? MeasureTextWidth(text, *font) : 1;
         int position = margin;
         const bool crowded = textWidth + iconWidth + margin >= item.cxy;
         if ((item.fmt & HDF_JUSTIFYMASK) == HDF_RIGHT) {
@@ -403,15 +422,14 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
             ImageList_Draw(record.ImageList, item.iImage, snapshot.Get(), position,
                            (height - iconHeight) / 2, ILD_TRANSPARENT);
         }
-        if (auto font = imaging::CreateFontByName(face, static_cast<float>(fontSize),
-                                                  record.FontStyle, Gdiplus::UnitPixel)) {
+        if (font) {
             Gdiplus::Graphics g(snapshot.Get());
             Gdiplus::StringFormat format(Gdiplus::StringFormatFlagsNoWrap);
             format.SetLineAlignment(Gdiplus::StringAlignmentCenter);
             format.SetTrimming(Gdiplus::StringTrimmingEllipsisCharacter);
             Gdiplus::SolidBrush black(Argb(kBlack));
             const std::wstring caption(text);
-            g.DrawString(caption.c_str(), static_cast<int>(caption.size()), font.get(),
+            g.DrawString(caption.c_str(), static_cast<int>(caption.size()), font,
                          Gdiplus::RectF(static_cast<float>(iconWidth + position), 0,
                                         static_cast<float>(item.cxy - iconWidth - 2 * margin), h),
                          &format, &black);

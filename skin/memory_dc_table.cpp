@@ -57,9 +57,11 @@ void Tint(HDC dc, const GroupPanelRecord& panel, const RECT& rect, bool roundedF
     Gdiplus::Graphics graphics(dc);
     Gdiplus::SolidBrush brush{Gdiplus::Color(ToArgb(panel.Tint, panel.TintAlpha))};
     if (roundedForGroupBox && panel.GroupBox) {
+        const DisplayScale scale = DisplayScale::Of(panel.Handle);
+        const int top = scale.Scale(kGroupBoxFrameTop);
         Gdiplus::GraphicsPath path;
-        AddRoundRect(path, 0, 5, static_cast<float>(rect.right),
-                     static_cast<float>(rect.bottom - 6), 5);
+        AddRoundRect(path, 0, static_cast<float>(top), static_cast<float>(rect.right),
+                     static_cast<float>(rect.bottom - 1 - top), scale.Scale(kGroupBoxFrameCorner));
         graphics.FillPath(&brush, &path);
     } else {
         graphics.FillRectangle(&brush, 0, 0, rect.right - rect.left, rect.bottom - rect.top);

@@ -15,7 +15,11 @@ namespace qinghe::skin {
 
 namespace {
 
+// Amounts in design units (96-DPI pixels), drawn at the bar's scale. The items' 1-pixel rims stay
+// 1 pixel wide at every scale, as the window frame's do.
 constexpr int kCorner = 5;
+constexpr int kArrowLeft = 2;    // the drop arrow from the secondary area's divider
+constexpr int kArrowHeight = 5;  // the drop arrow's picture
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 
@@ -113,6 +117,7 @@ void NavigationBar::DrawItem(int item, Gdiplus::Graphics* graphics, bool intoBuf
     }
     Gdiplus::Graphics& g = *graphics;
     g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    const int corner = scale_.Scale(kCorner);
 
     // 1. The divider in front of the secondary area.
     if (it.SecondaryWidth >= 1 && (isHot || isPressed || it.Selected)) {
@@ -131,13 +136,13 @@ void NavigationBar::DrawItem(int item, Gdiplus::Graphics* graphics, bool intoBuf
         // 2. The hover look, at the fade's alpha.
         if (it.Layout == 1) {
             Gdiplus::GraphicsPath shape;
-            AddRoundRect(shape, x + 1, y + 1, w - 3, h - 3, kCorner);
+            AddRoundRect(shape, x + 1, y + 1, w - 3, h - 3, corner);
             auto fill =
                 Gradient(x + 1, y + 1, x + 1, y + h - 2, Argb(kWhite, a), Argb(kWhite, a / 10));
             g.FillPath(&fill, &shape);
         } else {
             Gdiplus::GraphicsPath top;
-            AddTopRoundedOutline(top, x + 1, y + 1, w - 3, (h - 2) / 2, kCorner);
+            AddTopRoundedOutline(top, x + 1, y + 1, w - 3, (h - 2) / 2, corner);
             auto fill =
                 Gradient(x + 1, y + 1, x + 1, y + 1 + h / 2, Argb(kWhite, a), Argb(kWhite, a / 20));
             g.FillPath(&fill, &top);
@@ -151,21 +156,21 @@ void NavigationBar::DrawItem(int item, Gdiplus::Graphics* graphics, bool intoBuf
             rising.SetSurroundColors(&surround, &surroundCount);
             g.FillPath(&rising, &glow);
         }
-        DrawTwoToneRim(g, {x, y, w - 1, h - 1}, {x + 1, y + 1, w - 3, h - 3}, kCorner,
+        DrawTwoToneRim(g, {x, y, w - 1, h - 1}, {x + 1, y + 1, w - 3, h - 3}, corner,
                        Argb(kBlack, a), Argb(kWhite, a));
     } else {
         // 3. Selected or pressed: a frame and a sheen.
-        DrawTwoToneRim(g, {x, y, w - 1, h - 1}, {x + 1, y + 1, w - 3, h - 3}, kCorner,
+        DrawTwoToneRim(g, {x, y, w - 1, h - 1}, {x + 1, y + 1, w - 3, h - 3}, corner,
                        Argb(kBlack, 120), Argb(kWhite, 150));
         Gdiplus::GraphicsPath sheen;
         if (isPressed) {
-            AddTopRoundedOutline(sheen, x + 1, y + 1, w - 3, h - 2, kCorner);
+            AddTopRoundedOutline(sheen, x + 1, y + 1, w - 3, h - 2, corner);
             auto fill =
                 Gradient(x + 1, y + 1, x + 1, y + h - 1, Argb(kWhite, 0), Argb(kWhite, 100));
             g.FillPath(&fill, &sheen);
         } else {
             const float half = std::floor(h / 2);
-            AddTopRoundedOutline(sheen, x + 1, y + 1, w - 3, half, kCorner);
+            AddTopRoundedOutline(sheen, x + 1, y + 1, w - 3, half, corner);
             auto fill =
                 Gradient(x + 1, y + 1, x + 1, y + 2 + half, Argb(kWhite, 100), Argb(kWhite, 0));
             g.FillPath(&fill, &sheen);
@@ -180,7 +185,8 @@ void NavigationBar::DrawItem(int item, Gdiplus::Graphics* graphics, bool intoBuf
     // 6. The secondary area's arrow.
     if (it.SecondaryWidth > 0) {
         imaging::Image arrow(SecondaryArrow());
-        DrawImageAtPixelSize(g, arrow.Native(), x + it.SecondaryLeft + 2, y + (h - 5) / 2);
+        DrawImageAtScale(g, arrow.Native(), x + it.SecondaryLeft + scale_.Scale(kArrowLeft),
+                         y + (h - scale_.Scale(kArrowHeight)) / 2, scale_);
     }
 
     // 7. Onto the screen.

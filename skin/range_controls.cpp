@@ -18,8 +18,21 @@ namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
-constexpr int kHotThumb = 11;
-constexpr int kDotThumb = 4;
+// Amounts in design units (96-DPI pixels), drawn at the scale of the control's window. The
+// 1-pixel frame lines stay 1 pixel wide at every scale, as the window frame's do.
+constexpr int kFrameCorner = 5;  // trackbar frames and progress bars
+constexpr int kTrackbarInnerCorner = 3;
+constexpr int kGrooveCorner = 1;
+constexpr int kSelectionGroove = 4;   // the groove's depth when it shows a selection
+constexpr int kHotThumb = 11;         // the ball under the mouse
+constexpr int kDotThumb = 4;          // the dot otherwise
+constexpr float kThumbMiddle = 1.5f;  // the thumb's middle below the channel's top
+constexpr int kDotAtMax = 8;          // the dot moves on by this at the maximum
+constexpr int kLineAtMax = 10;        // and the position line grows by this
+constexpr int kPositionLine = 2;      // the position line's and the selection marker's width
+constexpr int kProgressInnerCorner = 1;
+constexpr int kProgressFillCorner = 3;
+constexpr int kUpDownCorner = 3;
 
 template <typename Record, typename Fill>
 void RegisterEach(SkinEngine& engine, int windowIndex, HWND parent, const wchar_t* className,
@@ -118,6 +131,8 @@ void PaintTrackbar(int windowIndex, int trackbarIndex) {
     const TrackbarRecord& record = window->Trackbars[trackbarIndex - 1];
     const HWND control = record.Handle;
     const SkinSettings& settings = engine->Settings();
+    const DisplayScale& scale = window->Scale;
+    const auto s = [&scale](float designUnits) { return scale.Scale(designUnits); };
     const SIZE size = WindowSize(control);
     const auto W = static_cast<float>(size.cx);
     const auto H = static_cast<float>(size.cy);
@@ -140,11 +155,11 @@ void PaintTrackbar(int windowIndex, int trackbarIndex) {
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         if (settings.TrackbarFrame) {
             Gdiplus::GraphicsPath outer;
-            AddRoundRect(outer, 0, 0, W - 1, H - 1, 5);
+            AddRoundRect(outer, 0, 0, W - 1, H - 1, scale.Scale(kFrameCorner));
             Gdiplus::Pen rim(Argb(kBlack, 30), 1);
             g.DrawPath(&rim, &outer);
             Gdiplus::GraphicsPath inner;
-            AddRoundRect(inner, 1, 1, W - 2, H - 2, 3);
+            AddRoundRect(inner, 1, 1, W - 2, H - 2, scale.Scale(kTrackbarInnerCorner));
             auto body = record.Vertical
                             ? Gradient(0, 0, W - 1, 0, Argb(kWhite, 160), Argb(kBlack, 30))
                             : Gradient(0, 0, 0, H - 1, Argb(kWhite, 160), Argb(kBlack, 30));
@@ -154,15 +169,18 @@ void PaintTrackbar(int windowIndex, int trackbarIndex) {
         const auto along = static_cast<float>(c.left);
         const auto length = static_cast<float>(c.right - c.left);
         const auto thickness = static_cast<float>(c.bottom - c.top);
-        const float across = record.SelectionRange
-                                 ? static_cast<float>(c.top + (c.bottom - c.top - 4) / 2)
-                                 : static_cast<float>(c.top);
-        const float depth = record.SelectionRange ? 4.0f : thickness;
+        const int selectionDepth = scale.Scale(kSelectionGroove);
+        const float across =
+            record.SelectionRange
+                ? static_cast<float>(c.top + (c.bottom - c.top - selectionDepth) / 2)
+                : static_cast<float>(c.top);
+        const float depth = record.SelectionRange ? static_cast<float>(selectionDepth) : thickness;
         const Gdiplus::RectF channel = record.Vertical
                                            ? Gdiplus::RectF(across, along, depth, length)
                                            : Gdiplus::RectF(along, across, length, depth);
         Gdiplus::GraphicsPath groove;
-        AddRoundRect(groove, channel.X, channel.Y, channel.Width, channel.Height, 1);
+        AddRoundRect(groove, channel.X, channel.Y, channel.Width, channel.Height,
+                     scale.Scale(kGrooveCorner));
         auto shade = record.Vertical
                          ? Gradient(channel.X, channel.Y, channel.X + channel.Width, channel.Y,
                                     Argb(kBlack, 50), Argb(kBlack, 30))
@@ -171,20 +189,23 @@ void PaintTrackbar(int windowIndex, int trackbarIndex) {
         g.FillPath(&shade, &groove);
         const float c0 = across;
 
-        // The thumb: an 11-pixel ball while the mouse is over the control, else a small dot.
+        // The thumb: a ball while the mouse is over the control, else a small dot, both centred
+        // on the same line along the channel.
         const bool hot = record.IsHot;
-        const float d = hot ? kHotThumb : kDotThumb;
+        const float d = s(static_cast<float>(hot ? kHotThumb : kDotThumb));
         float tx = 0, ty = 0;
         const float shift = !hot                   ? 0.0f
-                            : record.TickMode == 2 ? 1.0f
-                            : record.TickMode == 0 ? 2.0f
+                            : record.TickMode == 2 ? s(1)
+                            : record.TickMode == 0 ? s(2)
                                                    : 0.0f;
+        const float side = c0 + s(kThumbMiddle) - d / 2 + shift;
+        const float onward = !hot && atMax ? s(kDotAtMax) : 0.0f;
         if (record.Vertical) {
-            tx = (hot ? c0 - 4 : c0 - 0.5f) + shift;
-            ty = static_cast<float>(t.top) + (!hot && atMax ? 8.0f : 0.0f);
+            tx = side;
+            ty = static_cast<float>(t.top) + onward;
         } else {
-            tx = static_cast<float>(t.left) + (!hot && atMax ? 8.0f : 0.0f);
-            ty = (hot ? c0 - 4 : c0 - 0.5f) + shift;
+            tx = static_cast<float>(t.left) + onward;
+            ty = side;
         }
         Gdiplus::SolidBrush white(Argb(kWhite));
         g.FillEllipse(&white, tx, ty, d, d);
@@ -193,6 +214,9 @@ void PaintTrackbar(int windowIndex, int trackbarIndex) {
         Gdiplus::Pen rim(Argb(kBlack, 50), 1);
         g.DrawEllipse(&rim, tx, ty, d, d);
 
+        // Both lines are rectangles outlined by a 1-pixel pen, one pixel wider than drawn.
+        const float lineTop = c0 + s(1);
+        const float lineWidth = s(kPositionLine) - 1;
         if (record.SelectionRange && max > 0) {
             const auto start = static_cast<float>(SendMessageW(control, TBM_GETSELSTART, 0, 0));
             const auto end = static_cast<float>(SendMessageW(control, TBM_GETSELEND, 0, 0));
@@ -200,21 +224,21 @@ void PaintTrackbar(int windowIndex, int trackbarIndex) {
             const float span = (end - start) * length / max;
             Gdiplus::Pen marker(Argb(kWhite, 160), 1);
             if (record.Vertical) {
-                g.DrawRectangle(&marker, c0 + 1, from, 1.0f, span);
+                g.DrawRectangle(&marker, lineTop, from, lineWidth, span);
             } else {
-                g.DrawRectangle(&marker, from, c0 + 1, span, 1.0f);
+                g.DrawRectangle(&marker, from, lineTop, span, lineWidth);
             }
         }
 
-        const float extra = atMax ? 10.0f : 0.0f;
+        const float extra = atMax ? s(kLineAtMax) : 0.0f;
         Gdiplus::Pen line(Argb(settings.AccentColour, 200), 1);
         g.SetSmoothingMode(Gdiplus::SmoothingModeNone);
         if (record.Vertical) {
-            g.DrawRectangle(&line, c0 + 1, along, 1.0f,
+            g.DrawRectangle(&line, lineTop, along, lineWidth,
                             static_cast<float>(t.top - c.left - 1) + extra);
         } else {
-            g.DrawRectangle(&line, along, c0 + 1, static_cast<float>(t.left - c.left - 1) + extra,
-                            1.0f);
+            g.DrawRectangle(&line, along, lineTop, static_cast<float>(t.left - c.left - 1) + extra,
+                            lineWidth);
         }
     }
     CopyToWindow(control, snapshot.Get(), size);
@@ -280,6 +304,7 @@ void PaintProgressBar(int windowIndex, int progressIndex, std::optional<HDC> tar
     const ProgressRecord& record = window->ProgressBars[progressIndex - 1];
     const HWND control = record.Handle;
     const COLORREF accent = engine->Settings().AccentColour;
+    const DisplayScale& scale = window->Scale;
     const SIZE size = WindowSize(control);
     const auto W = static_cast<float>(size.cx);
     const auto H = static_cast<float>(size.cy);
@@ -290,11 +315,11 @@ void PaintProgressBar(int windowIndex, int progressIndex, std::optional<HDC> tar
         Gdiplus::Graphics g(snapshot.Get());
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         Gdiplus::GraphicsPath outer;
-        AddRoundRect(outer, 0, 0, W - 1, H - 1, 5);
+        AddRoundRect(outer, 0, 0, W - 1, H - 1, scale.Scale(kFrameCorner));
         Gdiplus::Pen rim(Argb(kBlack, 50), 1);
         g.DrawPath(&rim, &outer);
         Gdiplus::GraphicsPath inner;
-        AddRoundRect(inner, 1, 1, W - 2, H - 2, 1);
+        AddRoundRect(inner, 1, 1, W - 2, H - 2, scale.Scale(kProgressInnerCorner));
         auto body = record.Vertical ? Gradient(0, 0, W - 1, 0, Argb(kWhite, 160), Argb(kBlack, 30))
                                     : Gradient(0, 0, 0, H - 1, Argb(kWhite, 160), Argb(kBlack, 30));
         g.FillPath(&body, &inner);
@@ -314,7 +339,8 @@ void PaintProgressBar(int windowIndex, int progressIndex, std::optional<HDC> tar
             Gdiplus::LinearGradientBrush brush(Gdiplus::PointF(0, box.Y), to, Argb(kWhite, 90),
                                                Argb(accent));
             Gdiplus::GraphicsPath filled;
-            AddRoundRect(filled, box.X + 1, box.Y + 1, box.Width - 3, box.Height - 3, 3);
+            AddRoundRect(filled, box.X + 1, box.Y + 1, box.Width - 3, box.Height - 3,
+                         scale.Scale(kProgressFillCorner));
             g.FillPath(&brush, &filled);
             Gdiplus::Pen edge(Argb(accent, 150), 1);
             g.DrawPath(&edge, &filled);
@@ -346,6 +372,8 @@ void PaintUpDown(int windowIndex, int upDownIndex, std::optional<bool> hot,
     const UpDownRecord& record = window->UpDowns[upDownIndex - 1];
     const HWND control = record.Handle;
     const COLORREF accent = engine->Settings().AccentColour;
+    const DisplayScale& scale = window->Scale;
+    const int corner = scale.Scale(kUpDownCorner);
     const bool isHot = hot.value_or(record.IsHot);
     const bool isPressed = pressed.value_or(record.MouseDown);
     const POINT p = PointerFrom(pointer.value_or(record.LastPoint));
@@ -368,7 +396,7 @@ void PaintUpDown(int windowIndex, int upDownIndex, std::optional<bool> hot,
         const auto O = static_cast<float>(o);
         const auto P = static_cast<float>(q);
         Gdiplus::GraphicsPath body;
-        AddRoundRect(body, 0, 0, W - 1, H - 1, 3);
+        AddRoundRect(body, 0, 0, W - 1, H - 1, corner);
         Gdiplus::SolidBrush veil(Argb(kWhite, 160));
         g.FillPath(&veil, &body);
 
@@ -389,7 +417,7 @@ void PaintUpDown(int windowIndex, int upDownIndex, std::optional<bool> hot,
                 from = {0, P};
                 to = {0, H};
             }
-            AddRoundRect(shape, box.X, box.Y, box.Width, box.Height, 3);
+            AddRoundRect(shape, box.X, box.Y, box.Width, box.Height, corner);
             const bool lit = (isHot || isPressed) && half == litHalf;
             Gdiplus::Color penColour = lit ? Argb(accent, 200) : Argb(kBlack, 100);
             Gdiplus::Color top, bottom;
@@ -406,11 +434,10 @@ void PaintUpDown(int windowIndex, int upDownIndex, std::optional<bool> hot,
                                                : (half == 1 ? ArrowUp() : ArrowDown());
             imaging::Image arrow(arrowBytes);
             if (arrow) {
-                const auto aw = static_cast<float>(arrow.Width());
-                const auto ah = static_cast<float>(arrow.Height());
-                DrawImageAtPixelSize(g, arrow.Native(),
-                                     std::floor(box.X + (box.Width + 1 - aw) / 2),
-                                     std::floor(box.Y + (box.Height + 1 - ah) / 2));
+                const auto aw = static_cast<float>(scale.Scale(arrow.Width()));
+                const auto ah = static_cast<float>(scale.Scale(arrow.Height()));
+                DrawImageAtScale(g, arrow.Native(), std::floor(box.X + (box.Width + 1 - aw) / 2),
+                                 std::floor(box.Y + (box.Height + 1 - ah) / 2), scale);
             }
             Gdiplus::Pen pen(penColour, 1);
             g.DrawPath(&pen, &shape);

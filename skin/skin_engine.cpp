@@ -235,6 +235,8 @@ void SkinEngine::ApplyScale(SkinWindowRecord& r, const DisplayScale& scale) {
     for (Rect& item : r.StatusItemRects)
         rescale(item.height);
     r.StatusTextFont.reset();
+    for (HeaderRecord& header : r.Headers)
+        header.TextFont.reset();
     r.Scale = scale;
 }
 

@@ -20,6 +20,10 @@ namespace qinghe::skin {
 namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
+// Amounts in design units (96-DPI pixels), drawn at the scale of the panel's display. The 1-pixel
+// lines of frames and dividers stay 1 pixel wide at every scale, as the window frame's do.
+constexpr int kDividerBand = 4;      // a divider panel's lines lie in a band this wide
+constexpr int kEdgeFadeSpread = 20;  // the edge fade darkens this much of the panel's width
 
 }  // namespace
 
@@ -129,11 +133,15 @@ void SkinPanel::PaintFromBuffer(HDC dc) {
     RestoreDC(dc, saved);
 }
 
+int SkinPanel::Margin() const {
+    return DisplayScale::Of(handle_).Scale(margin_);
+}
+
 Gdiplus::RectF SkinPanel::Area() const {
     const SIZE size = ClientSize(handle_);
     const auto w = static_cast<float>(size.cx);
     const auto h = static_cast<float>(size.cy);
-    const auto m = static_cast<float>(margin_);
+    const auto m = static_cast<float>(Margin());
     switch (insetMode_) {
         case PanelInset::All:
             return {m, m, w - 2 * m, h - 2 * m};
@@ -154,7 +162,7 @@ Gdiplus::RectF SkinPanel::Area() const {
 void SkinPanel::AddShape(Gdiplus::GraphicsPath& path, const Gdiplus::RectF& box) const {
     switch (shape_) {
         case PanelShape::RoundedRectangle:
-            AddRoundRect(path, box.X, box.Y, box.Width, box.Height, margin_);
+            AddRoundRect(path, box.X, box.Y, box.Width, box.Height, Margin());
             break;
         case PanelShape::Ellipse:
             path.AddEllipse(box);
@@ -170,17 +178,20 @@ void SkinPanel::PaintEdgeFade(Gdiplus::Graphics& graphics) {
     const SIZE size = ClientSize(handle_);
     const auto w = static_cast<float>(size.cx);
     const auto h = static_cast<float>(size.cy);
-    const auto m = static_cast<float>(margin_);
+    const DisplayScale scale = DisplayScale::Of(handle_);
+    const int margin = scale.Scale(margin_);
+    const auto m = static_cast<float>(margin);
     if (w <= 0 || h <= 0) return;
     Gdiplus::GraphicsPath shape;
     if (shape_ == PanelShape::Ellipse) {
         shape.AddEllipse(0.0f, 0.0f, w, h);
     } else {
-        AddRoundRect(shape, 0, 0, w, h, 2 * margin_);
+        AddRoundRect(shape, 0, 0, w, h, 2 * margin);
     }
     Gdiplus::PathGradientBrush fade(&shape);
     fade.SetCenterPoint(Gdiplus::PointF(w / 2, 0.6f * h));
-    fade.SetFocusScales((w - 20) / w, (h - 20) / h);
+    const auto spread = static_cast<float>(scale.Scale(kEdgeFadeSpread));
+    fade.SetFocusScales((w - spread) / w, (h - spread) / h);
     fade.SetCenterColor(Argb(edgeColour_, edgeAlpha_));
     Gdiplus::Color transparent = Argb(edgeColour_, 0);
     int count = 1;
@@ -213,7 +224,7 @@ void SkinPanel::PaintEdgeFade(Gdiplus::Graphics& graphics) {
             } else {
                 band.MakeInfinite();
                 band.Intersect(Gdiplus::RectF(0, 0, w, h));
-                AddRoundRect(inner, m, m, w - 2 * m, h - 2 * m, margin_ + 1);
+                AddRoundRect(inner, m, m, w - 2 * m, h - 2 * m, scale.Scale(margin_ + 1));
             }
             band.Exclude(&inner);
             break;
@@ -314,20 +325,21 @@ void SkinPanel::Render(std::optional<HDC> target) {
         const Gdiplus::RectF area = Area();
         PaintEdgeFade(graphics);
 
+        const auto band = static_cast<float>(DisplayScale::Of(handle_).Scale(kDividerBand));
         Gdiplus::GraphicsPath path;
         if (shape_ == PanelShape::HorizontalDivider) {
-            path.AddRectangle(Gdiplus::RectF(0, h / 2 - 2, w, 4));
+            path.AddRectangle(Gdiplus::RectF(0, h / 2 - band / 2, w, band));
             const Gdiplus::GraphicsState state = graphics.Save();
-            graphics.SetClip(Gdiplus::RectF(0, h / 2 - 2, w, 4));
+            graphics.SetClip(Gdiplus::RectF(0, h / 2 - band / 2, w, band));
             Gdiplus::Pen line(Argb(dividerColour_, 120), 1);
             graphics.DrawLine(&line, 0.0f, h / 2, w, h / 2);
             Gdiplus::Pen shine(Argb(kWhite, 100), 1);
             graphics.DrawLine(&shine, 0.0f, h / 2 - 1, w, h / 2 - 1);
             graphics.Restore(state);
         } else if (shape_ == PanelShape::VerticalDivider) {
-            path.AddRectangle(Gdiplus::RectF(w / 2 - 2, 0, 4, h));
+            path.AddRectangle(Gdiplus::RectF(w / 2 - band / 2, 0, band, h));
             const Gdiplus::GraphicsState state = graphics.Save();
-            graphics.SetClip(Gdiplus::RectF(w / 2 - 2, 0, 4, h));
+            graphics.SetClip(Gdiplus::RectF(w / 2 - band / 2, 0, band, h));
             Gdiplus::Pen line(Argb(dividerColour_, 120), 1);
             graphics.DrawLine(&line, w / 2, 0.0f, w / 2, h);
             Gdiplus::Pen shine(Argb(kWhite, 120), 1);

@@ -173,6 +173,8 @@ class SkinPanel {
     const PanelLabel& Label(int index) const { return labels_.at(index - 1); }
 
   private:
+    // The margin (kept in design units) in pixels of the panel's display.
+    int Margin() const;
     Gdiplus::RectF Area() const;
     void AddShape(Gdiplus::GraphicsPath& path, const Gdiplus::RectF& box) const;
     void DrawPanelPicture(Gdiplus::Graphics& graphics, const Gdiplus::RectF& area);

@@ -124,16 +124,19 @@ void PaintStatic(int windowIndex, int staticIndex) {
     if (!snapshot.Get()) return;
     HDC dc = snapshot.Get();
     if (record.StaticKind == kTextStatic) {
+        // The text box reaches past the control's sides, so that its halo is not cut off.
+        const auto s = [&](float designUnits) { return window->Scale.Scale(designUnits); };
         Gdiplus::Graphics g(dc);
-        DrawHaloText(g, WindowTextOf(control),
-                     Gdiplus::RectF(-2, 2, static_cast<float>(area.cx + record.FontSize + 10),
-                                    static_cast<float>(area.cy)),
-                     {.textColour = 0,
-                      .haloColour = 0xFFFFFF,
-                      .blurFactor = 4,
-                      .face = record.FontFace,
-                      .fontStyle = record.FontStyle,
-                      .size = static_cast<float>(record.FontSize)});
+        DrawHaloText(
+            g, WindowTextOf(control),
+            Gdiplus::RectF(-s(2), s(2), static_cast<float>(area.cx + record.FontSize) + s(10),
+                           static_cast<float>(area.cy)),
+            {.textColour = 0,
+             .haloColour = 0xFFFFFF,
+             .blurFactor = 4,
+             .face = record.FontFace,
+             .fontStyle = record.FontStyle,
+             .size = static_cast<float>(record.FontSize)});
     } else if (HBITMAP bitmap =
                    record.StaticKind == kBitmapStatic ? StaticBitmap(control) : nullptr) {
         BITMAP info{};

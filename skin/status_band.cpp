@@ -61,7 +61,7 @@ void SkinEngine::PaintStatusItem(int windowIndex, Gdiplus::Graphics* graphics,
         i > static_cast<int>(r->StatusItemRects.size())) {
         return;
     }
-    const StatusItem& item = r->StatusItems[i - 1];
+    StatusItem& item = r->StatusItems[i - 1];
     const Rect rect = r->StatusItemRects[i - 1];
     const RECT area{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
     const auto x = static_cast<float>(rect.x);
@@ -86,7 +86,9 @@ void SkinEngine::PaintStatusItem(int windowIndex, Gdiplus::Graphics* graphics,
     const auto gap = static_cast<float>(scale.Scale(3));
     Gdiplus::RectF textBox(x + gap, textTop, w, h);
     if (!item.picture.empty()) {
-        imaging::Image picture(item.picture);
+        if (!item.decodedPicture)
+            item.decodedPicture = std::make_shared<const imaging::Image>(item.picture);
+        const imaging::Image& picture = *item.decodedPicture;
         const int pictureWidth = scale.Scale(picture.Width());
         const float top = y + (h - static_cast<float>(scale.Scale(picture.Height()))) / 2;
         DrawImageAtScale(*graphics, picture.Native(), x + static_cast<float>(scale.Scale(2)), top,
@@ -122,7 +124,10 @@ bool SkinEngine::SetStatusItem(HWND window, int itemIndex, std::wstring text,
     if (!r || itemIndex < 1 || itemIndex > static_cast<int>(r->StatusItems.size())) return false;
     StatusItem& item = r->StatusItems[itemIndex - 1];
     item.text = std::move(text);
-    if (picture) item.picture = std::move(*picture);
+    if (picture) {
+        item.picture = std::move(*picture);
+        item.decodedPicture.reset();
+    }
     if (textColour) item.textColour = *textColour;
     PaintStatusItem(index, nullptr, itemIndex);
     return true;

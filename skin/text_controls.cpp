@@ -17,6 +17,12 @@ namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
+// Amounts in design units (96-DPI pixels), drawn at the scale of the control's window.
+constexpr int kHotFrameWidth = 2;
+constexpr int kComboButtonInset = 2;  // the drop button from the combo box's edges
+constexpr int kComboButtonCorner = 4;
+constexpr int kComboListInset = 2;  // the drop list's place, kept out of the painting
+constexpr int kComboTextLeft = 2;
 
 EditRecord* EditOf(HWND edit, ControlOwner& owner) {
     return RecordOf(edit, &SkinWindowRecord::Edits, owner);
@@ -106,8 +112,10 @@ void PaintEditFrame(HWND edit, std::optional<bool> focused, std::optional<bool> 
             g.Clear(Argb(kWhite));
         }
         if (isHot) {
-            Gdiplus::Pen pen(Argb(settings.AccentColour, 180), 2);
-            g.DrawRectangle(&pen, 1, 1, w - 2, h - 2);
+            const int width = owner.window->Scale.Scale(kHotFrameWidth);
+            const float middle = width / 2.0f;  // the pen is centred on the rectangle
+            Gdiplus::Pen pen(Argb(settings.AccentColour, 180), static_cast<float>(width));
+            g.DrawRectangle(&pen, middle, middle, w - 2 * middle, h - 2 * middle);
         } else {
             Gdiplus::Pen pen(isFocused ? Argb(settings.AccentColour, 180) : Argb(kBlack, 80), 1);
             g.DrawRectangle(&pen, 0, 0, w - 1, h - 1);
@@ -230,11 +238,12 @@ void PaintCombo(int windowIndex, int comboIndex, std::optional<bool> hot,
     GetWindowRect(combo, &bounds);
     const int w = bounds.right - bounds.left;
     const int h = bounds.bottom - bounds.top;
-    const DisplayScale scale = DisplayScale::Of(combo);
+    const DisplayScale& scale = window->Scale;
     const int bw = scale.Scale(dropDownList ? 17 : 18);
-    const auto bx = static_cast<float>(w - bw - 2);
-    const float by = 2;
-    const auto bh = static_cast<float>(h - 4);
+    const int inset = scale.Scale(kComboButtonInset);
+    const auto bx = static_cast<float>(w - bw - inset);
+    const auto by = static_cast<float>(inset);
+    const auto bh = static_cast<float>(h - 2 * inset);
 
     BackgroundSnapshot snapshot = WindowSnapshot(combo);
     if (!snapshot) return;
@@ -254,7 +263,10 @@ void PaintCombo(int windowIndex, int comboIndex, std::optional<bool> hot,
             RECT place{};
             GetWindowRect(child, &place);
             OffsetRect(&place, -bounds.left, -bounds.top);
-            if (IsClass(child, L"ComboLBox")) InflateRect(&place, -2, -2);
+            if (IsClass(child, L"ComboLBox")) {
+                const int listInset = scale.Scale(kComboListInset);
+                InflateRect(&place, -listInset, -listInset);
+            }
             g.SetClip(Gdiplus::Rect(place.left, place.top, place.right - place.left,
                                     place.bottom - place.top));
             g.Clear(Argb(kColourKey));
@@ -265,7 +277,8 @@ void PaintCombo(int windowIndex, int comboIndex, std::optional<bool> hot,
         g.DrawRectangle(&pen, 0, 0, w - 1, h - 1);
         if (style & 0x2) {
             Gdiplus::GraphicsPath button;
-            AddRoundRect(button, bx, by, static_cast<float>(bw - 1), bh - 1, 4);
+            AddRoundRect(button, bx, by, static_cast<float>(bw - 1), bh - 1,
+                         scale.Scale(kComboButtonCorner));
             g.DrawPath(&pen, &button);
             Gdiplus::GraphicsPath inner;
             AddRoundRect(inner, bx + 1, by + 1, static_cast<float>(bw - 2), bh - 2, 1);
@@ -289,8 +302,9 @@ void PaintCombo(int windowIndex, int comboIndex, std::optional<bool> hot,
                     Argb(static_cast<COLORREF>(GetIntProperty(combo, kTextColourProperty))));
                 Gdiplus::StringFormat format;
                 g.DrawString(text.c_str(), static_cast<int>(text.size()), font.get(),
-                             Gdiplus::RectF(2, static_cast<float>((h - size) / 2),
-                                            static_cast<float>(w - bw), static_cast<float>(h - 4)),
+                             Gdiplus::RectF(static_cast<float>(scale.Scale(kComboTextLeft)),
+                                            static_cast<float>((h - size) / 2),
+                                            static_cast<float>(w - bw), bh),
                              &format, &brush);
             }
         }

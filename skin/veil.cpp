@@ -10,7 +10,7 @@ namespace qinghe::skin {
 
 namespace {
 
-constexpr int kScrollBarSize = 17;
+constexpr int kScrollBarSize = 17;  // design units
 
 std::optional<RECT> VisibleScrollBar(HWND control, LONG object) {
     SCROLLBARINFO info{};
@@ -32,8 +32,9 @@ RECT ClientRectInWindow(HWND control) {
     RECT client{};
     GetClientRect(control, &client);
     const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
-    const int barWidth = (style & WS_VSCROLL) ? kScrollBarSize : 0;
-    const int barHeight = (style & WS_HSCROLL) ? kScrollBarSize : 0;
+    const int bar = DisplayScale::Of(control).Scale(kScrollBarSize);
+    const int barWidth = (style & WS_VSCROLL) ? bar : 0;
+    const int barHeight = (style & WS_HSCROLL) ? bar : 0;
     const int left = (window.cx - client.right - barWidth) / 2;
     const int top = (window.cy - client.bottom - barHeight) / 2;
     return {left, top, left + client.right, top + client.bottom};

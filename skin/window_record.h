@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imaging/gdiplus.h"
+#include "imaging/image.h"
 #include "imaging/tooltip.h"
 #include "skin/control_records.h"
 #include "skin/memory_canvas.h"
@@ -64,6 +65,9 @@ struct StatusItem {
     std::wstring text = {};
     Bytes picture = {};  // may be empty
     COLORREF textColour = 0;
+    // `picture` decoded by the first paint that shows it, kept until the picture changes:
+    // decoding costs more than drawing. Shared by the copies of an item.
+    std::shared_ptr<const imaging::Image> decodedPicture = {};
 };
 
 // A caption button's hover fade: which button, and how many of its eight steps have run.

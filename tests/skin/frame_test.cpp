@@ -1,5 +1,6 @@
 // The frame reacting to the mouse (hit tests, sizing and moving zones, caption buttons) and the
-// status band's layout, driven by messages on real windows.
+// status band's layout and pictures, driven by messages on real windows.
+#include "imaging/encoders.h"
 #include "tests/skin/skin_test_support.h"
 
 namespace qinghe::skin::testing {
@@ -204,6 +205,33 @@ TEST_F(FrameTest, AStatusBandWithoutItemsHasOneItemAcrossIt) {
     EXPECT_EQ(r.StatusItemRects[0], (Rect{3, 300 - 3 - 24 - 1, 394, 24}));
     EXPECT_TRUE(engine->SetStatusItem(window, 1, L"就绪"));
     EXPECT_EQ(r.StatusItems[0].text, L"就绪");
+}
+
+TEST_F(FrameTest, AStatusPictureIsDecodedOnceAndDrawnAfreshWhenItChanges) {
+    const COLORREF red = RGB(230, 20, 20);
+    const COLORREF blue = RGB(20, 20, 230);
+    HWND window = MakeSkinned(
+        400, 300, 0,
+        {.statusHeight = 24,
+         .statusItems = std::vector<StatusItem>{
+             {.width = 150, .picture = SolidPicture(16, 16, red, imaging::kPngFormat)}}});
+    Show(window);
+    const SkinWindowRecord& r = RecordOf(window);
+    // The picture's middle: 2 pixels in from the item, centred on the band's height.
+    const int x = r.StatusItemRects[0].x + 2 + 8;
+    const int y = r.StatusItemRects[0].y + 12;
+    ASSERT_TRUE(engine->SetStatusItem(window, 1, L"就绪"));
+    const std::shared_ptr<const imaging::Image> decoded = r.StatusItems[0].decodedPicture;
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(BackPixel(window, x, y), red);
+
+    ASSERT_TRUE(engine->SetStatusItem(window, 1, L"共 5 件"));
+    EXPECT_EQ(r.StatusItems[0].decodedPicture, decoded) << "the same picture is not decoded again";
+
+    ASSERT_TRUE(engine->SetStatusItem(window, 1, L"共 5 件",
+                                      SolidPicture(16, 16, blue, imaging::kPngFormat)));
+    EXPECT_NE(r.StatusItems[0].decodedPicture, decoded);
+    EXPECT_EQ(BackPixel(window, x, y), blue) << "a new picture is shown, not the one kept";
 }
 
 }  // namespace

@@ -289,6 +289,45 @@ TEST_F(TextListTest, HeaderItemsAreHotOnlyAwayFromTheDividers) {
     EXPECT_EQ(RecordOf(window).HotKind, 9);
 }
 
+TEST_F(TextListTest, HeadersKeepTheirFontBetweenPaintsUntilTheScaleChanges) {
+    HWND view = Add(L"SysListView32", L"", LVS_REPORT, 20, 40, 300, 150, WS_EX_CLIENTEDGE);
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.cx = 100;
+    column.pszText = const_cast<wchar_t*>(L"标题");
+    SendMessageW(view, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    SendMessageW(view, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+    SkinAndShow();
+    HWND header = FindWindowExW(view, nullptr, L"SysHeader32", nullptr);
+    const int index = FindControl(RecordOf(window).Headers, header);
+    ASSERT_NE(index, 0);
+    auto ink = [&] {
+        int dark = 0;
+        for (int y = 0; y < 18; ++y) {
+            for (int x = 0; x < 200; ++x)
+                dark += Brightness(ClientPixel(header, x, y)) < 200;
+        }
+        return dark;
+    };
+    PaintHeader(engine->IndexOf(window), index);
+    const Gdiplus::Font* font = RecordOf(window).Headers[index - 1].TextFont.get();
+    ASSERT_NE(font, nullptr);
+    const int firstInk = ink();
+    EXPECT_GT(firstInk, 20) << "both titles are drawn";
+    PaintHeader(engine->IndexOf(window), index);
+    EXPECT_EQ(RecordOf(window).Headers[index - 1].TextFont.get(), font);
+    EXPECT_EQ(ink(), firstInk);
+
+    // A move to a display of another scale (and back) lets the next paint make it again.
+    RECT place{};
+    GetWindowRect(window, &place);
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&place));
+    EXPECT_EQ(RecordOf(window).Headers[index - 1].TextFont, nullptr);
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&place));
+    PaintHeader(engine->IndexOf(window), index);
+    EXPECT_EQ(ink(), firstInk) << "a font made again draws the same titles";
+}
+
 TEST_F(TextListTest, StaticTextIsBlackOnAHaloAndEmptyStaticsShowTheBackground) {
     HWND label = Add(L"Static", L"可提现金额", 0, 20, 40, 160, 20);
     HWND blank = Add(L"Static", L"   ", 0, 20, 80, 160, 20);
