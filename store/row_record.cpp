@@ -91,9 +91,10 @@ void AppendRowRecord(const TableDef& def, const RowId& here, const RowReader& ro
     }
 }
 
-StoredRow DecodeRowRecord(ByteView record) {
+StoredRow DecodeRowRecord(ByteView record, size_t columns) {
     RecordReader reader(record);
     StoredRow row;
+    row.values.reserve(columns);
     row.id.page = reader.Raw<uint32_t>();
     row.id.row = reader.Raw<uint8_t>();
     while (!reader.AtEnd()) {
@@ -135,6 +136,7 @@ StoredRow DecodeRowRecord(ByteView record) {
                 throw StoreError("a sorted row holds an unknown kind of value");
         }
     }
+    if (row.values.size() != columns) throw StoreError("a sorted row does not match its table");
     return row;
 }
 

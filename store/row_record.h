@@ -10,7 +10,8 @@ namespace qinghe::store {
 // the texts are decoded into.
 void AppendRowRecord(const TableDef& def, const RowId& here, const RowReader& row, Bytes& out,
                      std::u16string& text);
-// The row back from its record. Throws StoreError for a record that is cut short.
-StoredRow DecodeRowRecord(ByteView record);
+// The row back from its record of `columns` values. Throws StoreError for a record that is cut
+// short or holds another number of values.
+StoredRow DecodeRowRecord(ByteView record, size_t columns);
 
 }  // namespace qinghe::store
