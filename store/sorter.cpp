@@ -12,6 +12,9 @@ constexpr size_t kEntryHeader = 8;  // key length, record length
 constexpr size_t kFileChunk = size_t{64} << 10;
 // A merge reads every run through a buffer of its own, however many runs there are.
 constexpr size_t kSmallestRunBuffer = size_t{4} << 10;
+// What a run's reader reads first, doubling from there up to its share of the budget: a merge
+// resumed from a note may need only a few entries of most runs before it is resumed again.
+constexpr size_t kFirstRead = size_t{2} << 10;
 
 uint32_t Length(const uint8_t* at) {
     uint32_t value;
@@ -100,7 +103,12 @@ class FileWriter {
 class FileReader {
   public:
     FileReader(const OsFile& file, uint64_t start, uint64_t end, Bytes& buffer, size_t chunk)
-        : file_(file), next_(start), end_(end), buffer_(buffer), chunk_(chunk) {}
+        : file_(file),
+          next_(start),
+          end_(end),
+          buffer_(buffer),
+          chunk_(std::min(chunk, kFirstRead)),
+          fullChunk_(chunk) {}
     bool AtEnd() const { return at_ == filled_ && next_ == end_; }
     // Where in the file the next byte not yet taken lies.
     uint64_t Offset() const { return next_ - (filled_ - at_); }
@@ -124,6 +132,7 @@ class FileReader {
         at_ = 0;
         const size_t wanted =
             static_cast<size_t>(std::min<uint64_t>(std::max(chunk_, length) - kept, end_ - next_));
+        chunk_ = std::min(fullChunk_, chunk_ * 2);
         if (kept + wanted < length) throw StoreError("a temporary file of the store was cut short");
         // The buffer only grows, so that it is not cleared before every read.
         if (buffer_.size() < kept + wanted) buffer_.resize(kept + wanted);
@@ -138,6 +147,7 @@ class FileReader {
     uint64_t end_;
     Bytes& buffer_;
     size_t chunk_;
+    size_t fullChunk_;
     size_t at_ = 0;
     size_t filled_ = 0;
 };
@@ -148,7 +158,9 @@ class FileReader {
 // the run that lost the match there, so taking an entry costs one match per level on the way
 // from its run to the top. On equal keys the earlier run goes first, which keeps records in the
 // order they were added. Every `checkpointEvery_` records it notes where each run stood, so that
-// reading from an earlier position resumes from the nearest note instead of from the start.
+// reading from an earlier position resumes from the nearest note instead of from the start; within
+// the stretch between two checkpoints it went through last it notes kFinerNotes times as often, so
+// that a list read backwards block by block resumes close to each block.
 class RunMerger {
   public:
     RunMerger(OsFile file, const std::vector<RecordSorter::Run>& runs, RecordSorter::Order order,
@@ -168,20 +180,31 @@ class RunMerger {
             leaves_ *= 2;
         heads_.resize(leaves_);
         tree_.resize(leaves_);
+        finerEvery_ = std::max<size_t>(1, checkpointEvery_ / kFinerNotes);
         for (const RecordSorter::Run& run : runs_)
             checkpoints_.push_back(run.start);
-        ResumeAt(0);
+        ResumeAt(checkpoints_.data(), 0);
     }
 
     size_t Position() const { return position_; }
 
-    // Makes `position` the next record, resuming from the nearest checkpoint at or before it when
-    // that is nearer than where the merge stands.
+    // Makes `position` the next record, resuming from the nearest note at or before it when that
+    // is nearer than where the merge stands.
     void Seek(size_t position) {
-        const size_t known = checkpoints_.size() / runs_.size();
-        const size_t checkpoint = std::min(position / checkpointEvery_, known - 1);
-        if (position < position_ || checkpoint * checkpointEvery_ > position_)
-            ResumeAt(checkpoint);
+        const size_t stretch = position / checkpointEvery_;
+        const uint64_t* offsets;
+        size_t from;
+        if (stretch == finerStretch_ && !finer_.empty()) {
+            const size_t note = std::min((position % checkpointEvery_) / finerEvery_,
+                                         finer_.size() / runs_.size() - 1);
+            offsets = finer_.data() + note * runs_.size();
+            from = stretch * checkpointEvery_ + note * finerEvery_;
+        } else {
+            const size_t checkpoint = std::min(stretch, checkpoints_.size() / runs_.size() - 1);
+            offsets = checkpoints_.data() + checkpoint * runs_.size();
+            from = checkpoint * checkpointEvery_;
+        }
+        if (position < position_ || from > position_) ResumeAt(offsets, from);
         while (position_ < position)
             Next();
     }
@@ -195,11 +218,17 @@ class RunMerger {
             Replay(*taken_);
             taken_.reset();
         }
-        if (position_ % checkpointEvery_ == 0 &&
-            position_ / checkpointEvery_ == checkpoints_.size() / runs_.size()) {
-            for (const FileReader& reader : readers_)
-                checkpoints_.push_back(reader.Offset());
+        const size_t stretch = position_ / checkpointEvery_, within = position_ % checkpointEvery_;
+        if (within == 0) {
+            if (stretch == checkpoints_.size() / runs_.size()) Note(checkpoints_);
+            if (stretch != finerStretch_) {
+                finerStretch_ = stretch;
+                finer_.clear();
+            }
         }
+        if (stretch == finerStretch_ && within % finerEvery_ == 0 &&
+            within / finerEvery_ == finer_.size() / runs_.size())
+            Note(finer_);
         const size_t winner = tree_[0];
         if (!heads_[winner].entry) throw StoreError("a temporary file of the store was cut short");
         const uint8_t* entry = readers_[winner].Take(EntrySize(heads_[winner].entry));
@@ -216,10 +245,17 @@ class RunMerger {
     };
     // Between checkpoints: fewer would make notes that save little work.
     static constexpr size_t kFewestBetweenCheckpoints = 64;
+    static constexpr size_t kFinerNotes = 16;
 
-    // Starts the merge again at checkpoint `checkpoint`.
-    void ResumeAt(size_t checkpoint) {
-        const uint64_t* offsets = checkpoints_.data() + checkpoint * runs_.size();
+    // Appends where each run stands to `notes`.
+    void Note(std::vector<uint64_t>& notes) const {
+        for (const FileReader& reader : readers_)
+            notes.push_back(reader.Offset());
+    }
+
+    // Starts the merge again at `position`, each run at its offset in `offsets` (one of the
+    // notes, which the readers do not change).
+    void ResumeAt(const uint64_t* offsets, size_t position) {
         readers_.clear();
         readers_.reserve(runs_.size());
         for (size_t i = 0; i < runs_.size(); ++i)
@@ -238,7 +274,7 @@ class RunMerger {
         }
         tree_[0] = winners[1];
         taken_.reset();
-        position_ = checkpoint * checkpointEvery_;
+        position_ = position;
     }
 
     // Reads run `run`'s next entry into its head; a leaf beyond the runs stays empty.
@@ -286,6 +322,11 @@ class RunMerger {
     size_t position_ = 0;
     // Checkpoint i: where each run's next entry lay before record i * checkpointEvery_.
     std::vector<uint64_t> checkpoints_;
+    size_t finerEvery_ = 1;
+    // Note k of stretch finerStretch_: where each run stood before record
+    // finerStretch_ * checkpointEvery_ + k * finerEvery_.
+    size_t finerStretch_ = SIZE_MAX;
+    std::vector<uint64_t> finer_;
 };
 
 SortedRecords::SortedRecords() = default;
