@@ -144,11 +144,19 @@ bool Recordset::Open(std::string_view text) {
         std::string key;
         Bytes record;
         std::u16string text;
+        // An order by a text column takes its key from the record's own decoding of that text.
+        const std::optional<size_t> keyText = order ? order->TextColumn() : std::nullopt;
+        TextSeen seen;
+        if (keyText) {
+            seen = [&](size_t column, const std::u16string* value) {
+                if (column == *keyText) order->KeyOfText(value, key);
+            };
+        }
         movedFrom_ = ScanWhere(table, source.where, [&](const RowId& here, const RowReader& row) {
             if (!filter.Matches(row)) return;
-            if (order) order->KeyOf(row, key);
+            if (order && !keyText) order->KeyOf(row, key);
             record.clear();
-            AppendRowRecord(def, here, row, record, text);
+            AppendRowRecord(def, here, row, record, text, seen);
             sorter.Add(key, record);
         });
         read_ = sorter.Finish();
@@ -198,9 +206,9 @@ const Column* Recordset::FindColumn(std::string_view name) {
     // one asked for is nearly always the one asked for now, and many names are equally short.
     const size_t known = columnsByName_.size();
     for (size_t tried = 0; tried < known; ++tried) {
-        const size_t at = (nextName_ + tried) % known;
+        const size_t at = nextName_ + tried < known ? nextName_ + tried : nextName_ + tried - known;
         if (columnsByName_[at].first == name) {
-            nextName_ = (at + 1) % known;
+            nextName_ = at + 1 < known ? at + 1 : 0;
             return columnsByName_[at].second;
         }
     }

@@ -58,16 +58,18 @@ class RecordReader {
 }  // namespace
 
 void AppendRowRecord(const TableDef& def, const RowId& here, const RowReader& row, Bytes& out,
-                     std::u16string& text) {
+                     std::u16string& text, const TextSeen& seen) {
     AppendRaw(out, here.page);
     out.push_back(here.row);
     for (size_t index = 0; index < def.columns.size(); ++index) {
         if (def.columns[index].IsTextual()) {
-            if (row.Text(index, text)) {
+            const bool present = row.Text(index, text);
+            if (present) {
                 AppendText(out, text);
             } else {
                 out.push_back(kNull);
             }
+            if (seen) seen(index, present ? &text : nullptr);
             continue;
         }
         Value value = row.Get(index);
