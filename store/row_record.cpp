@@ -25,8 +25,7 @@ void AppendText(Bytes& out, std::u16string_view text) {
     AppendRaw(out, static_cast<uint32_t>(text.size()));
     const size_t at = out.size();
     if (narrow) {
-        out.resize(at + text.size());
-        std::copy(text.begin(), text.end(), out.begin() + static_cast<ptrdiff_t>(at));
+        out.insert(out.end(), text.begin(), text.end());  // each unit narrowed to its byte
     } else {
         out.resize(at + text.size() * sizeof(char16_t));
         std::memcpy(out.data() + at, text.data(), text.size() * sizeof(char16_t));

@@ -404,7 +404,7 @@ int main(int argc, char** argv) {
         "\n| goods rows | store: reading the reloaded list in blocks of 64, first to last "
         "(processor) | last to first | last to first / first to last |\n|---|---|---|---|\n");
     for (const Line& l : lines) {
-        std::printf("| %d | %.0f ms | %.0f ms | %.2f |\n", l.rows, l.forwardBlocks,
+        std::printf("| %d | %.1f ms | %.1f ms | %.2f |\n", l.rows, l.forwardBlocks,
                     l.backwardBlocks, l.backwardBlocks / l.forwardBlocks);
     }
     return 0;
