@@ -144,11 +144,19 @@ bool Recordset::Open(std::string_view text) {
         std::string key;
         Bytes record;
         std::u16string text;
+        // An order by a text column takes its key from the record's own decoding of that text.
+        const std::optional<size_t> keyText = order ? order->TextColumn() : std::nullopt;
+        TextSeen seen;
+        if (keyText) {
+            seen = [&](size_t column, const std::u16string* value) {
+                if (column == *keyText) order->KeyOfText(value, key);
+            };
+        }
         movedFrom_ = ScanWhere(table, source.where, [&](const RowId& here, const RowReader& row) {
             if (!filter.Matches(row)) return;
-            if (order) order->KeyOf(row, key);
+            if (order && !keyText) order->KeyOf(row, key);
             record.clear();
-            AppendRowRecord(def, here, row, record, text);
+            AppendRowRecord(def, here, row, record, text, seen);
             sorter.Add(key, record);
         });
         read_ = sorter.Finish();
@@ -171,9 +179,7 @@ void Recordset::ReadWindow(size_t position) {
     const size_t first = position / kWindowRows * kWindowRows;
     read_.Read(first, kWindowRows, [&](size_t at, ByteView record) {
         if (rows_.contains(at)) return;
-        StoredRow stored = DecodeRowRecord(record);
-        if (stored.values.size() != def_.columns.size())
-            throw StoreError("a sorted row does not match its table");
+        StoredRow stored = DecodeRowRecord(record, def_.columns.size());
         Row& row = rows_[at];
         row.id = OriginalRowId(movedFrom_, stored.id);
         row.values = std::move(stored.values);
@@ -196,17 +202,28 @@ Recordset::Row* Recordset::Current() {
 }
 
 const Column* Recordset::FindColumn(std::string_view name) {
-    for (const auto& [known, column] : columnsByName_) {
-        if (known == name) return column;
+    // A caller reads the same fields of every row in the same order: the name after the last
+    // one asked for is nearly always the one asked for now, and many names are equally short.
+    const size_t known = columnsByName_.size();
+    for (size_t tried = 0; tried < known; ++tried) {
+        const size_t at = nextName_ + tried < known ? nextName_ + tried : nextName_ + tried - known;
+        if (columnsByName_[at].first == name) {
+            nextName_ = at + 1 < known ? at + 1 : 0;
+            return columnsByName_[at].second;
+        }
     }
     const Column* column = def_.Find(name);
-    if (column) columnsByName_.emplace_back(name, column);
+    if (column) {
+        columnsByName_.emplace_back(name, column);
+        nextName_ = 0;
+    }
     return column;
 }
 
 void Recordset::Close() {
     open_ = false;
     columnsByName_.clear();
+    nextName_ = 0;
     read_ = {};
     movedFrom_.clear();
     count_ = 0;

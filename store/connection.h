@@ -179,6 +179,7 @@ class Recordset {
     size_t count_ = 0;                      // rows read and rows added
     std::unordered_map<size_t, Row> rows_;  // rows at hand: the last window, and rows changed
     std::vector<std::pair<std::string, const Column*>> columnsByName_;
+    size_t nextName_ = 0;  // where in columnsByName_ the next name is looked for first
     size_t current_ = 0;
     std::string lastError_;
 };

@@ -25,8 +25,7 @@ void AppendText(Bytes& out, std::u16string_view text) {
     AppendRaw(out, static_cast<uint32_t>(text.size()));
     const size_t at = out.size();
     if (narrow) {
-        out.resize(at + text.size());
-        std::copy(text.begin(), text.end(), out.begin() + static_cast<ptrdiff_t>(at));
+        out.insert(out.end(), text.begin(), text.end());  // each unit narrowed to its byte
     } else {
         out.resize(at + text.size() * sizeof(char16_t));
         std::memcpy(out.data() + at, text.data(), text.size() * sizeof(char16_t));
@@ -58,16 +57,18 @@ class RecordReader {
 }  // namespace
 
 void AppendRowRecord(const TableDef& def, const RowId& here, const RowReader& row, Bytes& out,
-                     std::u16string& text) {
+                     std::u16string& text, const TextSeen& seen) {
     AppendRaw(out, here.page);
     out.push_back(here.row);
     for (size_t index = 0; index < def.columns.size(); ++index) {
         if (def.columns[index].IsTextual()) {
-            if (row.Text(index, text)) {
+            const bool present = row.Text(index, text);
+            if (present) {
                 AppendText(out, text);
             } else {
                 out.push_back(kNull);
             }
+            if (seen) seen(index, present ? &text : nullptr);
             continue;
         }
         Value value = row.Get(index);
@@ -91,9 +92,10 @@ void AppendRowRecord(const TableDef& def, const RowId& here, const RowReader& ro
     }
 }
 
-StoredRow DecodeRowRecord(ByteView record) {
+StoredRow DecodeRowRecord(ByteView record, size_t columns) {
     RecordReader reader(record);
     StoredRow row;
+    row.values.reserve(columns);
     row.id.page = reader.Raw<uint32_t>();
     row.id.row = reader.Raw<uint8_t>();
     while (!reader.AtEnd()) {
@@ -135,6 +137,7 @@ StoredRow DecodeRowRecord(ByteView record) {
                 throw StoreError("a sorted row holds an unknown kind of value");
         }
     }
+    if (row.values.size() != columns) throw StoreError("a sorted row does not match its table");
     return row;
 }
 

@@ -12,6 +12,9 @@ constexpr size_t kEntryHeader = 8;  // key length, record length
 constexpr size_t kFileChunk = size_t{64} << 10;
 // A merge reads every run through a buffer of its own, however many runs there are.
 constexpr size_t kSmallestRunBuffer = size_t{4} << 10;
+// What a run's reader reads first, doubling from there up to its share of the budget: a merge
+// resumed from a note may need only a few entries of most runs before it is resumed again.
+constexpr size_t kFirstRead = size_t{2} << 10;
 
 uint32_t Length(const uint8_t* at) {
     uint32_t value;
@@ -34,13 +37,39 @@ size_t EntrySize(const uint8_t* entry) {
     return kEntryHeader + Length(entry) + Length(entry + 4);
 }
 
-// Whether the entry at `a` goes before the one at `b` (both in their own buffers).
-bool EntryBefore(RecordSorter::Order order, const uint8_t* a, const uint8_t* b) {
-    if (order == RecordSorter::Order::kAsAdded) return false;
+// The keys of two entries compared by their bytes: negative, zero or positive.
+int CompareKeys(const uint8_t* a, const uint8_t* b) {
     const uint32_t lengthA = Length(a), lengthB = Length(b);
-    int compared = std::memcmp(a + kEntryHeader, b + kEntryHeader, std::min(lengthA, lengthB));
-    if (compared == 0) compared = lengthA < lengthB ? -1 : lengthA > lengthB ? 1 : 0;
-    return order == RecordSorter::Order::kDescending ? compared > 0 : compared < 0;
+    const int compared =
+        std::memcmp(a + kEntryHeader, b + kEntryHeader, std::min(lengthA, lengthB));
+    if (compared != 0) return compared;
+    return lengthA < lengthB ? -1 : lengthA > lengthB ? 1 : 0;
+}
+
+// The first eight bytes of a key as a number in the key's order (a shorter key padded with zero
+// bytes), turned round for a descending order: most comparisons are settled by these alone,
+// without reaching into the entries. Equal ranks say nothing; the whole keys decide then.
+uint64_t RankOf(RecordSorter::Order order, const uint8_t* key, size_t length) {
+    if (order == RecordSorter::Order::kAsAdded) return 0;
+    uint64_t rank = 0;
+    const size_t taken = std::min<size_t>(length, 8);
+    for (size_t i = 0; i < taken; ++i)
+        rank |= uint64_t{key[i]} << (56 - 8 * i);
+    return order == RecordSorter::Order::kDescending ? ~rank : rank;
+}
+
+uint64_t RankOfEntry(RecordSorter::Order order, const uint8_t* entry) {
+    return RankOf(order, entry + kEntryHeader, Length(entry));
+}
+
+// How the entry at `a` (of rank `rankA`) stands to the one at `b` in `order`: negative when it
+// goes before, zero for equal keys.
+int CompareEntries(RecordSorter::Order order, uint64_t rankA, const uint8_t* a, uint64_t rankB,
+                   const uint8_t* b) {
+    if (rankA != rankB) return rankA < rankB ? -1 : 1;
+    if (order == RecordSorter::Order::kAsAdded) return 0;
+    const int compared = CompareKeys(a, b);
+    return order == RecordSorter::Order::kDescending ? -compared : compared;
 }
 
 // Appends to a file through a buffer.
@@ -74,8 +103,15 @@ class FileWriter {
 class FileReader {
   public:
     FileReader(const OsFile& file, uint64_t start, uint64_t end, Bytes& buffer, size_t chunk)
-        : file_(file), next_(start), end_(end), buffer_(buffer), chunk_(chunk) {}
+        : file_(file),
+          next_(start),
+          end_(end),
+          buffer_(buffer),
+          chunk_(std::min(chunk, kFirstRead)),
+          fullChunk_(chunk) {}
     bool AtEnd() const { return at_ == filled_ && next_ == end_; }
+    // Where in the file the next byte not yet taken lies.
+    uint64_t Offset() const { return next_ - (filled_ - at_); }
     // The next `length` bytes, read from the file as needed; valid until the next call.
     const uint8_t* Take(size_t length) {
         if (filled_ - at_ < length) Fill(length);
@@ -96,6 +132,7 @@ class FileReader {
         at_ = 0;
         const size_t wanted =
             static_cast<size_t>(std::min<uint64_t>(std::max(chunk_, length) - kept, end_ - next_));
+        chunk_ = std::min(fullChunk_, chunk_ * 2);
         if (kept + wanted < length) throw StoreError("a temporary file of the store was cut short");
         // The buffer only grows, so that it is not cleared before every read.
         if (buffer_.size() < kept + wanted) buffer_.resize(kept + wanted);
@@ -110,82 +147,165 @@ class FileReader {
     uint64_t end_;
     Bytes& buffer_;
     size_t chunk_;
+    size_t fullChunk_;
     size_t at_ = 0;
     size_t filled_ = 0;
 };
 
 }  // namespace
 
-// Merges the runs of one file: a heap of the runs not yet exhausted, the run with the first entry
-// on top; on equal keys the earlier run goes first, which keeps records in the order they were
-// added.
+// Merges the runs of one file through a tournament: each inner node of a tree over the runs holds
+// the run that lost the match there, so taking an entry costs one match per level on the way
+// from its run to the top. On equal keys the earlier run goes first, which keeps records in the
+// order they were added. Every `checkpointEvery_` records it notes where each run stood, so that
+// reading from an earlier position resumes from the nearest note instead of from the start; within
+// the stretch between two checkpoints it went through last it notes kFinerNotes times as often, so
+// that a list read backwards block by block resumes close to each block.
 class RunMerger {
-    struct Later {
-        RunMerger* merger;
-        bool operator()(size_t a, size_t b) const { return merger->IsLater(a, b); }
-    };
-
   public:
     RunMerger(OsFile file, const std::vector<RecordSorter::Run>& runs, RecordSorter::Order order,
-              size_t memoryBudget)
+              size_t memoryBudget, size_t count)
         : file_(std::move(file)),
           runs_(runs),
           order_(order),
           buffers_(runs.size()),
           chunk_(std::max(kSmallestRunBuffer, memoryBudget / runs.size())),
-          heads_(runs.size()) {
-        Restart();
+          // The notes take at most an eighth of the budget, however many records and runs.
+          checkpointEvery_(std::max<size_t>(
+              kFewestBetweenCheckpoints,
+              count / std::max<size_t>(1, memoryBudget / 8 / (runs.size() * sizeof(uint64_t))) +
+                  1)) {
+        leaves_ = 1;
+        while (leaves_ < runs_.size())
+            leaves_ *= 2;
+        heads_.resize(leaves_);
+        tree_.resize(leaves_);
+        finerEvery_ = std::max<size_t>(1, checkpointEvery_ / kFinerNotes);
+        for (const RecordSorter::Run& run : runs_)
+            checkpoints_.push_back(run.start);
+        ResumeAt(checkpoints_.data(), 0);
     }
 
     size_t Position() const { return position_; }
 
-    void Restart() {
-        readers_.clear();
-        readers_.reserve(runs_.size());
-        for (size_t i = 0; i < runs_.size(); ++i)
-            readers_.emplace_back(file_, runs_[i].start, runs_[i].end, buffers_[i], chunk_);
-        heap_.clear();
-        for (size_t i = 0; i < readers_.size(); ++i) {
-            if (!readers_[i].AtEnd()) {
-                heads_[i] = PeekEntry(i);
-                heap_.push_back(i);
-            }
+    // Makes `position` the next record, resuming from the nearest note at or before it when that
+    // is nearer than where the merge stands.
+    void Seek(size_t position) {
+        const size_t stretch = position / checkpointEvery_;
+        const uint64_t* offsets;
+        size_t from;
+        if (stretch == finerStretch_ && !finer_.empty()) {
+            const size_t note = std::min((position % checkpointEvery_) / finerEvery_,
+                                         finer_.size() / runs_.size() - 1);
+            offsets = finer_.data() + note * runs_.size();
+            from = stretch * checkpointEvery_ + note * finerEvery_;
+        } else {
+            const size_t checkpoint = std::min(stretch, checkpoints_.size() / runs_.size() - 1);
+            offsets = checkpoints_.data() + checkpoint * runs_.size();
+            from = checkpoint * checkpointEvery_;
         }
-        std::make_heap(heap_.begin(), heap_.end(), Later{this});
-        taken_.reset();
-        position_ = 0;
+        if (position < position_ || from > position_) ResumeAt(offsets, from);
+        while (position_ < position)
+            Next();
     }
 
     // The next record; its bytes stay valid until the next call. The caller knows how many
     // there are.
     ByteView Next() {
-        // The run the last record came from goes back only now, so that its bytes stayed put.
-        if (taken_ && !readers_[*taken_].AtEnd()) {
-            heads_[*taken_] = PeekEntry(*taken_);
-            heap_.push_back(*taken_);
-            std::push_heap(heap_.begin(), heap_.end(), Later{this});
+        // The run the last record came from plays again only now, so that its bytes stayed put.
+        if (taken_) {
+            Load(*taken_);
+            Replay(*taken_);
+            taken_.reset();
         }
-        if (heap_.empty()) throw StoreError("a temporary file of the store was cut short");
-        std::pop_heap(heap_.begin(), heap_.end(), Later{this});
-        taken_ = heap_.back();
-        heap_.pop_back();
-        const uint8_t* entry = readers_[*taken_].Take(EntrySize(heads_[*taken_]));
+        const size_t stretch = position_ / checkpointEvery_, within = position_ % checkpointEvery_;
+        if (within == 0) {
+            if (stretch == checkpoints_.size() / runs_.size()) Note(checkpoints_);
+            if (stretch != finerStretch_) {
+                finerStretch_ = stretch;
+                finer_.clear();
+            }
+        }
+        if (stretch == finerStretch_ && within % finerEvery_ == 0 &&
+            within / finerEvery_ == finer_.size() / runs_.size())
+            Note(finer_);
+        const size_t winner = tree_[0];
+        if (!heads_[winner].entry) throw StoreError("a temporary file of the store was cut short");
+        const uint8_t* entry = readers_[winner].Take(EntrySize(heads_[winner].entry));
+        taken_ = winner;
         ++position_;
         return RecordOf(entry);
     }
 
   private:
-    // The whole next entry of run `run`, at hand until the run is read from again.
-    const uint8_t* PeekEntry(size_t run) {
-        FileReader& reader = readers_[run];
-        return reader.Peek(EntrySize(reader.Peek(kEntryHeader)));
+    // A run's next entry while the run has one, with its rank (see RankOf).
+    struct Head {
+        uint64_t rank = 0;
+        const uint8_t* entry = nullptr;
+    };
+    // Between checkpoints: fewer would make notes that save little work.
+    static constexpr size_t kFewestBetweenCheckpoints = 64;
+    static constexpr size_t kFinerNotes = 16;
+
+    // Appends where each run stands to `notes`.
+    void Note(std::vector<uint64_t>& notes) const {
+        for (const FileReader& reader : readers_)
+            notes.push_back(reader.Offset());
     }
 
-    // Whether run `a`'s next entry goes after run `b`'s (the heap's order).
-    bool IsLater(size_t a, size_t b) const {
-        if (EntryBefore(order_, heads_[b], heads_[a])) return true;
-        if (EntryBefore(order_, heads_[a], heads_[b])) return false;
-        return a > b;
+    // Starts the merge again at `position`, each run at its offset in `offsets` (one of the
+    // notes, which the readers do not change).
+    void ResumeAt(const uint64_t* offsets, size_t position) {
+        readers_.clear();
+        readers_.reserve(runs_.size());
+        for (size_t i = 0; i < runs_.size(); ++i)
+            readers_.emplace_back(file_, offsets[i], runs_[i].end, buffers_[i], chunk_);
+        for (size_t i = 0; i < leaves_; ++i)
+            Load(i);
+        // The first matches, level by level from the leaves up; `winners` holds who goes on.
+        std::vector<uint32_t> winners(2 * leaves_);
+        for (size_t i = 0; i < leaves_; ++i)
+            winners[leaves_ + i] = static_cast<uint32_t>(i);
+        for (size_t node = leaves_ - 1; node >= 1; --node) {
+            uint32_t a = winners[2 * node], b = winners[2 * node + 1];
+            if (Before(b, a)) std::swap(a, b);
+            winners[node] = a;
+            tree_[node] = b;
+        }
+        tree_[0] = winners[1];
+        taken_.reset();
+        position_ = position;
+    }
+
+    // Reads run `run`'s next entry into its head; a leaf beyond the runs stays empty.
+    void Load(size_t run) {
+        Head& head = heads_[run];
+        if (run >= readers_.size() || readers_[run].AtEnd()) {
+            head = {};
+            return;
+        }
+        FileReader& reader = readers_[run];
+        head.entry = reader.Peek(EntrySize(reader.Peek(kEntryHeader)));
+        head.rank = RankOfEntry(order_, head.entry);
+    }
+
+    // Plays run `run`'s new head up from its leaf: at each node the loser stays.
+    void Replay(size_t run) {
+        auto winner = static_cast<uint32_t>(run);
+        for (size_t node = (leaves_ + run) / 2; node >= 1; node /= 2) {
+            if (Before(tree_[node], winner)) std::swap(tree_[node], winner);
+        }
+        tree_[0] = winner;
+    }
+
+    // Whether run `a`'s head goes before run `b`'s; an exhausted run goes last.
+    bool Before(size_t a, size_t b) const {
+        const Head& headA = heads_[a];
+        const Head& headB = heads_[b];
+        if (!headA.entry || !headB.entry) return headA.entry ? true : headB.entry ? false : a < b;
+        const int compared =
+            CompareEntries(order_, headA.rank, headA.entry, headB.rank, headB.entry);
+        return compared != 0 ? compared < 0 : a < b;
     }
 
     OsFile file_;
@@ -193,11 +313,20 @@ class RunMerger {
     RecordSorter::Order order_;
     std::vector<Bytes> buffers_;
     size_t chunk_;
+    size_t checkpointEvery_;
+    size_t leaves_ = 1;  // the runs rounded up to a power of two
     std::vector<FileReader> readers_;
-    std::vector<const uint8_t*> heads_;  // each run's next entry, while it is in the heap
-    std::vector<size_t> heap_;
+    std::vector<Head> heads_;     // per leaf
+    std::vector<uint32_t> tree_;  // [0] the winner; [node] the loser at inner node `node`
     std::optional<size_t> taken_;
     size_t position_ = 0;
+    // Checkpoint i: where each run's next entry lay before record i * checkpointEvery_.
+    std::vector<uint64_t> checkpoints_;
+    size_t finerEvery_ = 1;
+    // Note k of stretch finerStretch_: where each run stood before record
+    // finerStretch_ * checkpointEvery_ + k * finerEvery_.
+    size_t finerStretch_ = SIZE_MAX;
+    std::vector<uint64_t> finer_;
 };
 
 SortedRecords::SortedRecords() = default;
@@ -213,9 +342,7 @@ void SortedRecords::Read(size_t first, size_t count, const Visitor& visit) {
         return;
     }
     if (count == 0) return;
-    if (first < merger_->Position()) merger_->Restart();
-    while (merger_->Position() < first)
-        merger_->Next();
+    merger_->Seek(first);
     for (size_t position = first; position < first + count; ++position)
         visit(position, merger_->Next());
 }
@@ -226,11 +353,12 @@ RecordSorter::RecordSorter(Order order, size_t memoryBudget)
 void RecordSorter::Add(std::string_view key, ByteView record) {
     const size_t size = kEntryHeader + key.size() + record.size();
     if (!entries_.empty() &&
-        gathered_.size() + size + (entries_.size() + 1) * sizeof(uint32_t) > memoryBudget_)
+        gathered_.size() + size + (entries_.size() + 1) * sizeof(Entry) > memoryBudget_)
         Spill();
     // One reservation of the whole budget: growing by copying would hold the records twice.
     if (gathered_.capacity() == 0) gathered_.reserve(memoryBudget_);
-    entries_.push_back(static_cast<uint32_t>(gathered_.size()));
+    entries_.push_back({RankOf(order_, reinterpret_cast<const uint8_t*>(key.data()), key.size()),
+                        static_cast<uint32_t>(gathered_.size())});
     AppendLength(gathered_, key.size());
     AppendLength(gathered_, record.size());
     gathered_.insert(gathered_.end(), key.begin(), key.end());
@@ -240,8 +368,9 @@ void RecordSorter::Add(std::string_view key, ByteView record) {
 
 void RecordSorter::SortGathered() {
     if (order_ == Order::kAsAdded) return;
-    std::stable_sort(entries_.begin(), entries_.end(), [&](uint32_t a, uint32_t b) {
-        return EntryBefore(order_, gathered_.data() + a, gathered_.data() + b);
+    std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+        return CompareEntries(order_, a.rank, gathered_.data() + a.at, b.rank,
+                              gathered_.data() + b.at) < 0;
     });
 }
 
@@ -249,8 +378,8 @@ void RecordSorter::Spill() {
     SortGathered();
     if (!file_) file_ = OsFile::OpenTemporary();
     FileWriter writer(*file_, fileEnd_);
-    for (uint32_t entry : entries_) {
-        const uint8_t* at = gathered_.data() + entry;
+    for (const Entry& entry : entries_) {
+        const uint8_t* at = gathered_.data() + entry.at;
         writer.Append({at, EntrySize(at)});
     }
     writer.Flush();
@@ -266,13 +395,15 @@ SortedRecords RecordSorter::Finish() {
     if (runs_.empty()) {
         SortGathered();
         result.entries_ = std::move(gathered_);
-        result.order_ = std::move(entries_);
+        result.order_.reserve(entries_.size());
+        for (const Entry& entry : entries_)
+            result.order_.push_back(entry.at);
     } else {
         if (!entries_.empty()) Spill();
         gathered_ = {};
         entries_ = {};
         result.merger_ =
-            std::make_unique<RunMerger>(std::move(*file_), runs_, order_, memoryBudget_);
+            std::make_unique<RunMerger>(std::move(*file_), runs_, order_, memoryBudget_, count_);
     }
     *this = RecordSorter(order_, memoryBudget_);
     return result;

@@ -2,7 +2,8 @@
 // order without going back to the database's pages. Records are gathered in memory; when they
 // outgrow the memory budget, each batch is sorted and written to a temporary file as a run, and
 // the runs are merged as the records are read, each run through a buffer of its own. Reading goes
-// forward; going back starts the merge again. Results that fit the budget (the common case) never
+// forward; going back resumes the merge from a note of where it stood, taken every few thousand
+// records in bounded memory. Results that fit the budget (the common case) never
 // touch a file. The temporary file is made by OsFile::OpenTemporary and goes with the result;
 // failing to write it (a full disk) throws StoreError like any other failed write of the store.
 #pragma once
@@ -75,9 +76,14 @@ class RecordSorter {
     Order order_;
     size_t memoryBudget_;
     size_t count_ = 0;
+    // Where an entry begins, beside the rank of its key (see sorter.cpp).
+    struct Entry {
+        uint64_t rank;
+        uint32_t at;
+    };
     // Each entry: key length and record length (4 bytes each), key, record.
     Bytes gathered_;
-    std::vector<uint32_t> entries_;
+    std::vector<Entry> entries_;
     std::optional<OsFile> file_;
     uint64_t fileEnd_ = 0;
     std::vector<Run> runs_;

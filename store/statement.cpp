@@ -394,15 +394,25 @@ RowOrder::RowOrder(const TableDef& def, const Ordering& order)
         throw StoreError("column " + column_.name + " cannot be ordered");
 }
 
+std::optional<size_t> RowOrder::TextColumn() const {
+    if (!column_.IsTextual()) return std::nullopt;
+    return index_;
+}
+
+void RowOrder::KeyOfText(const std::u16string* text, std::string& key) const {
+    key.clear();
+    if (text) {
+        key.push_back('\1');
+        AppendSortKey(column_.sortOrder ? column_.sortOrder : jet::kSortGeneral, *text, key);
+    } else {
+        key.push_back('\0');
+    }
+}
+
 void RowOrder::KeyOf(const RowReader& row, std::string& key) {
     key.clear();
     if (column_.IsTextual()) {
-        if (row.Text(index_, text_)) {
-            key.push_back('\1');
-            AppendSortKey(column_.sortOrder ? column_.sortOrder : jet::kSortGeneral, text_, key);
-        } else {
-            key.push_back('\0');
-        }
+        KeyOfText(row.Text(index_, text_) ? &text_ : nullptr, key);
     } else {
         Value value = row.Get(index_);
         if (IsNull(value)) {

@@ -101,6 +101,11 @@ class RowOrder {
     bool Ascending() const { return ascending_; }
     // Replaces `key` by the row's key.
     void KeyOf(const RowReader& row, std::string& key);
+    // The column whose text is the key, for an order by a text column: a caller that decodes
+    // the row's texts anyway builds the key by KeyOfText from that decoding.
+    std::optional<size_t> TextColumn() const;
+    // Replaces `key` by the key of a row whose ordering text is `text` (nullptr for null).
+    void KeyOfText(const std::u16string* text, std::string& key) const;
 
   private:
     size_t index_ = 0;

@@ -1,6 +1,7 @@
 #include "store/text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qinghe::store {
 
@@ -54,12 +55,36 @@ std::u16string DecodeJetText(ByteView stored) {
 }
 
 void DecodeJetText(ByteView stored, std::u16string& text) {
+    // ForEachJetCharacter's reading, with each run of one-byte characters widened at once: the
+    // addresses that fill most of a goods row are such runs.
     text.resize(stored.size());
     char16_t* out = text.data();
-    ForEachJetCharacter(stored, [&](char16_t c) {
-        *out++ = c;
-        return true;
-    });
+    const uint8_t* at = stored.data();
+    const uint8_t* end = at + stored.size();
+    if (IsCompressed(stored)) {
+        at += 2;
+        bool compressed = true;
+        while (at < end) {
+            if (*at == 0) {
+                compressed = !compressed;
+                ++at;
+            } else if (compressed) {
+                const auto* zero =
+                    static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+                const uint8_t* runEnd = zero ? zero : end;
+                out = std::copy(at, runEnd, out);
+                at = runEnd;
+            } else if (end - at >= 2) {
+                *out++ = static_cast<char16_t>(at[0] | at[1] << 8);
+                at += 2;
+            } else {
+                break;
+            }
+        }
+    } else {
+        for (; end - at >= 2; at += 2)
+            *out++ = static_cast<char16_t>(at[0] | at[1] << 8);
+    }
     text.resize(static_cast<size_t>(out - text.data()));
 }
 
@@ -192,6 +217,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
+    // Addresses and links are all ASCII: one narrowing copy, without a test per unit.
+    char16_t all = 0;
+    for (char16_t unit : utf16)
+        all |= unit;
+    if (all < 0x80) {
+        std::string out(utf16.size(), '\0');
+        std::transform(utf16.begin(), utf16.end(), out.begin(),
+                       [](char16_t unit) { return static_cast<char>(unit); });
+        return out;
+    }
     std::string out(utf16.size() * 3, '\0');
     char* at = out.data();
     auto put = [&](char32_t byte) { *at++ = static_cast<char>(byte); };

@@ -1,7 +1,8 @@
 // Benchmark (prints figures; not a test): the goods list reload, "list_mocang where username=…
 // order by title asc", read through the store's recordset the way the goods list fills itself,
 // side by side with mdb-export of the same table and with SQLite running the same query on the
-// same rows; then the store's own CSV export, and a search's upsert of 40 goods.
+// same rows; then the store's own CSV export, a search's upsert of 40 goods, and the reloaded list
+// read in blocks of 64 last to first beside first to last (the list scrolled up and down).
 //
 // Each contender runs as a process of its own, started by a parent that holds no goods itself:
 // a child's peak resident memory starts from what its parent had mapped when it was started, so
@@ -213,6 +214,29 @@ int RunUpsert(const std::string& path, int rows) {
     return 0;
 }
 
+// The goods list scrolled through the way the client's virtual list reads it: blocks of 64 rows,
+// first to last or last to first, each block's fields read after moving to it. Prints the
+// processor milliseconds of the reading alone (the open is the reload measured above).
+int RunStoreBlocks(const std::string& path, bool backwards) {
+    constexpr int kBlock = 64;
+    Connection connection;
+    if (!connection.Open(path, kPassword)) return 1;
+    Recordset goods;
+    goods.Bind(connection);
+    if (!goods.Open(kSource)) return 1;
+    const int blocks = (goods.RecordCount() + kBlock - 1) / kBlock;
+    const double start = ProcessorMs();
+    size_t bytes = 0;
+    for (int i = 0; i < blocks; ++i) {
+        const int block = backwards ? blocks - 1 - i : i;
+        goods.MoveTo(static_cast<size_t>(block * kBlock));
+        for (int row = 0; row < kBlock && !goods.AtEnd(); ++row, goods.Next())
+            bytes += goods.FieldText("title").size() + static_cast<size_t>(goods.FieldInt32("id"));
+    }
+    std::printf("%.1f %zu\n", ProcessorMs() - start, bytes);
+    return 0;
+}
+
 struct Measure {
     double milliseconds = 0;
     double peakMegabytes = 0;
@@ -297,6 +321,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && mode == "--run-store") return RunStore(argv[2]);
     if (argc == 3 && mode == "--run-sqlite") return RunSqlite(argv[2]);
     if (argc == 4 && mode == "--run-upsert") return RunUpsert(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && mode == "--run-store-blocks")
+        return RunStoreBlocks(argv[2], std::string(argv[3]) == "backwards");
 
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
@@ -312,6 +338,7 @@ int main(int argc, char** argv) {
         int rows;
         Measure store, mdbExport, sql, storeExport;
         double upsert, upsertCpu;
+        double forwardBlocks, backwardBlocks;
     };
     std::vector<Line> lines;
     for (int rows : sizes) {
@@ -327,7 +354,7 @@ int main(int argc, char** argv) {
             fs::copy_file(newMdb, mdb, fs::copy_options::overwrite_existing);
         }
         int runs = rows >= 1000000 ? 1 : 3;
-        Line line{rows, {}, {}, {}, {}, 0, 0};
+        Line line{rows, {}, {}, {}, {}, 0, 0, 0, 0};
         line.store = Best({self, "--run-store", mdb}, runs);
         line.mdbExport = Best({"mdb-export", mdb, "list_mocang"}, runs);
         line.sql = Best({self, "--run-sqlite", sqlite}, runs);
@@ -337,6 +364,11 @@ int main(int argc, char** argv) {
         fs::copy_file(mdb, copy, fs::copy_options::overwrite_existing);
         const std::string upsert = Spawn({self, "--run-upsert", copy, std::to_string(rows)}).output;
         std::sscanf(upsert.c_str(), "%lf %lf", &line.upsert, &line.upsertCpu);
+        for (auto [direction, figure] : {std::pair{"forwards", &line.forwardBlocks},
+                                         std::pair{"backwards", &line.backwardBlocks}}) {
+            const std::string read = Spawn({self, "--run-store-blocks", mdb, direction}).output;
+            std::sscanf(read.c_str(), "%lf", figure);
+        }
         lines.push_back(line);
     }
     fs::remove_all(scratch);
@@ -367,6 +399,13 @@ int main(int argc, char** argv) {
                     Cell(l.storeExport).c_str(), Cell(l.mdbExport).c_str(),
                     l.storeExport.milliseconds / l.mdbExport.milliseconds,
                     l.storeExport.peakMegabytes / l.mdbExport.peakMegabytes, l.upsert, l.upsertCpu);
+    }
+    std::printf(
+        "\n| goods rows | store: reading the reloaded list in blocks of 64, first to last "
+        "(processor) | last to first | last to first / first to last |\n|---|---|---|---|\n");
+    for (const Line& l : lines) {
+        std::printf("| %d | %.1f ms | %.1f ms | %.2f |\n", l.rows, l.forwardBlocks,
+                    l.backwardBlocks, l.backwardBlocks / l.forwardBlocks);
     }
     return 0;
 }

@@ -13,6 +13,7 @@
 namespace qinghe::store {
 namespace {
 
+using namespace std::string_literals;
 using testing::Fixture;
 using testing::ScratchDir;
 
@@ -63,6 +64,35 @@ TEST(Reader, DecodesEveryColumnTypeOfARow) {
     EXPECT_EQ(std::get<int64_t>(v[7]), 35000);  // Currency in ten-thousandths
     EXPECT_TRUE(std::get<bool>(v[8]));
     EXPECT_FALSE(std::get<bool>(rows[1].values[8]));
+}
+
+// Stored texts: two bytes a character, or (after the FF FE marker) runs of one-byte characters
+// and two-byte ones, a zero byte switching between them; a lone byte left at the end is dropped.
+TEST(Reader, DecodesStoredTextInBothForms) {
+    struct Case {
+        std::vector<uint8_t> stored;
+        std::u16string text;
+    } cases[] = {
+        {{}, u""},
+        {{0x61, 0x00, 0x2D, 0x4E}, u"a\u4E2D"},
+        {{0x61, 0x00, 0x2D}, u"a"},
+        {{0xFF, 0xFE}, u""},
+        {{0xFF, 0xFE, 'h', 't', 't', 'p'}, u"http"},
+        {{0xFF, 0xFE, 'a', 0x00, 0x2D, 0x4E, 0x87, 0x65, 0x00, 'b', 'c'}, u"a\u4E2D\u6587bc"},
+        {{0xFF, 0xFE, 0x00, 0x2D, 0x4E, 0x00, 0x00, 0x2D, 0x4E}, u"\u4E2D\u4E2D"},
+        {{0xFF, 0xFE, 'x', 0x00, 0x2D}, u"x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeJetText(c.stored), c.text) << c.stored.size();
+        EXPECT_EQ(Utf16ToUtf8(DecodeJetText(c.stored)), Utf16ToUtf8(c.text));
+    }
+    for (const std::u16string& text :
+         {std::u16string(300, u'u'), u"\u97E9\u7248 T\u6064 Nike 9"s}) {
+        for (bool compress : {false, true})
+            EXPECT_EQ(DecodeJetText(EncodeJetText(text, compress)), text) << compress;
+    }
+    EXPECT_EQ(Utf16ToUtf8(u"http://a.example/?id=1"), "http://a.example/?id=1");
+    EXPECT_EQ(Utf16ToUtf8(u"\u97E9\u7248 T\u6064"), "\xE9\x9F\xA9\xE7\x89\x88 T\xE6\x81\xA4");
 }
 
 TEST(Reader, SkipsDeletedRowsAndFollowsMovedOnes) {

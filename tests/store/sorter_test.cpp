@@ -102,6 +102,39 @@ TEST(RecordSorter, OrdersLikeAStableSortInMemoryAndThroughAFile) {
     }
 }
 
+// A list scrolled up, or jumped about in, reads its blocks out of order: every block must be the
+// one a forward read gives, with equal keys in the order they were added, wherever the merge of
+// many runs resumes from.
+TEST(RecordSorter, BlocksReadInAnyOrderMatchAForwardRead) {
+    using Order = RecordSorter::Order;
+    constexpr size_t kBlock = 64;
+    for (Order order : {Order::kAscending, Order::kDescending, Order::kAsAdded}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        const std::vector<Entry> entries = MakeEntries(6000, 11);
+        RecordSorter sorter(order, 32 << 10);
+        for (const Entry& entry : entries)
+            sorter.Add(entry.key, View(entry.record));
+        SortedRecords sorted = sorter.Finish();
+        const std::vector<std::string> forward = ReadRange(sorted, 0, entries.size());
+        ASSERT_EQ(forward.size(), entries.size());
+
+        std::vector<size_t> blocks((entries.size() + kBlock - 1) / kBlock);
+        for (size_t i = 0; i < blocks.size(); ++i)
+            blocks[i] = blocks.size() - 1 - i;  // last to first
+        std::vector<size_t> shuffled = blocks;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+        blocks.insert(blocks.end(), shuffled.begin(), shuffled.end());
+        for (size_t block : blocks) {
+            const size_t first = block * kBlock;
+            const size_t end = std::min(first + kBlock, forward.size());
+            ASSERT_EQ(ReadRange(sorted, first, kBlock),
+                      std::vector<std::string>(forward.begin() + static_cast<long>(first),
+                                               forward.begin() + static_cast<long>(end)))
+                << "block " << block;
+        }
+    }
+}
+
 TEST(RecordSorter, AFullDiskWhileSpillingIsAnError) {
     for (IoFault fault : {IoFault::kDiskFull, IoFault::kShortWrite}) {
         int writes = 0;
