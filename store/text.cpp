@@ -1,6 +1,7 @@
 #include "store/text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qinghe::store {
 
@@ -45,6 +46,61 @@ bool ForEachJetCharacter(ByteView stored, Take&& take) {
     return true;
 }
 
+// The texts of a sorted set a stored text may still equal, narrowed a character at a time. The
+// texts of the range all begin alike as far as its first and last do, so up to there a character
+// is checked against one of them; beyond, a text that ends sorts before any that goes on, and the
+// range is narrowed by searching for the character.
+class Narrowing {
+  public:
+    explicit Narrowing(const std::vector<std::u16string>& sortedFolded)
+        : first_(sortedFolded.begin()), last_(sortedFolded.end()) {
+        Agree();
+    }
+
+    // Takes the next character, folded; false once no text agrees.
+    bool Take(char16_t folded) {
+        if (at_ < agreed_) {
+            if ((*first_)[at_] != folded) return false;
+            ++at_;
+            return true;
+        }
+        auto below = [&](const std::u16string& text, char16_t wanted) {
+            return text.size() <= at_ || text[at_] < wanted;
+        };
+        auto above = [&](char16_t wanted, const std::u16string& text) {
+            return text.size() > at_ && wanted < text[at_];
+        };
+        first_ = std::lower_bound(first_, last_, folded, below);
+        last_ = std::upper_bound(first_, last_, folded, above);
+        if (first_ == last_) return false;
+        ++at_;
+        Agree();
+        return true;
+    }
+
+    // Whether a text ends where the characters taken did.
+    bool Whole() const { return first_ != last_ && first_->size() == at_; }
+
+  private:
+    void Agree() {
+        const std::u16string& first = *first_;
+        if (last_ - first_ == 1) {
+            agreed_ = first.size();
+            return;
+        }
+        const std::u16string& last = *(last_ - 1);
+        const size_t shorter = std::min(first.size(), last.size());
+        agreed_ = at_;
+        while (agreed_ < shorter && first[agreed_] == last[agreed_])
+            ++agreed_;
+    }
+
+    std::vector<std::u16string>::const_iterator first_;
+    std::vector<std::u16string>::const_iterator last_;
+    size_t at_ = 0;      // characters taken
+    size_t agreed_ = 0;  // how far every text of the range begins alike
+};
+
 }  // namespace
 
 std::u16string DecodeJetText(ByteView stored) {
@@ -75,35 +131,28 @@ bool JetTextEqualsIgnoringCase(ByteView stored, std::u16string_view text) {
 }
 
 bool JetTextInIgnoringCase(ByteView stored, const std::vector<std::u16string>& sortedFolded) {
-    // [first, last) are the texts that agree with what was decoded so far; sorted, they keep
-    // agreeing in one run, the shortest first.
-    auto first = sortedFolded.begin();
-    auto last = sortedFolded.end();
-    if (first == last) return false;
-    size_t at = 0;
-    const bool agreed = ForEachJetCharacter(stored, [&](char16_t c) {
-        const char16_t folded = FoldCase(c);
-        // Texts that share a beginning (the addresses of one shop) agree at once.
-        const std::u16string& lowest = *first;
-        const std::u16string& highest = *(last - 1);
-        if (lowest.size() > at && highest.size() > at && lowest[at] == folded &&
-            highest[at] == folded) {
-            ++at;
-            return true;
+    if (sortedFolded.empty()) return false;
+    // A text of one-byte characters (an address, mostly) is its own bytes after the marker:
+    // compared without decoding, letters folded through a table, until a switch to two-byte
+    // characters, if any, sends it the long way.
+    if (IsCompressed(stored)) {
+        static const std::array<char16_t, 256> kFolded = [] {
+            std::array<char16_t, 256> folded{};
+            for (size_t c = 0; c < folded.size(); ++c)
+                folded[c] = FoldCase(static_cast<char16_t>(c));
+            return folded;
+        }();
+        Narrowing narrowing(sortedFolded);
+        const uint8_t* at = stored.data() + 2;
+        const uint8_t* const end = stored.data() + stored.size();
+        for (; at < end && *at != 0; ++at) {
+            if (!narrowing.Take(kFolded[*at])) return false;
         }
-        // A text that ends here sorts before any that goes on.
-        auto below = [&](const std::u16string& text, char16_t wanted) {
-            return text.size() <= at || text[at] < wanted;
-        };
-        auto above = [&](char16_t wanted, const std::u16string& text) {
-            return text.size() > at && wanted < text[at];
-        };
-        first = std::lower_bound(first, last, folded, below);
-        last = std::upper_bound(first, last, folded, above);
-        ++at;
-        return first != last;
-    });
-    return agreed && first != last && first->size() == at;
+        if (at == end) return narrowing.Whole();
+    }
+    Narrowing narrowing(sortedFolded);
+    return ForEachJetCharacter(stored, [&](char16_t c) { return narrowing.Take(FoldCase(c)); }) &&
+           narrowing.Whole();
 }
 
 Bytes EncodeJetText(std::u16string_view text, bool compress) {

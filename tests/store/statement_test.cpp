@@ -186,7 +186,8 @@ TEST(Collation, StoredTextsCompareAsTheirDecodedTexts) {
 }
 
 TEST(Collation, StoredTextsAreFoundAmongManyAsAmongOne) {
-    // Texts sharing long beginnings, prefixes of each other, and differing only in case.
+    // Texts sharing long beginnings, prefixes of each other, differing only in case, and texts of
+    // one-byte characters that go on in two-byte ones.
     std::vector<std::u16string> wanted = {
         u"http://buy.example/item?id=1",
         u"http://buy.example/item?id=10",
@@ -196,6 +197,8 @@ TEST(Collation, StoredTextsAreFoundAmongManyAsAmongOne) {
         u"韩版",
         u"",
         u"http://buy.example/item?id=1",
+        u"café",
+        u"http://buy.example/item?id=1韩",
     };
     const std::u16string stored[] = {
         u"http://buy.example/item?id=1",
@@ -209,6 +212,11 @@ TEST(Collation, StoredTextsAreFoundAmongManyAsAmongOne) {
         u"韩版T恤 ",
         u"",
         u"z",
+        u"CAFÉ",
+        u"cafe",
+        u"http://BUY.example/item?id=1韩",
+        u"http://buy.example/item?id=1韩版",
+        u"http://buy.example/item?id=10韩",
     };
     std::vector<std::u16string> sorted;
     for (const std::u16string& text : wanted) {
