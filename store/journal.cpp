@@ -174,12 +174,17 @@ void WriteJournal(const std::string& journalPath, const OsFile& database, uint32
         at += kRecordSize;
     }
     if (FileExists(journalPath)) {
-        OsFile journal = OsFile::Open(journalPath, OsFile::Mode::kReadWrite);
+        std::optional<OsFile> journal;
+        try {
+            journal = OsFile::Open(journalPath, OsFile::Mode::kReadWrite);
+        } catch (const OpenError&) {
+            // Another user's, which we may not write: replaced below, as the folder allows.
+        }
         // Recovery at the start of the transaction dealt with any journal that was not empty;
         // one that is not empty now is not written over, lest a tail of it outlive this one.
-        if (journal.Size() == 0) {
-            journal.WriteAt(0, buffer);
-            journal.Sync();
+        if (journal && journal->Size() == 0) {
+            journal->WriteAt(0, buffer);
+            journal->Sync();
             return;
         }
     }
