@@ -42,11 +42,11 @@
 // every call that writes (Update, Execute) holds the exclusive lock for one transaction, so two
 // clients on one machine never write at the same time and a reader sees committed rows only. A
 // write reaches the file through a rollback journal ("qh_lumo.mdb-journal"): the original pages
-// are saved and flushed first, then the file is written and flushed, then the journal is removed.
-// If the writer dies in between, the next transaction of any program using this store finds the
-// journal and puts the original pages back, so the file always opens and keeps every row that was
-// committed before. Access itself does not know this journal; it matters only while a write is
-// interrupted.
+// are saved and flushed first, then the file is written and flushed, then the journal is emptied
+// (the empty file stays beside the database for the next write). If the writer dies in between, the
+// next transaction of any program using this store finds the journal and puts the original pages
+// back, so the file always opens and keeps every row that was committed before. Access itself does
+// not know this journal; it matters only while a write is interrupted.
 #pragma once
 
 #include <algorithm>

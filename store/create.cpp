@@ -508,7 +508,7 @@ void CreateDatabase(const std::string& path, const NewDatabase& database) {
         // A journal left under this name belongs to a file that is gone; played into the new
         // one it would overwrite it with pages of the old.
         std::string journal = JournalPathFor(path);
-        if (FileExists(journal)) SetJournalAside(journal);
+        if (JournalExists(journal)) SetJournalAside(journal);
         Pager pager(path, true);
         pager.BeginWrite();
         Build(pager, database);

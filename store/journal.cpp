@@ -173,21 +173,57 @@ void WriteJournal(const std::string& journalPath, const OsFile& database, uint32
               SaltedChecksum(nonce, ByteView(buffer).subspan(at, 4 + jet::kPageSize)));
         at += kRecordSize;
     }
+    if (FileExists(journalPath)) {
+        std::optional<OsFile> journal;
+        try {
+            journal = OsFile::Open(journalPath, OsFile::Mode::kReadWrite);
+        } catch (const OpenError&) {
+            // Another user's, which we may not write: replaced below, as the folder allows.
+        }
+        // Recovery at the start of the transaction dealt with any journal that was not empty;
+        // one that is not empty now is not written over, lest a tail of it outlive this one.
+        if (journal && journal->Size() == 0) {
+            journal->WriteAt(0, buffer);
+            journal->Sync();
+            return;
+        }
+    }
     RemoveFile(journalPath);
     OsFile journal = OsFile::Open(journalPath, OsFile::Mode::kCreateNew);
     journal.WriteAt(0, buffer);
     journal.Sync();
     journal.Close();
+    // Without this a power cut could lose the new file's name, and the undo with it, after the
+    // commit started writing the database.
     SyncDirectoryOf(journalPath);
 }
 
+bool JournalExists(const std::string& journalPath) {
+    if (!FileExists(journalPath)) return false;
+    return OsFile::Open(journalPath, OsFile::Mode::kRead).Size() > 0;
+}
+
+void EmptyJournal(const std::string& journalPath) {
+    OsFile journal = OsFile::Open(journalPath, OsFile::Mode::kReadWrite);
+    // A failure here leaves the journal whole: the commit has not happened, and the next
+    // transaction undoes what it wrote.
+    journal.Truncate(0);
+    // Every program reads the new rows from here on, so the commit is done and is reported so. A
+    // flush that fails leaves only a power cut able to bring the journal back and undo it, as if
+    // the cut had come just before; the failing medium shows itself on the next write.
+    try {
+        journal.Sync();
+    } catch (const StoreError&) {
+    }
+}
+
 JournalState InspectJournal(const std::string& journalPath, const OsFile& database) {
-    if (!FileExists(journalPath)) return JournalState::kAbsent;
+    if (!JournalExists(journalPath)) return JournalState::kAbsent;
     return StateOf(ReadJournal(journalPath, database), database);
 }
 
 JournalState RecoverJournal(const std::string& journalPath, OsFile& database) {
-    if (!FileExists(journalPath)) return JournalState::kAbsent;
+    if (!JournalExists(journalPath)) return JournalState::kAbsent;
     Bytes journal = ReadJournal(journalPath, database);
     JournalState state = StateOf(journal, database);
     if (state == JournalState::kForeign) {

@@ -1,11 +1,13 @@
 // The rollback journal beside a database file ("<file>-journal"). Before a commit changes any page
 // of the file, the original contents of those pages and the file's original length are written
-// here and flushed; the commit then writes the file, flushes it and removes the journal. A journal
-// found at the start of a transaction belongs to a writer that died mid-commit (a live writer
-// holds the exclusive lock), so it is played back: the original pages return and the file is cut
-// to its old length. Records carry checksums, so a journal torn by the crash is replayed only as
-// far as it is intact, which is always enough, because the file is touched only after the whole
-// journal reached the disk.
+// here and flushed; the commit then writes the file, flushes it and empties the journal. The empty
+// file stays for the next commit: its name is on the disk already, so writing the next journal
+// into it needs no flush of the folder, and emptying it needs none either. An empty journal (or
+// none) means no commit is under way. A journal with anything in it found at the start of a
+// transaction belongs to a writer that died mid-commit (a live writer holds the exclusive lock),
+// so it is played back: the original pages return and the file is cut to its old length. Records
+// carry checksums, so a journal torn by the crash is replayed only as far as it is intact, which is
+// always enough, because the file is touched only after the whole journal reached the disk.
 //
 // A journal names the file it belongs to: a random nonce (which also salts the record checksums,
 // so records of an older journal never pass for this one), the file's size before the commit and
@@ -31,13 +33,21 @@ struct JournalPage {
 
 std::string JournalPathFor(const std::string& databasePath);
 
+// Whether there is a journal to deal with: a journal file with something in it.
+bool JournalExists(const std::string& journalPath);
+
 // Writes and flushes the journal for a commit that changes `pages` of `database` (read as it is
-// before the commit) and leaves it `finalPageCount` pages long.
+// before the commit) and leaves it `finalPageCount` pages long. An empty journal file is written
+// into; otherwise a new file is made and its name flushed to the disk with it.
 void WriteJournal(const std::string& journalPath, const OsFile& database, uint32_t finalPageCount,
                   const std::vector<JournalPage>& pages);
 
+// Ends a commit whose pages reached the file and were flushed: empties its journal, after which
+// the commit stands, and flushes that.
+void EmptyJournal(const std::string& journalPath);
+
 enum class JournalState {
-    kAbsent,
+    kAbsent,   // none, or an empty one
     kHot,      // left by a writer of this file that died mid-commit: must be played back
     kForeign,  // intact, but written for another file
     kTorn,     // its header never reached the disk: the writer died before touching the file
@@ -47,7 +57,8 @@ enum class JournalState {
 JournalState InspectJournal(const std::string& journalPath, const OsFile& database);
 
 // Deals with the journal as its state asks (`database` is held exclusively): a hot journal is
-// played back and removed, a foreign one set aside, a torn one removed. Returns the state found.
+// played back and removed, a foreign one set aside, a torn one removed; an empty one is left for
+// the next commit. Returns the state found.
 JournalState RecoverJournal(const std::string& journalPath, OsFile& database);
 
 // Moves a journal out of the way under the first free name "<journal>.foreign", "….foreign2" …;

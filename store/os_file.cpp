@@ -362,7 +362,9 @@ void OsFile::TruncateRaw(uint64_t size) {
 }
 
 void OsFile::SyncRaw() {
-    if (fsync(fd_) != 0) Fail("cannot flush", path_);
+    // The data and what reading it back needs, the length among them; not the times, whose
+    // flush would cost another write of the file system's own journal.
+    if (fdatasync(fd_) != 0) Fail("cannot flush", path_);
 }
 
 namespace {

@@ -78,6 +78,7 @@ class OsFile {
     size_t ReadAt(uint64_t offset, std::span<uint8_t> buffer) const;
     void WriteAt(uint64_t offset, std::span<const uint8_t> data);
     void Truncate(uint64_t size);
+    // Flushes the contents and the length to the disk (not the times).
     void Sync();
     // Waits up to kLockWait for the lock, then throws StoreError saying another program holds
     // the file; kNone releases.

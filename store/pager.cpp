@@ -44,11 +44,11 @@ void Pager::Begin(OsFile::Lock lock) {
 }
 
 // A journal seen while holding any lock was left by a writer that died: a live writer keeps the
-// exclusive lock until its journal is gone. Dealing with it needs the exclusive lock; a reader
+// exclusive lock until its journal is empty. Dealing with it needs the exclusive lock; a reader
 // that may not write can still read when the journal is not this file's, but not past a hot one.
 void Pager::RecoverIfNeeded() {
     std::string journal = JournalPathFor(path_);
-    if (!FileExists(journal)) return;
+    if (!JournalExists(journal)) return;
     if (!writable_) {
         if (InspectJournal(journal, file_) != JournalState::kHot) return;
         throw StoreError(kHotJournalReadOnly);
@@ -60,7 +60,7 @@ void Pager::RecoverIfNeeded() {
         // Taking the shared lock back may let a writer in first; that is fine, it cannot leave a
         // journal behind unless it dies too, and then the next transaction recovers again.
         file_.SetLock(wanted);
-        if (FileExists(journal)) RecoverIfNeeded();
+        if (JournalExists(journal)) RecoverIfNeeded();
     }
 }
 
@@ -85,8 +85,7 @@ void Pager::Commit() {
             file_.WriteAt(uint64_t{number} * jet::kPageSize, bytes);
         }
         file_.Sync();
-        RemoveFile(journal);
-        SyncDirectoryOf(journal);
+        EmptyJournal(journal);
     }
     End();
 }

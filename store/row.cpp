@@ -154,15 +154,13 @@ std::optional<bool> RowReader::TextEquals(size_t index, std::u16string_view text
     return equal;
 }
 
-std::optional<bool> RowReader::TextIn(size_t index,
-                                      const std::vector<std::u16string>& sortedFolded) const {
+std::optional<bool> RowReader::TextIn(size_t index, const TextSetIgnoringCase& texts) const {
     const Column& column = def_.columns[index];
     std::optional<ByteView> field = Field(column);
     if (!field) return std::nullopt;
-    if (column.type == jet::kText) return JetTextInIgnoringCase(*field, sortedFolded);
+    if (column.type == jet::kText) return texts.ContainsJetText(*field);
     bool in = false;
-    VisitLongValue(Pages(), *field,
-                   [&](ByteView data) { in = JetTextInIgnoringCase(data, sortedFolded); });
+    VisitLongValue(Pages(), *field, [&](ByteView data) { in = texts.ContainsJetText(data); });
     return in;
 }
 

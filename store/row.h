@@ -12,6 +12,7 @@
 
 #include "store/pager.h"
 #include "store/table_def.h"
+#include "store/text.h"
 
 namespace qinghe::store {
 
@@ -40,8 +41,8 @@ class RowReader {
     // Whether the text of a Text or Memo column equals `text` without regard to letter case;
     // nothing for null. Decodes only as far as the two agree.
     std::optional<bool> TextEquals(size_t index, std::u16string_view text) const;
-    // Whether it equals one of `sortedFolded` (see JetTextInIgnoringCase); nothing for null.
-    std::optional<bool> TextIn(size_t index, const std::vector<std::u16string>& sortedFolded) const;
+    // Whether it equals one of `texts`; nothing for null.
+    std::optional<bool> TextIn(size_t index, const TextSetIgnoringCase& texts) const;
     // One value per column, in def.columns order.
     std::vector<Value> All() const;
     // The column's stored bytes, or nothing for null (also for columns the row predates).

@@ -284,13 +284,6 @@ double LiteralNumber(const Literal& literal) {
     return literal.kind == Literal::Kind::kBoolean ? (literal.flag ? -1 : 0) : literal.number;
 }
 
-std::u16string FoldedText(std::u16string_view text) {
-    std::u16string folded(text);
-    for (char16_t& c : folded)
-        c = FoldCase(c);
-    return folded;
-}
-
 [[noreturn]] void Mismatch(const Column& column) {
     throw StoreError("data type mismatch: column " + column.name + " compared with another type");
 }
@@ -337,11 +330,12 @@ RowFilter::RowFilter(const TableDef& def, const std::vector<Condition>& conditio
         const std::vector<Literal>& literals = isIn ? condition.values : single;
         if (column.IsTextual()) {
             test.isText = true;
+            std::vector<std::u16string> texts;
             for (const Literal& literal : literals) {
                 if (literal.kind != Literal::Kind::kText) Mismatch(column);
-                if (isIn) test.foldedTexts.push_back(FoldedText(literal.text));
+                if (isIn) texts.push_back(literal.text);
             }
-            std::sort(test.foldedTexts.begin(), test.foldedTexts.end());
+            test.texts = TextSetIgnoringCase(texts);
             test.text = condition.value.text;
         } else if (IsNumeric(column)) {
             if (condition.op == Condition::Operator::kLike)
@@ -365,7 +359,7 @@ bool RowFilter::Matches(const RowReader& row) const {
             if (!row.Text(test.index, text_)) return false;
             match = Like(text_, test.text);
         } else if (test.isText && test.op == Condition::Operator::kIn) {
-            std::optional<bool> in = row.TextIn(test.index, test.foldedTexts);
+            std::optional<bool> in = row.TextIn(test.index, test.texts);
             if (!in) return false;
             match = *in;
         } else if (test.isText) {

@@ -84,8 +84,8 @@ class RowFilter {
         std::u16string text;  // text comparisons (pattern for like)
         double number = 0;    // other comparisons
         bool isText = false;
-        // `in`: the texts with their letters folded to one case, sorted, or the numbers.
-        std::vector<std::u16string> foldedTexts;
+        // `in`: the texts, or the numbers.
+        TextSetIgnoringCase texts;
         std::vector<double> numbers;
     };
     std::vector<Test> tests_;

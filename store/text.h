@@ -18,11 +18,20 @@ void DecodeJetText(ByteView stored, std::u16string& text);
 // Whether a stored text value equals `text` without regard to letter case (as
 // EqualsIgnoringCase), decoded only as far as the two agree.
 bool JetTextEqualsIgnoringCase(ByteView stored, std::u16string_view text);
-// Whether a stored text value equals one of `sortedFolded` without regard to letter case, where
-// `sortedFolded` holds texts with their letters folded (FoldCase), in ascending order. Decoded only
-// as far as it agrees with one of them, so that a row costs about one comparison however many
-// texts there are.
-bool JetTextInIgnoringCase(ByteView stored, const std::vector<std::u16string>& sortedFolded);
+// Texts to look stored text values up among, without regard to letter case (as
+// EqualsIgnoringCase). Prepared once, it decodes a stored value only as far as the value agrees
+// with one of the texts, and compares a beginning all of them share a word at a time, so that a
+// row costs about one short comparison however many texts there are.
+class TextSetIgnoringCase {
+  public:
+    explicit TextSetIgnoringCase(const std::vector<std::u16string>& texts = {});
+    bool ContainsJetText(ByteView stored) const;
+
+  private:
+    std::vector<std::u16string> sorted_;  // letters folded (FoldCase), ascending
+    size_t shared_ = 0;                   // characters every text begins with
+    Bytes sharedAscii_;                   // as many of them as are ASCII (and not zero)
+};
 
 // Encodes for storage. With `compress`, the compressed form is used when it is shorter; it is
 // never used for text over 1024 characters or with a character whose low byte is zero, which the

@@ -33,6 +33,8 @@
 #include "store/connection.h"
 #include "store/create.h"
 #include "store/database.h"
+#include "store/journal.h"
+#include "store/os_file.h"
 #include "store/text.h"
 
 extern char** environ;
@@ -360,8 +362,15 @@ int main(int argc, char** argv) {
         line.sql = Best({self, "--run-sqlite", sqlite}, runs);
         line.storeExport =
             Best({QINGHE_STORE_TOOL, "--password", kPassword, "export", mdb, "list_mocang"}, runs);
+        // The file as a client has it: on the disk already (a copy still in the page cache would
+        // be written out by the upsert's own flush), with the empty journal its earlier writes
+        // left beside it.
         fs::path copy = scratch / "upsert.mdb";
         fs::copy_file(mdb, copy, fs::copy_options::overwrite_existing);
+        OsFile::Open(copy, OsFile::Mode::kReadWrite).Sync();
+        fs::remove(JournalPathFor(copy));
+        OsFile::Open(JournalPathFor(copy), OsFile::Mode::kCreateNew).Sync();
+        SyncDirectoryOf(copy);
         const std::string upsert = Spawn({self, "--run-upsert", copy, std::to_string(rows)}).output;
         std::sscanf(upsert.c_str(), "%lf %lf", &line.upsert, &line.upsertCpu);
         for (auto [direction, figure] : {std::pair{"forwards", &line.forwardBlocks},

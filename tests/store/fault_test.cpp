@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
 #include "app/client_database.h"
@@ -110,9 +111,15 @@ class FaultTest : public ::testing::Test {
     }
     void TearDown() override { SetIoFaultHook({}); }
 
-    // Runs `operation` on a fresh copy of the base file with `hook` installed.
-    bool RunWith(const Operation& operation, IoFaultHook hook) {
+    // Runs `operation` on a fresh copy of the base file with `hook` installed; beside it the empty
+    // journal earlier commits leave, or none (a file no commit of this store has ended yet).
+    bool RunWith(const Operation& operation, IoFaultHook hook, bool emptyJournal = true) {
         WriteAll(path_, base_);
+        if (emptyJournal) {
+            WriteAll(JournalPathFor(path_), "");
+        } else {
+            std::filesystem::remove(JournalPathFor(path_));
+        }
         Connection connection;
         EXPECT_TRUE(connection.Open(path_, kPassword)) << connection.LastError();
         SetIoFaultHook(std::move(hook));
@@ -126,31 +133,45 @@ class FaultTest : public ::testing::Test {
     std::string base_;
 };
 
+// Only the last step, the flush of the emptied journal, comes after the commit took effect: every
+// program reads the new rows by then, so a fault there cannot undo it and the write is done.
 TEST_F(FaultTest, AFaultAtAnyStepOfAWriteLeavesTheRowsBeforeOrAfterIt) {
-    for (const Operation& operation : kOperations) {
-        SCOPED_TRACE(operation.name);
-        WriteAll(path_, base_);
-        std::vector<std::vector<Value>> before = Rows(path_);
-        std::vector<IoStep> steps;
-        ASSERT_TRUE(RunWith(operation, [&](IoStep step, const std::string&) {
-            steps.push_back(step);
-            return IoFault::kNone;
-        }));
-        std::vector<std::vector<Value>> after = Rows(path_);
-        ASSERT_NE(before, after);
-        ASSERT_GT(steps.size(), 5u);
-        for (size_t at = 0; at < steps.size(); ++at) {
-            for (IoFault fault : FaultsOf(steps[at])) {
-                SCOPED_TRACE("step " + std::to_string(at) + " of " + std::to_string(steps.size()) +
-                             ", fault " + std::to_string(static_cast<int>(fault)));
-                size_t seen = 0;
-                bool done = RunWith(operation, [&](IoStep, const std::string&) {
-                    return seen++ == at ? fault : IoFault::kNone;
-                });
-                EXPECT_FALSE(done);
-                // The next writer puts back what the failed one left half-done.
-                EXPECT_EQ(Rows(path_), before);
-                EXPECT_FALSE(FileExists(JournalPathFor(path_)));
+    for (bool emptyJournal : {true, false}) {
+        SCOPED_TRACE(emptyJournal ? "an empty journal is reused" : "the journal is made");
+        for (const Operation& operation : kOperations) {
+            SCOPED_TRACE(operation.name);
+            WriteAll(path_, base_);
+            std::vector<std::vector<Value>> before = Rows(path_);
+            std::vector<std::pair<IoStep, std::string>> steps;
+            ASSERT_TRUE(RunWith(
+                operation,
+                [&](IoStep step, const std::string& path) {
+                    steps.emplace_back(step, path);
+                    return IoFault::kNone;
+                },
+                emptyJournal));
+            std::vector<std::vector<Value>> after = Rows(path_);
+            ASSERT_NE(before, after);
+            ASSERT_GT(steps.size(), 5u);
+            ASSERT_EQ(steps.back(), std::pair(IoStep::kSync, JournalPathFor(path_)));
+            for (size_t at = 0; at < steps.size(); ++at) {
+                for (IoFault fault : FaultsOf(steps[at].first)) {
+                    SCOPED_TRACE("step " + std::to_string(at) + " of " +
+                                 std::to_string(steps.size()) + ", fault " +
+                                 std::to_string(static_cast<int>(fault)));
+                    size_t seen = 0;
+                    bool done = RunWith(
+                        operation,
+                        [&](IoStep, const std::string&) {
+                            return seen++ == at ? fault : IoFault::kNone;
+                        },
+                        emptyJournal);
+                    const bool committed = at + 1 == steps.size();
+                    EXPECT_EQ(done, committed);
+                    // The next writer puts back what the failed one left half-done.
+                    EXPECT_EQ(Rows(path_), committed ? after : before);
+                    EXPECT_FALSE(JournalExists(JournalPathFor(path_)));
+                }
             }
         }
     }
@@ -211,7 +232,8 @@ TEST(LockWait, AFileAnotherProgramKeepsLockedFailsAfterAFewSeconds) {
 
 // A table with indexes (Table1 of an Access file: a unique key and a second index, on texts, the
 // second over several leaves): statements that move every entry of an index or empty whole leaves,
-// cut short at every step, leave the rows and both indexes as they were.
+// cut short at every step, leave the rows and both indexes as they were (or, past the commit, as
+// the statement left them).
 TEST(IndexFault, AFaultAtAnyStepLeavesTheRowsAndIndexesAsTheyWere) {
     testing::ScratchDir dir;
     std::string path = dir.Copy("testV2000.mdb");
@@ -247,6 +269,7 @@ TEST(IndexFault, AFaultAtAnyStepLeavesTheRowsAndIndexesAsTheyWere) {
         std::vector<IoStep> steps;
         auto run = [&](IoFaultHook hook) {
             WriteAll(path, base);
+            WriteAll(JournalPathFor(path), "");  // as the commits before left it
             Connection connection;
             EXPECT_TRUE(connection.Open(path, "")) << connection.LastError();
             SetIoFaultHook(std::move(hook));
@@ -258,16 +281,21 @@ TEST(IndexFault, AFaultAtAnyStepLeavesTheRowsAndIndexesAsTheyWere) {
             steps.push_back(step);
             return IoFault::kNone;
         }));
-        ASSERT_NE(rows(), before);
+        std::vector<std::vector<Value>> after = rows();
+        ASSERT_NE(after, before);
+        ASSERT_EQ(steps.back(), IoStep::kSync);
         for (size_t at = 0; at < steps.size(); ++at) {
             for (IoFault fault : FaultsOf(steps[at])) {
                 SCOPED_TRACE("step " + std::to_string(at) + ", fault " +
                              std::to_string(static_cast<int>(fault)));
                 size_t seen = 0;
-                EXPECT_FALSE(run([&](IoStep, const std::string&) {
-                    return seen++ == at ? fault : IoFault::kNone;
-                }));
-                EXPECT_EQ(rows(), before);
+                // Only the flush of the emptied journal comes after the commit took effect.
+                const bool committed = at + 1 == steps.size();
+                EXPECT_EQ(run([&](IoStep, const std::string&) {
+                              return seen++ == at ? fault : IoFault::kNone;
+                          }),
+                          committed);
+                EXPECT_EQ(rows(), committed ? after : before);
             }
         }
     }

@@ -1,9 +1,11 @@
-// The rollback journal, driven by hand: a writer that died after its journal reached the disk but
-// before it finished the file is undone on the next open, a torn journal is replayed only as far
-// as it is intact, a journal that never reached the disk leaves the file alone, and a journal of
-// another file is set aside instead of being played into this one.
+// The rollback journal, driven by hand: a commit leaves its journal empty for the next, a writer
+// that died after its journal reached the disk but before it finished the file is undone on the
+// next open, a torn journal is replayed only as far as it is intact, a journal that never reached
+// the disk leaves the file alone, and a journal of another file is set aside instead of being
+// played into this one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -73,6 +75,44 @@ class JournalTest : public ::testing::Test {
     std::string path_;
     std::string committed_;
 };
+
+// The resting state: a commit empties its journal and leaves the file, and the next commit writes
+// its journal into that file (no new name to flush). Readers, read-only ones too, and writers take
+// an empty journal for none.
+TEST_F(JournalTest, ACommitLeavesAnEmptyJournalThatIsNoJournal) {
+    const std::string journal = JournalPathFor(path_);
+    ASSERT_TRUE(FileExists(journal));
+    EXPECT_EQ(ReadAll(journal), "");
+    {
+        OsFile file = OsFile::Open(path_, OsFile::Mode::kRead);
+        EXPECT_FALSE(JournalExists(journal));
+        EXPECT_EQ(InspectJournal(journal, file), JournalState::kAbsent);
+    }
+    {
+        Database reader(path_, kPassword, false);
+        Transaction t(reader, Transaction::Kind::kRead);
+        EXPECT_EQ(t.OpenTable("list_mocang").ReadAll().size(), 20u);
+    }
+    std::vector<std::pair<IoStep, std::string>> steps;
+    SetIoFaultHook([&](IoStep step, const std::string& path) {
+        steps.emplace_back(step, path);
+        return IoFault::kNone;
+    });
+    {
+        Database db(path_, kPassword, true);
+        Transaction t(db, Transaction::Kind::kWrite);
+        t.OpenTable("list_mocang").Insert({Value{}, u"tp", u"one more", 2.0});
+        t.Commit();
+    }
+    SetIoFaultHook({});
+    for (const auto& [step, path] : steps) {
+        EXPECT_NE(step, IoStep::kRemove) << path;
+        EXPECT_NE(step, IoStep::kRename) << path;
+    }
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), std::pair(IoStep::kSync, journal)), 2);
+    EXPECT_EQ(ReadAll(journal), "");
+    EXPECT_EQ(GoodsRows(path_), 21u);
+}
 
 TEST_F(JournalTest, AHotJournalPutsTheCommittedFileBack) {
     std::vector<uint32_t> changed = {1, 2, 5, 12};

@@ -186,48 +186,52 @@ TEST(Collation, StoredTextsCompareAsTheirDecodedTexts) {
 }
 
 TEST(Collation, StoredTextsAreFoundAmongManyAsAmongOne) {
-    // Texts sharing long beginnings, prefixes of each other, and differing only in case.
-    std::vector<std::u16string> wanted = {
-        u"http://buy.example/item?id=1",
-        u"http://buy.example/item?id=10",
-        u"http://buy.example/item?id=12",
-        u"HTTP://buy.example/item?id=2&X",
-        u"韩版T恤",
-        u"韩版",
-        u"",
-        u"http://buy.example/item?id=1",
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> wanted;
+        std::vector<std::u16string> stored;
+    } cases[] = {
+        {"texts sharing beginnings, prefixes of each other, differing only in case, and texts of "
+         "one-byte characters that go on in two-byte ones",
+         {u"http://buy.example/item?id=1", u"http://buy.example/item?id=10",
+          u"http://buy.example/item?id=12", u"HTTP://buy.example/item?id=2&X", u"韩版T恤", u"韩版",
+          u"", u"http://buy.example/item?id=1", u"café", u"http://buy.example/item?id=1韩"},
+         {u"http://buy.example/item?id=1", u"http://BUY.example/item?id=10",
+          u"http://buy.example/item?id=", u"http://buy.example/item?id=11",
+          u"http://buy.example/item?id=2&x", u"http://buy.example/item?id=2", u"韩版t恤", u"韩",
+          u"韩版T恤 ", u"", u"z", u"CAFÉ", u"cafe", u"http://BUY.example/item?id=1韩",
+          u"http://buy.example/item?id=1韩版", u"http://buy.example/item?id=10韩"}},
+        {"addresses of one shop: a long beginning all of them share, compared a word at a time",
+         {u"http://buy.example/item?id=1", u"http://buy.example/item?id=10",
+          u"http://buy.example/item?id=2&x", u"HTTP://BUY.EXAMPLE/ITEM?ID=12",
+          u"http://buy.example/item?id=[1]"},
+         {u"http://buy.example/item?id=1", u"HTTP://BUY.EXAMPLE/ITEM?ID=1",
+          u"hTtP://bUy.ExAmPlE/iTeM?Id=10", u"http://buy.example/item?iD=2&X",
+          u"http://buy.example/item?id=12", u"http://buy.example/item?id={1}",
+          u"http://buy.example/item?id=[1]", u"http://buy.example/item?id=",
+          u"http://buy.example/item?id", u"http://bu", u"http://buy.examplé/item?id=1",
+          u"http://buy.exampl€/item?id=1", u"http://韩buy.example/item?id=1",
+          u"http://buy.example/item?id=1韩", u"http://buy.example/item?id=2&x ",
+          u"http:/\buy.example/item?id=1", u"http://buy.example/item/id=1"}},
+        {"signs next to the letters, which fold to nothing",
+         {u"z@a[c]-d{e}z", u"z@a[c]-d{e}zz"},
+         {u"Z@A[C]-D{E}Z", u"z@a[c]-d{e}z", u"z@a[c]-d{e}Zz", u"z`a[c]-d{e}z", u"z@a{c]-d{e}z",
+          u"z@a[c]-d[e]z", u"z@a[c]-d{e}", u"Z@A[C]-D{E}ZZZ"}},
     };
-    const std::u16string stored[] = {
-        u"http://buy.example/item?id=1",
-        u"http://BUY.example/item?id=10",
-        u"http://buy.example/item?id=",
-        u"http://buy.example/item?id=11",
-        u"http://buy.example/item?id=2&x",
-        u"http://buy.example/item?id=2",
-        u"韩版t恤",
-        u"韩",
-        u"韩版T恤 ",
-        u"",
-        u"z",
-    };
-    std::vector<std::u16string> sorted;
-    for (const std::u16string& text : wanted) {
-        std::u16string folded = text;
-        for (char16_t& c : folded)
-            c = FoldCase(c);
-        sorted.push_back(folded);
-    }
-    std::sort(sorted.begin(), sorted.end());
-    for (const std::u16string& text : stored) {
-        const bool expected = std::any_of(wanted.begin(), wanted.end(), [&](const auto& one) {
-            return EqualsIgnoringCase(text, one);
-        });
-        for (bool compress : {true, false}) {
-            EXPECT_EQ(JetTextInIgnoringCase(EncodeJetText(text, compress), sorted), expected)
-                << Utf16ToUtf8(text) << " " << compress;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextSetIgnoringCase set(c.wanted);
+        for (const std::u16string& text : c.stored) {
+            const bool expected =
+                std::any_of(c.wanted.begin(), c.wanted.end(),
+                            [&](const auto& one) { return EqualsIgnoringCase(text, one); });
+            for (bool compress : {true, false}) {
+                EXPECT_EQ(set.ContainsJetText(EncodeJetText(text, compress)), expected)
+                    << Utf16ToUtf8(text) << " " << compress;
+            }
         }
     }
-    EXPECT_FALSE(JetTextInIgnoringCase(EncodeJetText(u"", false), {}));
+    EXPECT_FALSE(TextSetIgnoringCase().ContainsJetText(EncodeJetText(u"", false)));
 }
 
 TEST(Collation, ChineseKeysAreTheGbkBytesOfEveryCharacter) {
