@@ -29,14 +29,19 @@ void ExpectIndexesSound(Database& db, Transaction& t, const std::string& table,
 TEST(Index, EveryIndexOfEveryFixtureMatchesItsRows) {
     struct Case {
         const char* file;
-        size_t unverifiedKeys;  // names with characters whose text key we do not know
-    } cases[] = {{"V2000_empty.mdb", 0},       {"V2000_no-password.mdb", 0},
-                 {"V2000_numeric.mdb", 0},     {"testV2000.mdb", 0},
-                 {"delTestV2000.mdb", 0},      {"overflowTestV2000.mdb", 0},
-                 {"fixedTextTestV2000.mdb", 2}};
+        const char* password;
+        size_t unverifiedKeys;  // texts with characters whose key we do not know ("-1")
+    } cases[] = {{"V2000_empty.mdb", "", 0},
+                 {"V2000_no-password.mdb", "", 0},
+                 {"V2000_with-password.mdb", "password", 0},
+                 {"V2000_numeric.mdb", "", 0},
+                 {"testV2000.mdb", "", 0},
+                 {"delTestV2000.mdb", "", 0},
+                 {"overflowTestV2000.mdb", "", 0},
+                 {"fixedTextTestV2000.mdb", "", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        Database db(Fixture(c.file), "", false);
+        Database db(Fixture(c.file), c.password, false);
         Transaction t(db, Transaction::Kind::kRead);
         size_t indexes = 0;
         size_t unverified = 0;
