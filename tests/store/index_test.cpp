@@ -214,16 +214,33 @@ TEST(Index, KeysSortAsTheValuesDo) {
     }
 }
 
-TEST(Index, TextInAnotherSortOrderHasNoKey) {
-    TableDef def;
-    Column column;
-    column.type = jet::kText;
-    column.sortOrder = jet::kSortChinesePrc;
-    def.columns.push_back(column);
-    RealIndex index;
-    index.columns.push_back({0, true});
-    EXPECT_FALSE(IsIndexableColumn(column));
-    EXPECT_THROW(IndexKey(def, index, {std::u16string(u"abc")}), UnindexableValue);
+// Kinds of key no Access-written index in the test files shows (Yes/No and GUID columns, text in
+// another sort order): refused, never guessed.
+TEST(Index, ColumnsWhoseKeysAreNotKnownHaveNoKey) {
+    struct Case {
+        const char* name;
+        uint8_t type;
+        uint16_t sortOrder;
+        Value value;
+    } cases[] = {
+        {"text in the Chinese (PRC) sort order", jet::kText, jet::kSortChinesePrc,
+         std::u16string(u"abc")},
+        {"Yes/No", jet::kBoolean, 0, true},
+        {"GUID", jet::kGuid, 0, Bytes(16, 0x5A)},
+        {"memo", jet::kMemo, jet::kSortGeneral, std::u16string(u"abc")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableDef def;
+        Column column;
+        column.type = c.type;
+        column.sortOrder = c.sortOrder;
+        def.columns.push_back(column);
+        RealIndex index;
+        index.columns.push_back({0, true});
+        EXPECT_FALSE(IsIndexableColumn(column));
+        EXPECT_THROW(IndexKey(def, index, {c.value}), UnindexableValue);
+    }
 }
 
 TEST(Index, LooksUpRowsThroughTheIndex) {
