@@ -45,7 +45,7 @@ struct Campaign {
     std::string password;
     std::function<void(const std::string& path)> prepare;
     std::function<void(Rows&, const std::string& writer, long step)> apply;
-    // Column numbers of the key and of the value in the table's rows.
+    // Where the key and the value lie in a row's values.
     size_t keyColumn;
     size_t valueColumn;
 };
