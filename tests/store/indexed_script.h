@@ -27,8 +27,9 @@ inline std::string IndexedKeyOf(const std::string& writer, long step) {
 }
 
 inline std::string IndexedBOf(long step, const char* tag) {
-    // 50 to 93 characters (B holds 100): some dozens of entries fill a leaf.
-    std::string b(static_cast<size_t>(50 + step * 31 % 30), static_cast<char>('a' + step % 26));
+    // 50 to 93 characters (B holds 100): some dozens of entries fill a leaf. Three letters keep
+    // the entries in a few places of the index, where they soon fill their leaves.
+    std::string b(static_cast<size_t>(50 + step * 31 % 30), static_cast<char>('x' + step % 3));
     return b + " " + tag + "_" + std::to_string(step);
 }
 
