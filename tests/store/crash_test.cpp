@@ -1,8 +1,10 @@
 // Writers killed at random moments, two at a time on one file: the file always opens afterwards,
 // mdbtools still reads it, and it holds every write a writer reported as committed (plus, at most,
-// the one it was in the middle of), each row once. The number of kills comes from
-// QINGHE_CRASH_KILLS (50 unless set; `make crash-campaign` runs 1,000), and the run ends with a
-// line counting unreadable files, lost rows and doubled rows.
+// the one it was in the middle of), each row once. The writers work either on the client's goods
+// table or on a table with two indexes, whose indexes must also match its rows after every kill.
+// The number of kills per table comes from QINGHE_CRASH_KILLS (50 unless set; `make
+// crash-campaign` runs 1,000), and each run ends with a line counting unreadable files, lost rows,
+// doubled rows and index problems.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,31 +14,51 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "app/client_database.h"
 #include "store/create.h"
 #include "store/database.h"
+#include "store/index_check.h"
+#include "store/index_page.h"
 #include "store/text.h"
 #include "tests/store/goods_script.h"
+#include "tests/store/indexed_script.h"
 #include "tests/store/store_test_support.h"
 
 namespace qinghe::store {
 namespace {
 
-constexpr char kPassword[] = "Tq7#mLx2vB9e";
+// A writer's rows, in the test's model and as read back: key → the one other value its steps
+// change (title → address for goods, A → B for the indexed table).
+using Rows = std::map<std::string, std::string>;
+
+// What the writers of one test do: the script the writer process runs, the file they share, and
+// how the test models their steps and reads their rows back.
+struct Campaign {
+    const char* script;  // the writer's name for it
+    const char* table;
+    std::string password;
+    std::function<void(const std::string& path)> prepare;
+    std::function<void(Rows&, const std::string& writer, long step)> apply;
+    // Where the key and the value lie in a row's values.
+    size_t keyColumn;
+    size_t valueColumn;
+};
 
 struct Writer {
     std::string name;
     long next = 0;  // first step not known to be committed
-    testing::Goods committed;
+    Rows committed;
     pid_t pid = -1;
     FILE* output = nullptr;
 };
 
-void Start(Writer& writer, const std::string& path) {
+void Start(const Campaign& campaign, Writer& writer, const std::string& path) {
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     writer.pid = fork();
@@ -46,8 +68,8 @@ void Start(Writer& writer, const std::string& path) {
         close(pipeFds[0]);
         close(pipeFds[1]);
         std::string step = std::to_string(writer.next);
-        execl(STORE_CRASH_WRITER, STORE_CRASH_WRITER, path.c_str(), kPassword, writer.name.c_str(),
-              step.c_str(), static_cast<char*>(nullptr));
+        execl(STORE_CRASH_WRITER, STORE_CRASH_WRITER, path.c_str(), campaign.password.c_str(),
+              campaign.script, writer.name.c_str(), step.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);
@@ -58,13 +80,13 @@ void Start(Writer& writer, const std::string& path) {
 }
 
 // Takes in one step the writer reported as committed; false at the end of its output.
-bool TakeStep(Writer& writer) {
+bool TakeStep(const Campaign& campaign, Writer& writer) {
     char line[128];
     if (!std::fgets(line, sizeof line, writer.output)) return false;
     long step = -1;
     if (std::sscanf(line, "done %ld", &step) == 1) {
         EXPECT_EQ(step, writer.next);
-        testing::Apply(writer.committed, writer.name, step);
+        campaign.apply(writer.committed, writer.name, step);
         writer.next = step + 1;
     }
     return true;
@@ -72,36 +94,67 @@ bool TakeStep(Writer& writer) {
 
 // Waits (a bounded time) until the writer has committed a step, so that however slowly a loaded
 // machine starts the writers, every round kills one of them in the middle of its work.
-void AwaitWork(Writer& writer) {
+void AwaitWork(const Campaign& campaign, Writer& writer) {
     pollfd ready{fileno(writer.output), POLLIN, 0};
     ASSERT_EQ(poll(&ready, 1, 60'000), 1) << writer.name << " did no work for a minute";
-    TakeStep(writer);
+    TakeStep(campaign, writer);
 }
 
 // Kills the writer and takes in the steps it reported as committed.
-void Kill(Writer& writer) {
+void Kill(const Campaign& campaign, Writer& writer) {
     kill(writer.pid, SIGKILL);
     int status = 0;
     waitpid(writer.pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status)) << writer.name << " stopped by itself: " << status;
-    while (TakeStep(writer)) {
+    while (TakeStep(campaign, writer)) {
     }
     std::fclose(writer.output);
     writer.output = nullptr;
 }
 
-// The writer's rows as stored: title → address of each, in the order read.
-std::multimap<std::string, std::string> Stored(const std::string& path, const std::string& writer) {
-    Database db(path, kPassword, true);
-    Transaction t(db, Transaction::Kind::kRead);
-    Table goods = t.OpenTable("list_mocang");
-    std::multimap<std::string, std::string> stored;
-    for (const StoredRow& row : goods.ReadAll()) {
-        std::string title = Utf16ToUtf8(std::get<std::u16string>(row.values[2]));
-        if (title.rfind(writer + "-", 0) == 0)
-            stored.emplace(title, Utf16ToUtf8(std::get<std::u16string>(row.values[9])));
+// What the file holds after a kill, read through the store (which first undoes an interrupted
+// write): each writer's rows, key → value in the order read, and every problem CheckIndex finds
+// in the table's indexes.
+struct Found {
+    std::map<std::string, std::multimap<std::string, std::string>> rowsByWriter;
+    std::vector<std::string> indexProblems;
+    std::vector<size_t> leaves;  // per index
+};
+
+// Leaves of an index: down its first entries, then along their chain.
+size_t LeafCount(Pager& pager, uint32_t root) {
+    uint32_t number = root;
+    IndexPage page = ReadIndexPage(pager.Read(number), number);
+    while (!page.IsLeaf() && !page.entries.empty()) {
+        number = ChildPage(page.entries.front());
+        page = ReadIndexPage(pager.Read(number), number);
     }
-    return stored;
+    std::set<uint32_t> seen{number};
+    while (page.next != 0 && seen.insert(page.next).second) {
+        number = page.next;
+        page = ReadIndexPage(pager.Read(number), number);
+    }
+    return seen.size();
+}
+
+Found Read(const Campaign& campaign, const std::string& path) {
+    Database db(path, campaign.password, true);
+    Transaction t(db, Transaction::Kind::kRead);
+    Table table = t.OpenTable(campaign.table);
+    Found found;
+    for (const StoredRow& row : table.ReadAll()) {
+        std::string key = Utf16ToUtf8(std::get<std::u16string>(row.values[campaign.keyColumn]));
+        std::string value = Utf16ToUtf8(std::get<std::u16string>(row.values[campaign.valueColumn]));
+        size_t end = key.find_first_of("- ");
+        if (end != std::string::npos)
+            found.rowsByWriter[key.substr(0, end)].emplace(key, std::move(value));
+    }
+    for (size_t i = 0; i < table.Def().realIndexes.size(); ++i) {
+        for (std::string& problem : CheckIndex(db.GetPager(), table, i).problems)
+            found.indexProblems.push_back("index " + std::to_string(i) + ": " + problem);
+        found.leaves.push_back(LeafCount(db.GetPager(), table.Def().realIndexes[i].rootPage));
+    }
+    return found;
 }
 
 struct Tally {
@@ -109,6 +162,7 @@ struct Tally {
     long unreadable = 0;
     long lost = 0;
     long doubled = 0;
+    long indexProblems = 0;
 };
 
 long KillsWanted() {
@@ -117,10 +171,26 @@ long KillsWanted() {
     return kills > 0 ? kills : 50;
 }
 
-TEST(Crash, KilledWritersNeverCostCommittedRows) {
+// Leaves of each index before the first writer started and after the last kill.
+struct Leaves {
+    std::vector<size_t> atStart;
+    std::vector<size_t> atEnd;
+    size_t writersRows = 0;  // at the end
+};
+
+std::string Listed(const std::vector<size_t>& numbers) {
+    std::string text;
+    for (size_t n : numbers)
+        text += (text.empty() ? "" : "/") + std::to_string(n);
+    return text.empty() ? "-" : text;
+}
+
+Leaves RunCampaign(const Campaign& campaign) {
     testing::ScratchDir dir;
-    std::string path = dir.File("qh_lumo.mdb");
-    CreateDefaultDatabase(path, kPassword);
+    std::string path = dir.File("crash.mdb");
+    campaign.prepare(path);
+    Found found = Read(campaign, path);
+    Leaves leaves{found.leaves, {}};
     unsigned seed = static_cast<unsigned>(std::random_device{}());
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -130,59 +200,113 @@ TEST(Crash, KilledWritersNeverCostCommittedRows) {
     Tally tally;
     for (long round = 0; tally.kills < KillsWanted() && tally.unreadable == 0; ++round) {
         for (Writer& writer : writers)
-            Start(writer, path);
+            Start(campaign, writer, path);
         // One writer is killed at a random moment of its work; the other a moment later,
         // wherever it is (starting, undoing the first one's write, writing).
         Writer& first = writers[random() % 2];
-        AwaitWork(first);
+        AwaitWork(campaign, first);
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 300));
-        Kill(first);
+        Kill(campaign, first);
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
         for (Writer& writer : writers) {
-            if (writer.output) Kill(writer);
+            if (writer.output) Kill(campaign, writer);
         }
         tally.kills += 2;
         // The file opens (undoing an interrupted write) and holds exactly the committed state,
         // or that state with the step in flight completed.
+        try {
+            found = Read(campaign, path);
+        } catch (const StoreError& error) {
+            ADD_FAILURE() << "round " << round << ": " << error.what();
+            ++tally.unreadable;
+            break;
+        }
+        for (const std::string& problem : found.indexProblems)
+            ADD_FAILURE() << "round " << round << ": " << problem;
+        tally.indexProblems += static_cast<long>(found.indexProblems.size());
         for (Writer& writer : writers) {
-            std::multimap<std::string, std::string> rows;
-            try {
-                rows = Stored(path, writer.name);
-            } catch (const StoreError& error) {
-                ADD_FAILURE() << "round " << round << ": " << error.what();
-                ++tally.unreadable;
-                break;
+            Rows stored;
+            for (const auto& [key, value] : found.rowsByWriter[writer.name]) {
+                if (!stored.emplace(key, value).second) ++tally.doubled;
             }
-            testing::Goods stored;
-            for (const auto& [title, url] : rows) {
-                if (!stored.emplace(title, url).second) ++tally.doubled;
-            }
-            testing::Goods withNext = writer.committed;
-            testing::Apply(withNext, writer.name, writer.next);
+            Rows withNext = writer.committed;
+            campaign.apply(withNext, writer.name, writer.next);
             if (stored == withNext && stored != writer.committed) {
                 writer.committed = withNext;
                 ++writer.next;
             }
-            for (const auto& [title, url] : writer.committed) {
-                auto found = stored.find(title);
-                if (found == stored.end() || found->second != url) ++tally.lost;
+            for (const auto& [key, value] : writer.committed) {
+                auto it = stored.find(key);
+                if (it == stored.end() || it->second != value) ++tally.lost;
             }
             EXPECT_EQ(stored, writer.committed) << "round " << round << " writer " << writer.name;
             // Go on from what the file holds, so that one fault is counted once.
             writer.committed = stored;
         }
-        if (std::system(("mdb-export '" + path + "' list_mocang > /dev/null 2>&1").c_str()) != 0) {
+        std::string exported = "mdb-export '" + path + "' " + campaign.table + " > /dev/null 2>&1";
+        if (std::system(exported.c_str()) != 0) {
             ADD_FAILURE() << "round " << round << ": mdb-export cannot read the file";
             ++tally.unreadable;
         }
     }
+    leaves.atEnd = found.leaves;
+    leaves.writersRows = writers[0].committed.size() + writers[1].committed.size();
     std::printf(
-        "crash campaign: %ld kills, %ld unreadable files, %ld rows lost, %ld rows doubled\n",
-        tally.kills, tally.unreadable, tally.lost, tally.doubled);
+        "crash campaign on %s: %ld kills, %ld steps committed, %zu rows at the end, index leaves "
+        "%s at the start and %s at the end, %ld unreadable files, %ld rows lost, %ld rows "
+        "doubled, %ld index problems\n",
+        campaign.table, tally.kills, writers[0].next + writers[1].next,
+        writers[0].committed.size() + writers[1].committed.size(), Listed(leaves.atStart).c_str(),
+        Listed(leaves.atEnd).c_str(), tally.unreadable, tally.lost, tally.doubled,
+        tally.indexProblems);
     EXPECT_EQ(tally.unreadable, 0);
     EXPECT_EQ(tally.lost, 0);
     EXPECT_EQ(tally.doubled, 0);
+    EXPECT_EQ(tally.indexProblems, 0);
     EXPECT_GT(writers[0].next + writers[1].next, 10);  // the writers did get work done
+    return leaves;
+}
+
+TEST(Crash, KilledWritersNeverCostCommittedRows) {
+    RunCampaign({"goods", "list_mocang", "Tq7#mLx2vB9e",
+                 [](const std::string& path) { CreateDefaultDatabase(path, "Tq7#mLx2vB9e"); },
+                 testing::Apply, 2, 9});
+}
+
+// Table1 of testV2000.mdb, written by Access with a unique key on A and an index on B, filled
+// until both indexes have an intermediate level: inserts that split leaves, updates that change
+// both keys and deletes, each interrupted at random.
+void PrepareIndexedTable(const std::string& path) {
+    std::filesystem::copy_file(testing::Fixture("testV2000.mdb"), path);
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    Database db(path, "", true);
+    Transaction t(db, Transaction::Kind::kWrite);
+    Table table = t.OpenTable("Table1");
+    for (int i = 0; i < 400; ++i) {
+        std::string a = "F " + std::to_string(i * 7919 % 100003) + " " + std::to_string(i) +
+                        std::string(30, 'f');
+        std::string b =
+            std::string(static_cast<size_t>(50 + i * 31 % 30), static_cast<char>('a' + i % 26)) +
+            " filled_" + std::to_string(i);
+        table.Insert({Utf8ToUtf16(a), Utf8ToUtf16(b), int64_t{0}, int64_t{0}, int64_t{i}, 0.0, 0.0,
+                      int64_t{0}, false});
+    }
+    t.Commit();
+}
+
+TEST(Crash, KilledWritersLeaveEveryIndexMatchingTheRows) {
+    Leaves leaves =
+        RunCampaign({"indexed", "Table1", "", PrepareIndexedTable, testing::ApplyIndexed, 0, 1});
+    ASSERT_EQ(leaves.atStart.size(), 2u);
+    ASSERT_EQ(leaves.atEnd.size(), 2u);
+    EXPECT_GT(leaves.atStart[0], 1u);
+    EXPECT_GT(leaves.atStart[1], 1u);
+    // The writers' inserts did split leaves of B: their long keys go to three places of the
+    // index, and some dozens fill the leaves there (a run of 50 kills leaves about a hundred).
+    if (leaves.writersRows >= 40) {
+        EXPECT_GT(leaves.atEnd[1], leaves.atStart[1]);
+    }
 }
 
 }  // namespace

@@ -29,14 +29,19 @@ void ExpectIndexesSound(Database& db, Transaction& t, const std::string& table,
 TEST(Index, EveryIndexOfEveryFixtureMatchesItsRows) {
     struct Case {
         const char* file;
-        size_t unverifiedKeys;  // names with characters whose text key we do not know
-    } cases[] = {{"V2000_empty.mdb", 0},       {"V2000_no-password.mdb", 0},
-                 {"V2000_numeric.mdb", 0},     {"testV2000.mdb", 0},
-                 {"delTestV2000.mdb", 0},      {"overflowTestV2000.mdb", 0},
-                 {"fixedTextTestV2000.mdb", 2}};
+        const char* password;
+        size_t unverifiedKeys;  // texts with characters whose key we do not know ("-1")
+    } cases[] = {{"V2000_empty.mdb", "", 0},
+                 {"V2000_no-password.mdb", "", 0},
+                 {"V2000_with-password.mdb", "password", 0},
+                 {"V2000_numeric.mdb", "", 0},
+                 {"testV2000.mdb", "", 0},
+                 {"delTestV2000.mdb", "", 0},
+                 {"overflowTestV2000.mdb", "", 0},
+                 {"fixedTextTestV2000.mdb", "", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        Database db(Fixture(c.file), "", false);
+        Database db(Fixture(c.file), c.password, false);
         Transaction t(db, Transaction::Kind::kRead);
         size_t indexes = 0;
         size_t unverified = 0;
@@ -209,16 +214,33 @@ TEST(Index, KeysSortAsTheValuesDo) {
     }
 }
 
-TEST(Index, TextInAnotherSortOrderHasNoKey) {
-    TableDef def;
-    Column column;
-    column.type = jet::kText;
-    column.sortOrder = jet::kSortChinesePrc;
-    def.columns.push_back(column);
-    RealIndex index;
-    index.columns.push_back({0, true});
-    EXPECT_FALSE(IsIndexableColumn(column));
-    EXPECT_THROW(IndexKey(def, index, {std::u16string(u"abc")}), UnindexableValue);
+// Kinds of key no Access-written index in the test files shows (Yes/No and GUID columns, text in
+// another sort order): refused, never guessed.
+TEST(Index, ColumnsWhoseKeysAreNotKnownHaveNoKey) {
+    struct Case {
+        const char* name;
+        uint8_t type;
+        uint16_t sortOrder;
+        Value value;
+    } cases[] = {
+        {"text in the Chinese (PRC) sort order", jet::kText, jet::kSortChinesePrc,
+         std::u16string(u"abc")},
+        {"Yes/No", jet::kBoolean, 0, true},
+        {"GUID", jet::kGuid, 0, Bytes(16, 0x5A)},
+        {"memo", jet::kMemo, jet::kSortGeneral, std::u16string(u"abc")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableDef def;
+        Column column;
+        column.type = c.type;
+        column.sortOrder = c.sortOrder;
+        def.columns.push_back(column);
+        RealIndex index;
+        index.columns.push_back({0, true});
+        EXPECT_FALSE(IsIndexableColumn(column));
+        EXPECT_THROW(IndexKey(def, index, {c.value}), UnindexableValue);
+    }
 }
 
 TEST(Index, LooksUpRowsThroughTheIndex) {
