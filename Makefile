@@ -41,8 +41,9 @@ dist: bootstrap
 test: native windows
 	bash scripts/test.sh
 
-# Writers of the local store killed at random 1,000 times; not part of `make test`, which runs a
-# short version of the same test.
+# Writers of the local store killed at random 1,000 times on each of its two test tables (the goods
+# table, and a table with indexes); not part of `make test`, which runs a short version of the
+# same test.
 crash-campaign: bootstrap
 	cmake --preset native >/dev/null
 	cmake --build --preset native --target store_crash_tests

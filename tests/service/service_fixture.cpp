@@ -160,7 +160,9 @@ std::vector<std::string> RunningService::LogLines() {
 }
 
 int FreeLoopbackPort() {
-    int sock = socket(AF_INET, SOCK_STREAM, 0);
+    // Close-on-exec: a service another thread starts meanwhile must not inherit the socket, which
+    // would hold the port it is meant to listen on.
+    int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
