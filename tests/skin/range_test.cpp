@@ -31,13 +31,6 @@ class RangeTest : public SkinTest {
         return CreateWindowExW(0, cls, L"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, window,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
     }
-    void SkinAndShow() {
-        ASSERT_TRUE(engine->SkinWindow(window, {}));
-        Show(window);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-    }
     static COLORREF Pixel(HWND control, int x, int y) {
         WindowDc dc(control, true);
         return GetPixel(dc.Get(), x, y);
@@ -85,7 +78,7 @@ TEST_F(RangeTest, ProgressBarsFillTheirShareInTheAccent) {
     SendMessageW(standing, PBM_SETRANGE32, 0, 100);
     SendMessageW(bar, PBM_SETPOS, 50, 0);
     SendMessageW(standing, PBM_SETPOS, 50, 0);
-    SkinAndShow();
+    SkinAndShow(window);
     ASSERT_EQ(RecordOf(window).ProgressBars.size(), 2u);
     EXPECT_TRUE(RecordOf(window).ProgressBars[1].Vertical);
     Repaint(bar);
@@ -123,7 +116,7 @@ TEST_F(RangeTest, TrackbarRecordsFollowTheStyle) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         Add(TRACKBAR_CLASSW, cases[i].style, 20, 20 + static_cast<int>(i) * 50, 150, 40);
     }
-    SkinAndShow();
+    SkinAndShow(window);
     const auto& records = RecordOf(window).Trackbars;
     ASSERT_EQ(records.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -138,7 +131,7 @@ TEST_F(RangeTest, TheTrackbarThumbIsADotUntilHoveredAndMovesAtItsMaximum) {
     HWND trackbar = Add(TRACKBAR_CLASSW, TBS_NOTICKS, 20, 40, 200, 30);
     SendMessageW(trackbar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
     SendMessageW(trackbar, TBM_SETPOS, TRUE, 5);
-    SkinAndShow();
+    SkinAndShow(window);
     RECT c{}, t{};
     SendMessageW(trackbar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&c));
     SendMessageW(trackbar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&t));
@@ -169,7 +162,7 @@ TEST_F(RangeTest, TheTrackbarThumbIsADotUntilHoveredAndMovesAtItsMaximum) {
 
 TEST_F(RangeTest, UpDownHalvesLightUnderThePointerOnly) {
     HWND upDown = Add(UPDOWN_CLASSW, 0, 20, 40, 20, 40);
-    SkinAndShow();
+    SkinAndShow(window);
     ASSERT_EQ(RecordOf(window).UpDowns.size(), 1u);
     auto firstLit = [&] { return Reddish(Pixel(upDown, 0, 10)); };
     auto secondLit = [&] { return Reddish(Pixel(upDown, 0, 30)); };

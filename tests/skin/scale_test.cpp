@@ -95,13 +95,6 @@ class ScaleTest : public SkinTest {
                      reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
         return control;
     }
-    void SkinAndShow() {
-        ASSERT_TRUE(engine->SkinWindow(window, {}));
-        Show(window);
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&message);
-    }
     // The skin behind a point of `control`'s whole window (its frame included).
     COLORREF Behind(HWND control, int x, int y) {
         RECT bounds{};
@@ -126,7 +119,7 @@ class ScaleTest : public SkinTest {
 };
 
 TEST_F(ScaleTest, TheRunIsAtTheScaleOfItsPrefix) {
-    SkinAndShow();
+    SkinAndShow(window);
     EXPECT_EQ(DisplayScale::Of(window).Dpi(), ExpectedDpi());
     EXPECT_EQ(RecordOf(window).Scale.Dpi(), ExpectedDpi());
 }
@@ -147,7 +140,7 @@ TEST_F(ScaleTest, ControlPaintersDrawTheirSmallAmountsAtTheDisplaysScale) {
     HWND combo = Add(L"ComboBox", L"", CBS_DROPDOWNLIST, 200, 250, 150, 200);
     HWND progress = Add(PROGRESS_CLASSW, L"", 0, 380, 250, 150, 20);
     HWND host = Add(L"Static", L"", 0, 200, 320, 200, 80);
-    SkinAndShow();
+    SkinAndShow(window);
     engine->SkinGroupPanel(box);
     panel.Attach(host, {.border = true});
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -279,7 +272,7 @@ TEST_F(ScaleTest, ControlPaintersDrawTheirSmallAmountsAtTheDisplaysScale) {
 // the display's width.
 TEST_F(ScaleTest, TheVeilLiesOnTheClientAreaBesideAScrollBar) {
     HWND edit = Add(L"Edit", L"", ES_MULTILINE | WS_VSCROLL, 20, 50, 200, 80, WS_EX_CLIENTEDGE);
-    SkinAndShow();
+    SkinAndShow(window);
     RECT bounds{};
     GetWindowRect(edit, &bounds);
     POINT origin{0, 0};

@@ -76,6 +76,14 @@ void SkinTest::Show(HWND window) {
     UpdateWindow(window);
 }
 
+void SkinTest::SkinAndShow(HWND window) {
+    ASSERT_TRUE(engine->SkinWindow(window, {}));
+    Show(window);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+}
+
 void SkinTest::Render(HWND window) {
     engine->RenderWindow(engine->IndexOf(window), false);
 }

@@ -30,6 +30,8 @@ class SkinTest : public ::testing::Test {
     HWND MakeSkinned(int width, int height, DWORD style = 0, SkinWindowArguments arguments = {});
     // Shows the window as a user would see it (WM_SHOWWINDOW, WM_PAINT); slow under Wine.
     void Show(HWND window);
+    // Skins `window` with the default arguments, shows it and dispatches what showing it queued.
+    void SkinAndShow(HWND window);
     // Renders the window into its back buffer without showing it.
     void Render(HWND window);
     // Messages of one kind received by the test window procedures since the last Clear.

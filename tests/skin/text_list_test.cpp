@@ -58,6 +58,18 @@ class TextListTest : public SkinTest {
         Show(window);
         Settle();
     }
+    // A skinned report list of two 100-pixel columns titled "标题", shown; returns its header.
+    HWND ShowListWithTwoColumns() {
+        HWND view = Add(L"SysListView32", L"", LVS_REPORT, 20, 40, 300, 150, WS_EX_CLIENTEDGE);
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = 100;
+        column.pszText = const_cast<wchar_t*>(L"标题");
+        SendMessageW(view, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+        SendMessageW(view, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+        SkinAndShow();
+        return FindWindowExW(view, nullptr, L"SysHeader32", nullptr);
+    }
     void Settle() {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
@@ -256,15 +268,7 @@ TEST_F(TextListTest, ListViewsShowTheVeilAndTheirHeaderStretches) {
 }
 
 TEST_F(TextListTest, HeaderItemsAreHotOnlyAwayFromTheDividers) {
-    HWND view = Add(L"SysListView32", L"", LVS_REPORT, 20, 40, 300, 150, WS_EX_CLIENTEDGE);
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.cx = 100;
-    column.pszText = const_cast<wchar_t*>(L"标题");
-    SendMessageW(view, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-    SendMessageW(view, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
-    SkinAndShow();
-    HWND header = FindWindowExW(view, nullptr, L"SysHeader32", nullptr);
+    HWND header = ShowListWithTwoColumns();
     struct Case {
         int x, item;
     };
@@ -290,15 +294,7 @@ TEST_F(TextListTest, HeaderItemsAreHotOnlyAwayFromTheDividers) {
 }
 
 TEST_F(TextListTest, HeadersKeepTheirFontBetweenPaintsUntilTheScaleChanges) {
-    HWND view = Add(L"SysListView32", L"", LVS_REPORT, 20, 40, 300, 150, WS_EX_CLIENTEDGE);
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.cx = 100;
-    column.pszText = const_cast<wchar_t*>(L"标题");
-    SendMessageW(view, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-    SendMessageW(view, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
-    SkinAndShow();
-    HWND header = FindWindowExW(view, nullptr, L"SysHeader32", nullptr);
+    HWND header = ShowListWithTwoColumns();
     const int index = FindControl(RecordOf(window).Headers, header);
     ASSERT_NE(index, 0);
     auto ink = [&] {
