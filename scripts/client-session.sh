@@ -20,10 +20,18 @@ client_session_begin() {
     local service="$root/build/native/service/qinghe-service" port
     if [ -x "$service" ]; then
         port=$(sed -n 's/^QINGHE_SERVICE_PORT:STRING=//p' "$root/build/native/CMakeCache.txt" 2>/dev/null)
-        "$service" serve --db "$run_dir/service.db" --listen "127.0.0.1:${port:-17080}" \
+        service_address="http://127.0.0.1:${port:-17080}"
+        # The sandbox marketplace's order report, which the service imports every 10 s as a
+        # vendor's would on a schedule: a purchase shows in the member's account soon after.
+        # The secret is made for the run and kept for the developer's own curl in a file only
+        # its owner reads (service.secret), never on a command line.
+        local secret
+        secret=$(head -c 18 /dev/urandom | base64 | tr '+/' '-_')
+        (umask 077 && printf '%s\n' "$secret" >"$run_dir/service.secret")
+        QINGHE_REPORT_SECRET=$secret "$service" serve --db "$run_dir/service.db" --listen "127.0.0.1:${port:-17080}" \
+            --import-url "$service_address/cps/orderReport.xhtml" --import-every 10 \
             >>"$run_dir/service.log" 2>&1 &
         service_pid=$!
-        service_address="http://127.0.0.1:${port:-17080}"
     fi
 }
 

@@ -99,8 +99,8 @@ std::optional<Member> FindNamedMember(AccountSession& session, std::string_view 
     return session.FindMemberByCode(member);
 }
 
-// FindNamedMember, and created when unknown and the text can be a member number (links carry
-// the code, which is the whole number for numbers of up to 12 bytes).
+// FindNamedMember, and created when unknown and the text can be a member number: the vendor may
+// enter an order for a member who has not asked for a snapshot yet.
 std::optional<Member> ResolveMember(AccountSession& session, std::string_view member,
                                     const std::string& now) {
     if (auto found = FindNamedMember(session, member)) return found;
@@ -201,6 +201,87 @@ Outcome<DecidedWithdrawal> DecideWithdrawal(AccountStore& store, std::int64_t ke
                                     .withdrawal = *withdrawal};
     });
     return outcome;
+}
+
+// Settling an order that is neither settled nor reversed: its commission becomes available.
+void SettleStep(AccountSession& session, Order& order) {
+    session.MarkOrderSettled(order.key);
+    session.ChangeAmounts(order.memberKey, order.commission, 0, 0);
+    order.settled = true;
+}
+
+// Taking back an order that is not reversed; returns the commission taken back, or the refusal.
+Outcome<Fen> ReverseStep(AccountSession& session, Order& order) {
+    auto member = session.FindMemberByKey(order.memberKey);
+    Fen takenBack = order.settled ? order.commission : 0;
+    // A commission already spent or applied for cannot be taken back here: the vendor
+    // rejects the pending withdrawal first.
+    if (takenBack > member->available) return Refusal::NotEnoughAvailable;
+    session.MarkOrderReversed(order.key);
+    if (takenBack > 0) session.ChangeAmounts(order.memberKey, -takenBack, 0, 0);
+    order.reversed = true;
+    return takenBack;
+}
+
+bool SameAmounts(const Order& order, const ReportedOrder& reported) {
+    return order.paidFee == reported.paidFee && order.commission == reported.commission &&
+           order.pieces == reported.pieces;
+}
+
+AppliedReportLine RefusedLine(std::string reason) {
+    return {.verdict = ReportVerdict::Refused, .reason = std::move(reason)};
+}
+
+AppliedReportLine ApplyToNewOrder(AccountSession& session, const ReportedOrder& reported) {
+    if (reported.pieces < 1 || reported.paidFee < 0 || reported.commission < 0)
+        return RefusedLine(std::string(RefusalText(Refusal::InvalidAmount)));
+    if (!IsStorableText(reported.title, kMaxTitleBytes) ||
+        !IsStorableText(reported.payTime, kMaxShortTextBytes) ||
+        !IsStorableText(reported.tradeId, kMaxShortTextBytes))
+        return RefusedLine(std::string(RefusalText(Refusal::InvalidText)));
+    // Only the identity of a member the service knows: an order is never the first sign of one.
+    auto owner = FindNamedMember(session, reported.memberCode);
+    if (!owner) return RefusedLine(std::string(RefusalText(Refusal::UnknownMember)));
+    Order order = session.AddOrder(Order{.memberKey = owner->key,
+                                         .title = reported.title,
+                                         .paidFee = reported.paidFee,
+                                         .pieces = reported.pieces,
+                                         .commission = reported.commission,
+                                         .points = reported.paidFee / kFenPerYuan,
+                                         .payTime = reported.payTime,
+                                         .tradeId = reported.tradeId});
+    if (reported.state == ReportedState::Settled) SettleStep(session, order);
+    // Refunded before it was ever seen: kept, so a later line cannot bring it back, but never
+    // counted.
+    if (reported.state == ReportedState::Refunded) ReverseStep(session, order);
+    return {.verdict = ReportVerdict::New};
+}
+
+AppliedReportLine ApplyToKnownOrder(AccountSession& session, Order order,
+                                    const ReportedOrder& reported) {
+    auto owner = FindNamedMember(session, reported.memberCode);
+    if (!owner || owner->key != order.memberKey)
+        return RefusedLine("order belongs to another member");
+    if (!SameAmounts(order, reported))
+        return RefusedLine(order.settled ? "amount changed on a settled order" : "amount changed");
+    switch (reported.state) {
+        case ReportedState::Paid:
+            if (order.reversed) return RefusedLine("reversed here, reported paid");
+            if (order.settled) return RefusedLine("settled here, reported unsettled");
+            return {.verdict = ReportVerdict::Unchanged};
+        case ReportedState::Settled:
+            if (order.reversed) return RefusedLine("reversed here, reported settled");
+            if (order.settled) return {.verdict = ReportVerdict::Unchanged};
+            SettleStep(session, order);
+            return {.verdict = ReportVerdict::Changed};
+        case ReportedState::Refunded:
+            if (order.reversed) return {.verdict = ReportVerdict::Unchanged};
+            auto reversed = ReverseStep(session, order);
+            if (auto* refusal = std::get_if<Refusal>(&reversed))
+                return RefusedLine(std::string(RefusalText(*refusal)));
+            return {.verdict = ReportVerdict::Changed};
+    }
+    return RefusedLine("unknown state");
 }
 
 Outcome<RecordedOrder> InsertOrder(AccountSession& session, std::string_view member, Order order,
@@ -310,29 +391,6 @@ Outcome<WithdrawalAccepted> AccountRules::ApplyForWithdrawal(std::string_view me
     return outcome;
 }
 
-Outcome<RecordedOrder> AccountRules::RecordPurchase(std::string_view memberCode,
-                                                    std::string_view title, Fen unitPrice,
-                                                    Fen unitCommission, std::int64_t pieces) {
-    if (pieces < 1 || unitPrice < 0 || unitCommission < 0) return Refusal::InvalidAmount;
-    if (!IsStorableText(title, kMaxTitleBytes)) return Refusal::InvalidText;
-    auto now = clock_();
-    std::string nowText = LocalDateTimeText(now);
-    Outcome<RecordedOrder> outcome = Refusal::InvalidMemberId;
-    store_.Write([&](AccountSession& session) {
-        Fen paidFee = unitPrice * pieces;
-        outcome = InsertOrder(session, memberCode,
-                              Order{.title = std::string(title),
-                                    .paidFee = paidFee,
-                                    .pieces = pieces,
-                                    .commission = unitCommission * pieces,
-                                    .points = paidFee / kFenPerYuan,
-                                    .payTime = nowText,
-                                    .tradeId = NewTradeId(session, now)},
-                              nowText);
-    });
-    return outcome;
-}
-
 Outcome<RecordedOrder> AccountRules::AddOrder(const OrderDraft& draft) {
     if (draft.pieces < 1 || draft.paidFee < 0 || draft.commission < 0 ||
         draft.points.value_or(0) < 0)
@@ -373,9 +431,7 @@ Outcome<SettledOrders> AccountRules::SettleOrder(std::string_view tradeId) {
             outcome = order->settled ? Refusal::AlreadySettled : Refusal::AlreadyReversed;
             return;
         }
-        session.MarkOrderSettled(order->key);
-        session.ChangeAmounts(order->memberKey, order->commission, 0, 0);
-        order->settled = true;
+        SettleStep(session, *order);
         outcome =
             SettledOrders{.member = *session.FindMemberByKey(order->memberKey), .orders = {*order}};
     });
@@ -390,9 +446,7 @@ Outcome<SettledOrders> AccountRules::SettleMember(std::string_view member) {
         SettledOrders settled;
         for (Order& order : session.Orders(owner->key)) {
             if (order.settled || order.reversed) continue;
-            session.MarkOrderSettled(order.key);
-            session.ChangeAmounts(owner->key, order.commission, 0, 0);
-            order.settled = true;
+            SettleStep(session, order);
             settled.orders.push_back(order);
         }
         if (settled.orders.empty()) {
@@ -414,20 +468,14 @@ Outcome<ReversedOrder> AccountRules::ReverseOrder(std::string_view tradeId) {
             outcome = Refusal::AlreadyReversed;
             return;
         }
-        auto member = session.FindMemberByKey(order->memberKey);
-        Fen takenBack = order->settled ? order->commission : 0;
-        // A commission already spent or applied for cannot be taken back here: the vendor
-        // rejects the pending withdrawal first.
-        if (takenBack > member->available) {
-            outcome = Refusal::NotEnoughAvailable;
+        auto takenBack = ReverseStep(session, *order);
+        if (auto* refusal = std::get_if<Refusal>(&takenBack)) {
+            outcome = *refusal;
             return;
         }
-        session.MarkOrderReversed(order->key);
-        if (takenBack > 0) session.ChangeAmounts(order->memberKey, -takenBack, 0, 0);
-        order->reversed = true;
         outcome = ReversedOrder{.member = *session.FindMemberByKey(order->memberKey),
                                 .order = *order,
-                                .takenBack = takenBack};
+                                .takenBack = std::get<Fen>(takenBack)};
     });
     return outcome;
 }
@@ -497,6 +545,22 @@ std::vector<WithdrawalListing> AccountRules::ListWithdrawals(bool unpaidOnly) {
         }
     });
     return listings;
+}
+
+std::vector<AppliedReportLine> AccountRules::ApplyReportedOrders(
+    const std::vector<ReportedOrder>& orders) {
+    std::vector<AppliedReportLine> applied;
+    store_.Write([&](AccountSession& session) {
+        // Read first, as every change that may touch several members does (see QueueLength).
+        session.QueueLength();
+        applied.clear();
+        for (const ReportedOrder& reported : orders) {
+            auto known = session.FindOrder(reported.tradeId);
+            applied.push_back(known ? ApplyToKnownOrder(session, *known, reported)
+                                    : ApplyToNewOrder(session, reported));
+        }
+    });
+    return applied;
 }
 
 }  // namespace qinghe::service

@@ -114,6 +114,32 @@ struct WithdrawalListing {
     std::string memberId{};
 };
 
+// The marketplace's word on an order, from its affiliate report: the member is named by the
+// rebate identity the purchase address carried (the member code).
+enum class ReportedState { Paid, Settled, Refunded };
+
+struct ReportedOrder {
+    std::string tradeId{};
+    std::string memberCode{};
+    std::string title{};
+    std::int64_t pieces = 0;
+    Fen paidFee = 0;
+    Fen commission = 0;
+    ReportedState state = ReportedState::Paid;
+    std::string payTime{};
+
+    bool operator==(const ReportedOrder&) const = default;
+};
+
+// What applying one reported order did: recorded it (new), moved it to the reported state
+// (changed), found it already so (unchanged), or refused it, changing nothing.
+enum class ReportVerdict { New, Changed, Unchanged, Refused };
+
+struct AppliedReportLine {
+    ReportVerdict verdict = ReportVerdict::Unchanged;
+    std::string reason{};  // why it was refused (plain ASCII words)
+};
+
 class AccountRules {
   public:
     explicit AccountRules(AccountStore& store, Clock clock = SystemNow);
@@ -133,11 +159,6 @@ class AccountRules {
                                                    std::string_view alipayAccount,
                                                    std::string_view requestKey);
 
-    // A purchase through a rebate link: an unsettled order for the member with this code (a
-    // member who has not asked for a snapshot yet is created, so no order is lost).
-    Outcome<RecordedOrder> RecordPurchase(std::string_view memberCode, std::string_view title,
-                                          Fen unitPrice, Fen unitCommission, std::int64_t pieces);
-
     // Vendor operations.
     Outcome<RecordedOrder> AddOrder(const OrderDraft& draft);
     Outcome<SettledOrders> SettleOrder(std::string_view tradeId);
@@ -155,6 +176,12 @@ class AccountRules {
     // Whether the database answers a query now (for the load balancer's health check).
     bool DatabaseAnswers();
     std::vector<WithdrawalListing> ListWithdrawals(bool unpaidOnly);
+
+    // Applies the marketplace's reported orders in one transaction, one verdict per order in
+    // their order. Orders already known move only forward (unsettled → settled → reversed), by
+    // the rules of SettleOrder and ReverseOrder; an unknown member, a changed amount or a state
+    // going back is refused. Applying the same orders again changes nothing.
+    std::vector<AppliedReportLine> ApplyReportedOrders(const std::vector<ReportedOrder>& orders);
 
     // A member number the client can have registered: 5 to 15 GBK bytes.
     static bool IsMemberId(std::string_view memberId);

@@ -152,6 +152,10 @@ struct VendorService::Server {
         get("/search.php", false, [this](auto& r) { return sandbox->SearchPage(r.params); });
         get("/qhad/index.asp", false, [this](auto& r) { return sandbox->Navigation(r.params); });
         get("/forum.php", false, [this](auto& r) { return sandbox->ForumThread(r.params); });
+        AddRoute(Route{Method::Post, false, "/cps/orderReport.xhtml", false,
+                       [this](auto& r) { return sandbox->OrderReport(r.params); }});
+        AddRoute(Route{Method::Post, true, "/cps/orderState.xhtml", false,
+                       [this](auto& r) { return sandbox->ChangeOrderState(r.params); }});
     }
 
     void AddRoute(Route route) {
@@ -459,7 +463,7 @@ bool VendorService::Bind() {
         return false;
     }
     s.port = s.acceptor.local_endpoint().port();
-    s.sandbox = std::make_unique<MarketplaceSandbox>(s.rules, s.clock, BaseUrl());
+    s.sandbox = std::make_unique<MarketplaceSandbox>(s.clock, BaseUrl(), s.options.reportSecret);
     return true;
 }
 

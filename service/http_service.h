@@ -19,6 +19,8 @@ struct ServiceOptions {
     int port = 0;     // 0: any free port (tests)
     int threads = 2;  // threads running the connections and their handlers
     LogSink log = StandardErrorLog();
+    // The secret of the sandbox marketplace's order report; empty: the report is off.
+    std::string reportSecret{};
 };
 
 class VendorService {

@@ -5,6 +5,7 @@
 //                        [--pool N] [--db-wait SECONDS]
 //   qinghe-service admin [--db PATH|URI] COMMAND [OPTIONS]   (see `qinghe-service help`)
 //   qinghe-service copy-database --from PATH|URI --to PATH|URI
+//   qinghe-service import-orders [--db PATH|URI] (--url URL [--since SECONDS] | --file PATH)
 //
 // The database is a SQLite file or a PostgreSQL URI; it defaults to $QINGHE_SERVICE_DB, else
 // qinghe-service.db in the working directory; the address to 127.0.0.1 and the port the client's
@@ -26,6 +27,7 @@
 #include "service/admin.h"
 #include "service/database_location.h"
 #include "service/http_service.h"
+#include "service/order_import.h"
 #include "service/wire_text.h"
 #include "util/vendor_config.h"
 
@@ -42,7 +44,18 @@ struct Settings {
     int threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
     std::optional<std::string> log;  // standard error when not given
     PostgresOptions postgres{};
+    std::optional<std::string> importUrl;  // the marketplace's report, imported on a schedule
+    int importEverySeconds = 300;
 };
+
+constexpr int kMaxImportEverySeconds = 24 * 3600;
+
+// The secret of the marketplace's order report, a setting of the environment (the service's
+// settings file), so it is never on a command line that every user of the machine can read.
+std::string ReportSecret() {
+    const char* secret = std::getenv("QINGHE_REPORT_SECRET");
+    return secret ? secret : "";
+}
 
 std::string DefaultDatabase() {
     const char* fromEnvironment = std::getenv("QINGHE_SERVICE_DB");
@@ -60,8 +73,12 @@ void PrintUsage(std::ostream& out) {
            "  qinghe-service serve [--db PATH|URI] [--listen HOST:PORT] [--threads N] [--log "
            "FILE]\n"
            "                       [--pool N] [--db-wait SECONDS]\n"
+           "                       [--import-url URL [--import-every SECONDS]]\n"
         << AdminUsage()
         << "  qinghe-service copy-database --from PATH|URI --to PATH|URI\n"
+           "  qinghe-service import-orders [--db PATH|URI] (--url URL [--since SECONDS] | --file "
+           "PATH)\n"
+           "The order report's secret is taken from $QINGHE_REPORT_SECRET.\n"
            "The database is a SQLite file or a postgresql:// URI (the password in PGPASSWORD or\n"
            "~/.pgpass); it defaults to $QINGHE_SERVICE_DB, else ./qinghe-service.db;\n"
            "the address to 127.0.0.1:"
@@ -136,6 +153,16 @@ int Serve(std::vector<std::string> arguments) {
             settings.threads = *threads;
         } else if (name == "--log") {
             settings.log = value;
+        } else if (name == "--import-url") {
+            settings.importUrl = value;
+        } else if (name == "--import-every") {
+            auto seconds = ReadNumberInRange(value, 10, kMaxImportEverySeconds);
+            if (!seconds) {
+                std::cerr << "--import-every takes seconds from 10 to " << kMaxImportEverySeconds
+                          << "\n";
+                return kUsageError;
+            }
+            settings.importEverySeconds = *seconds;
         } else {
             PrintUsage(std::cerr);
             return kUsageError;
@@ -161,7 +188,8 @@ int Serve(std::vector<std::string> arguments) {
                           ServiceOptions{.host = settings.host,
                                          .port = settings.port,
                                          .threads = settings.threads,
-                                         .log = logFile ? logFile->Sink() : StandardErrorLog()});
+                                         .log = logFile ? logFile->Sink() : StandardErrorLog(),
+                                         .reportSecret = ReportSecret()});
     if (!service.Bind()) {
         std::cerr << "qinghe-service: cannot listen on " << settings.host << ":" << settings.port
                   << " (database " << LocationText(settings.database) << ")\n";
@@ -178,7 +206,13 @@ int Serve(std::vector<std::string> arguments) {
     });
     std::cerr << "qinghe-service: serving " << service.BaseUrl() << " with database "
               << LocationText(settings.database) << "\n";
+    std::optional<ScheduledImport> imports;
+    if (settings.importUrl)
+        imports.emplace(rules, *settings.importUrl, ReportSecret(),
+                        std::chrono::seconds(settings.importEverySeconds),
+                        logFile ? logFile->Sink() : StandardErrorLog());
     service.Run();
+    imports.reset();
     // When the server ended by itself, the watcher is still waiting: wake it.
     pthread_kill(watcher.native_handle(), SIGTERM);
     watcher.join();
@@ -217,6 +251,36 @@ int CopyDatabase(std::vector<std::string> arguments) {
     return 0;
 }
 
+// One import of the marketplace's order report, from its address or a downloaded file; the
+// summary goes to standard output, each refused line after it.
+int ImportOrders(std::vector<std::string> arguments) {
+    std::string database;
+    PostgresOptions postgres{.poolSize = 1};
+    if (!TakeDatabaseOptions(arguments, database, postgres)) return kUsageError;
+    auto url = TakeOption(arguments, "--url");
+    auto file = TakeOption(arguments, "--file");
+    auto sinceText = TakeOption(arguments, "--since");
+    auto since = sinceText ? ParseWhole<std::int64_t>(*sinceText) : std::int64_t{0};
+    if (url.has_value() == file.has_value() || (file && sinceText) || !since || *since < 0 ||
+        !arguments.empty()) {
+        PrintUsage(std::cerr);
+        return kUsageError;
+    }
+    std::string report;
+    if (url) {
+        report = FetchOrderReport(*url, ReportSecret(), *since);
+    } else {
+        report = ReadOrderReportFile(*file);
+    }
+    auto store = OpenStore(database, postgres, SqliteStore::Opening::ExistingOnly);
+    AccountRules rules(*store);
+    ImportSummary summary = ImportOrderReport(rules, report);
+    std::cout << "imported " << (url ? *url : *file) << ": " << SummaryText(summary) << "\n";
+    for (const std::string& refusal : summary.refusals)
+        std::cout << "refused " << refusal << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,6 +295,7 @@ int main(int argc, char** argv) {
         if (command == "serve") return Serve(std::move(arguments));
         if (command == "admin") return Admin(std::move(arguments));
         if (command == "copy-database") return CopyDatabase(std::move(arguments));
+        if (command == "import-orders") return ImportOrders(std::move(arguments));
     } catch (const std::exception& e) {
         // Store errors name the database file themselves.
         std::cerr << "qinghe-service: " << e.what() << "\n";

@@ -16,6 +16,8 @@ namespace {
 constexpr const char* kXmlType = "text/xml; charset=UTF-8";
 constexpr const char* kHtmlType = "text/html; charset=UTF-8";
 constexpr const char* kPngType = "image/png";
+constexpr const char* kPlainType = "text/plain; charset=UTF-8";
+constexpr const char* kCsvType = "text/csv; charset=UTF-8";
 constexpr int kMaxPieces = 99;
 constexpr size_t kSearchPageLimit = 40;
 constexpr size_t kMinMemberCodeBytes = 5;
@@ -53,8 +55,11 @@ std::string TextOf(const QueryParams& params, const std::string& key) {
 
 }  // namespace
 
-MarketplaceSandbox::MarketplaceSandbox(AccountRules& rules, Clock clock, std::string baseUrl)
-    : rules_(rules), clock_(std::move(clock)), baseUrl_(std::move(baseUrl)) {}
+MarketplaceSandbox::MarketplaceSandbox(Clock clock, std::string baseUrl, std::string reportSecret)
+    : clock_(clock),
+      baseUrl_(std::move(baseUrl)),
+      reportSecret_(std::move(reportSecret)),
+      books_(std::move(clock)) {}
 
 WebReply MarketplaceSandbox::Search(const QueryParams& params) {
     auto checked = CheckSearchRequest(params, SecondsSinceMidnight(clock_()));
@@ -95,17 +100,8 @@ WebReply MarketplaceSandbox::Buy(const QueryParams& params) {
     if (!goods || !code || !pieces || *pieces < 1 || *pieces > kMaxPieces)
         return Page(400, MessagePageHtml("拍拍网", "购买信息有误，请返回商品页重新购买。"),
                     "refused: malformed purchase");
-    auto outcome =
-        rules_.RecordPurchase(GbkToUtf8(*code), goods->title, goods->price, goods->rebate, *pieces);
-    WebReply reply;
-    if (auto* refusal = std::get_if<Refusal>(&outcome)) {
-        reply = Page(409, MessagePageHtml("拍拍网", "无法完成购买。"),
-                     "refused: " + std::string(RefusalText(*refusal)));
-    } else {
-        const auto& purchase = std::get<RecordedOrder>(outcome);
-        reply = Page(200, PurchasePageHtml(*goods, purchase),
-                     "bought, order " + purchase.order.tradeId);
-    }
+    ReportedOrder order = books_.RecordPurchase(*goods, GbkToUtf8(*code), *pieces);
+    WebReply reply = Page(200, PurchasePageHtml(*goods, order), "bought, order " + order.tradeId);
     reply.member = LogText(code);
     return reply;
 }
@@ -168,6 +164,37 @@ WebReply MarketplaceSandbox::ForumThread(const QueryParams& params) {
 WebReply MarketplaceSandbox::Navigation(const QueryParams& params) {
     bool jingdong = SingleValue(params, "lc") == std::optional<std::string>("jd");
     return Page(200, NavigationPageHtml(jingdong), jingdong ? "navigation jd" : "navigation");
+}
+
+bool MarketplaceSandbox::HoldsSecret(const QueryParams& params) const {
+    auto given = SingleValue(params, "secret");
+    if (reportSecret_.empty() || !given || given->size() != reportSecret_.size()) return false;
+    // Every byte compared, so the time taken tells nothing of how much of a guess was right.
+    unsigned char difference = 0;
+    for (size_t i = 0; i < given->size(); ++i)
+        difference |= static_cast<unsigned char>((*given)[i] ^ reportSecret_[i]);
+    return difference == 0;
+}
+
+WebReply MarketplaceSandbox::OrderReport(const QueryParams& params) {
+    if (!HoldsSecret(params)) return MakeReply(403, kPlainType, "forbidden", "refused: secret");
+    auto sinceText = SingleValue(params, "since").value_or("0");
+    auto since = IsDigits(sinceText) ? ParseWhole<std::int64_t>(sinceText) : std::nullopt;
+    if (!since) return MakeReply(400, kPlainType, "since: seconds since the epoch", "bad since");
+    return MakeReply(200, kCsvType, books_.Report(*since), "order report");
+}
+
+WebReply MarketplaceSandbox::ChangeOrderState(const QueryParams& params) {
+    if (!HoldsSecret(params)) return MakeReply(403, kPlainType, "forbidden", "refused: secret");
+    auto tradeId = SingleValue(params, "tradeId");
+    auto state = SingleValue(params, "state");
+    if (!tradeId || !state || (*state != "settled" && *state != "refunded"))
+        return MakeReply(400, kPlainType, "tradeId and state (settled or refunded)",
+                         "refused: malformed");
+    auto changed = books_.ChangeState(
+        *tradeId, *state == "settled" ? ReportedState::Settled : ReportedState::Refunded);
+    if (!changed) return MakeReply(409, kPlainType, "no such order in that state", "refused");
+    return MakeReply(200, kPlainType, "ok", "order " + changed->tradeId + " " + *state);
 }
 
 }  // namespace qinghe::service

@@ -212,8 +212,7 @@ std::string GoodsPageHtml(const Goods& goods, std::string_view memberCodeGbk) {
     return html;
 }
 
-std::string PurchasePageHtml(const Goods& goods, const RecordedOrder& purchase) {
-    const Order& order = purchase.order;
+std::string PurchasePageHtml(const Goods& goods, const ReportedOrder& order) {
     std::string html = PageStart("购买成功 - 拍拍网");
     html += "<div class=\"bar\">拍拍网</div><div class=\"box\"><h2>购买成功！</h2>";
     html += "<p>" + MarkupEscape(goods.title) + "</p>";
@@ -221,9 +220,8 @@ std::string PurchasePageHtml(const Goods& goods, const RecordedOrder& purchase) 
     html += "<p>数量：" + std::to_string(order.pieces) + " 件　实付：<span class=\"price\">" +
             Yuan(order.paidFee) + "</span></p>";
     html += "<p>返利 " + YuanText(order.commission) +
-            " 元已记入返利中心，卖家确认后结算为可提现金额。</p>";
-    html += "<p><a href=\"" +
-            MarkupEscape(GoodsLink("", goods, Utf8ToGbk(purchase.member.memberCode))) +
+            " 元将记入返利中心，卖家确认后结算为可提现金额。</p>";
+    html += "<p><a href=\"" + MarkupEscape(GoodsLink("", goods, Utf8ToGbk(order.memberCode))) +
             "\">返回商品页</a></p></div>";
     html += kPageEnd;
     return html;

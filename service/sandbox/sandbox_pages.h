@@ -34,7 +34,7 @@ std::string SearchErrorXml(SearchFault fault);
 
 // `memberCodeGbk` empty: the page shows the goods without a buy button.
 std::string GoodsPageHtml(const Goods& goods, std::string_view memberCodeGbk);
-std::string PurchasePageHtml(const Goods& goods, const RecordedOrder& purchase);
+std::string PurchasePageHtml(const Goods& goods, const ReportedOrder& order);
 std::string MessagePageHtml(std::string_view title, std::string_view message);
 
 // Dangdang: the affiliate transfer page, which sends the browser on to the search page.

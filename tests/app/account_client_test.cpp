@@ -63,6 +63,13 @@ std::string BuyThroughLink(int goods, const std::string& memberCode, int pieces)
                      std::to_string(body.size()) + "\\r\\n\\r\\n" + body + "' >&3\ncat <&3");
 }
 
+// One import of the sandbox marketplace's order report, as the vendor runs it.
+std::string ImportOrders() {
+    return RunOnHost("QINGHE_REPORT_SECRET=" QINGHE_TEST_REPORT_SECRET " '" QINGHE_HOST_SERVICE
+                     "' import-orders --db service.db --url http://127.0.0.1:" +
+                     std::to_string(ServicePort()) + "/cps/orderReport.xhtml");
+}
+
 // One tab-separated line of an admin listing whose first cells match.
 std::vector<std::string> ListingLine(const std::string& listing, const std::string& start) {
     std::istringstream lines(listing);
@@ -182,13 +189,15 @@ class AccountClientTest : public ::testing::Test {
 
 TEST_F(AccountClientTest, OrdersQueueAndWithdrawalAgreeWithTheService) {
     const std::string member = "310000001";
-    // One order through the sandbox's buy link (before the member has ever asked), one added by
-    // the vendor; only the vendor's is settled at first.
+    // One order through the sandbox's buy link, which reaches the accounts through the
+    // marketplace's report once the member is known (here by the order the vendor added); only
+    // the vendor's is settled at first.
     ASSERT_NE(BuyThroughLink(100001, member, 2).find("200"), std::string::npos);
     ASSERT_NE(Admin("add-order --member " + member +
                     " --title 连衣裙 --fee 88.50 --commission 45.00 --trade-id T-310-1")
                   .find("added order"),
               std::string::npos);
+    ASSERT_NE(ImportOrders().find("new 1,"), std::string::npos);
     ASSERT_NE(Admin("settle --trade-id T-310-1").find("settled order"), std::string::npos);
     MessageBoxHand hand;
     ASSERT_NO_FATAL_FAILURE(StartMember(Utf8ToWide(member)));

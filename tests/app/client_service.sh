@@ -23,7 +23,9 @@ start)
     for _ in $(seq 1 20); do
         port=$((20000 + RANDOM % 40000))
         # Detached from the outputs CTest waits on.
-        "$service" serve --db "$dir/service.db" --listen "127.0.0.1:$port" </dev/null \
+        # The secret of the sandbox's order report (QINGHE_TEST_REPORT_SECRET of the tests).
+        QINGHE_REPORT_SECRET=client-tests-report-secret \
+            "$service" serve --db "$dir/service.db" --listen "127.0.0.1:$port" </dev/null \
             >/dev/null 2>"$dir/service.log" &
         pid=$!
         for _ in $(seq 1 100); do

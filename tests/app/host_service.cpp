@@ -72,7 +72,8 @@ SilentService::SilentService() {
 SilentService::~SilentService() {
     Close();
     WSACleanup();
-    RunOnHost("'" QINGHE_HOST_SERVICE "' serve --db service.db --listen 127.0.0.1:" +
+    RunOnHost("QINGHE_REPORT_SECRET=" QINGHE_TEST_REPORT_SECRET " '" QINGHE_HOST_SERVICE
+              "' serve --db service.db --listen 127.0.0.1:" +
               std::to_string(ServicePort()) +
               " </dev/null >/dev/null 2>>service.log & echo $! >service.pid\n"
               "for i in $(seq 1 100); do (exec 3<>/dev/tcp/127.0.0.1/" +

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "service/order_report.h"
 #include "service/sandbox/catalogue.h"
 #include "tests/service/service_fixture.h"
 #include "util/gbk.h"
@@ -149,26 +150,39 @@ TEST_P(Concurrency, ParallelQueueJoinsNumberAndPayEveryPlaceOnce) {
     EXPECT_EQ(positions, expected) << "every position exactly once";
 }
 
-TEST_P(Concurrency, ParallelPurchasesLoseNoOrder) {
-    constexpr int kPurchases = 40;
-    std::vector<Reply> replies(kPurchases);
-    RunTogether(kPurchases, [&](int i) {
-        replies[i] =
-            Post(i, "/cps/buy.xhtml?commId=" + std::to_string(100001 + i) + "&outInfo=123456789",
-                 "pieces=1");
-    });
-    for (const Reply& reply : replies)
-        EXPECT_EQ(reply.status, 200) << reply.body;
-    SnapshotView view = ReadSnapshot(Get(0, SnapshotPath("123456789")).body);
-    ASSERT_EQ(view.orders.size(), static_cast<size_t>(kPurchases));
-    std::set<std::string> tradeIds, titles;
-    for (const OrderRecord& order : view.orders) {
-        tradeIds.insert(order.tradeId);
-        titles.insert(order.title);
+// The scheduled import and a vendor's own run of the same report may meet: every order is still
+// recorded and settled exactly once.
+TEST_P(Concurrency, ParallelImportsOfOneReportApplyEachOrderOnce) {
+    const std::string member = "123456789";
+    Get(0, SnapshotPath(member));
+    constexpr int kOrders = 40;
+    constexpr int kImports = 8;
+    std::string report = std::string(kOrderReportHeader) + "\n";
+    Fen settled = 0;
+    for (int i = 0; i < kOrders; ++i) {
+        ReportedOrder order{.tradeId = "PP" + std::to_string(1000 + i),
+                            .memberCode = member,
+                            .title = FindGoods(100001 + i)->title,
+                            .pieces = 1,
+                            .paidFee = 5000,
+                            .commission = 100 + i,
+                            .state = i % 2 ? ReportedState::Settled : ReportedState::Paid,
+                            .payTime = "2026-12-14 10:00:00"};
+        if (order.state == ReportedState::Settled) settled += order.commission;
+        report += OrderReportLine(order, 0);
     }
-    EXPECT_EQ(tradeIds.size(), static_cast<size_t>(kPurchases)) << "order numbers are unique";
-    for (int i = 0; i < kPurchases; ++i)
-        EXPECT_TRUE(titles.contains(Utf8ToGbk(FindGoods(100001 + i)->title))) << i;
+    std::vector<ImportSummary> summaries(kImports);
+    RunTogether(kImports, [&](int i) { summaries[i] = ImportOrderReport(Rules(), report); });
+    size_t added = 0;
+    for (const ImportSummary& summary : summaries) {
+        EXPECT_EQ(summary.refused, 0u);
+        EXPECT_EQ(summary.added + summary.unchanged, static_cast<size_t>(kOrders));
+        added += summary.added;
+    }
+    EXPECT_EQ(added, static_cast<size_t>(kOrders)) << "each order recorded by one import";
+    SnapshotView view = ReadSnapshot(Get(0, SnapshotPath(member)).body);
+    EXPECT_EQ(view.orders.size(), static_cast<size_t>(kOrders));
+    EXPECT_EQ(view.available, YuanText(settled)) << "each commission settled once";
 }
 
 TEST_P(Concurrency, ParallelFirstSnapshotsCreateOneMember) {

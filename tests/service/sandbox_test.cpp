@@ -1,7 +1,7 @@
 // The marketplace sandbox over loopback: a search signed the client's way is answered with items
 // readable by position (with an independent XML parser), any changed parameter is refused, a
-// purchase through a rebate link becomes the member's order, and the Dangdang and navigation
-// pages are real pages with their charset.
+// purchase through a rebate link becomes the member's order once the report is imported, and the
+// Dangdang and navigation pages are real pages with their charset.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/xmlstring.h>
@@ -242,6 +242,10 @@ TEST(MarketplacePurchase, BuyingThroughARebateLinkRecordsAnUnsettledOrderOfTheLi
     Reply bought = service.Post(action, "pieces=2");
     ASSERT_EQ(bought.status, 200) << bought.body;
     EXPECT_NE(bought.body.find("购买成功"), std::string::npos);
+    // The marketplace keeps the order in its own books until the vendor imports its report.
+    EXPECT_TRUE(ReadSnapshot(service.Get(SnapshotPath(member)).body).orders.empty());
+    EXPECT_EQ(SummaryText(service.ImportOrders()),
+              "read 1, new 1, changed 0, unchanged 0, refused 0");
 
     SnapshotView view = ReadSnapshot(service.Get(SnapshotPath(member)).body);
     ASSERT_EQ(view.orders.size(), 1u);
@@ -260,11 +264,19 @@ TEST(MarketplacePurchase, BuyingThroughARebateLinkRecordsAnUnsettledOrderOfTheLi
     EXPECT_EQ(view.available, order.commission);
 }
 
-TEST(MarketplacePurchase, AnOrderForAMemberNotYetSeenIsKeptForTheirFirstSnapshot) {
+TEST(MarketplacePurchase, AnOrderOfAMemberNotYetSeenWaitsInTheReportForTheirFirstSnapshot) {
     TemporaryDirectory dir;
     RunningService service(dir.Path() / "accounts.db");
     Reply bought = service.Post("/cps/buy.xhtml?commId=100001&outInfo=55555555", "pieces=1");
     ASSERT_EQ(bought.status, 200) << bought.body;
+    ImportSummary first = service.ImportOrders();
+    EXPECT_EQ(SummaryText(first), "read 1, new 0, changed 0, unchanged 0, refused 1");
+    ASSERT_EQ(first.refusals.size(), 1u);
+    EXPECT_NE(first.refusals[0].find("unknown member"), std::string::npos) << first.refusals[0];
+    EXPECT_TRUE(service.Rules().ListMembers().empty()) << "an order never creates a member";
+
+    ReadSnapshot(service.Get(SnapshotPath("55555555")).body);
+    EXPECT_EQ(service.ImportOrders().added, 1u);
     SnapshotView view = ReadSnapshot(service.Get(SnapshotPath("55555555")).body);
     ASSERT_EQ(view.orders.size(), 1u);
     EXPECT_EQ(view.orders[0].title, Utf8ToGbk(FindGoods(100001)->title));
@@ -286,6 +298,7 @@ TEST(MarketplacePurchase, RefusesAPurchaseItCannotRecord) {
     };
     for (const Case& c : cases)
         EXPECT_GE(service.Post(c.path, c.form).status, 400) << c.name;
+    EXPECT_EQ(service.ImportOrders().read, 0u) << "nothing in the marketplace's books";
     EXPECT_TRUE(service.Rules().ListMembers().empty());
     EXPECT_EQ(service.Get("/cps/item.xhtml?commId=99").status, 404);
 }

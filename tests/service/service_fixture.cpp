@@ -108,12 +108,21 @@ RunningService::RunningService(std::unique_ptr<AccountStore> store, Clock clock)
                                   [this](const std::string& line) {
                                       std::lock_guard lock(logMutex_);
                                       log_.push_back(line);
-                                  }},
+                                  },
+                              .reportSecret = kReportSecret},
                clock) {
     if (!service_.Bind()) throw std::runtime_error("cannot bind a loopback port");
     thread_ = std::thread([this] { service_.Run(); });
     while (!service_.IsRunning())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::string RunningService::OrderReport() {
+    return FetchOrderReport(BaseUrl() + "/cps/orderReport.xhtml", kReportSecret, 0);
+}
+
+ImportSummary RunningService::ImportOrders() {
+    return ImportOrderReport(rules_, OrderReport());
 }
 
 RunningService::~RunningService() {

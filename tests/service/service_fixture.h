@@ -21,6 +21,7 @@
 
 #include "service/account_rules.h"
 #include "service/http_service.h"
+#include "service/order_import.h"
 #include "service/postgres_store.h"
 #include "service/sqlite_store.h"
 
@@ -94,6 +95,9 @@ struct Reply {
     std::string contentType{};
 };
 
+// The secret of the test services' order report.
+inline constexpr const char* kReportSecret = "report-secret-of-the-tests";
+
 class RunningService {
   public:
     explicit RunningService(const std::filesystem::path& database, Clock clock = SystemNow);
@@ -105,6 +109,10 @@ class RunningService {
     std::string BaseUrl() const { return service_.BaseUrl(); }
     int Port() const { return service_.Port(); }
     AccountRules& Rules() { return rules_; }
+    // The sandbox's whole order report, fetched as the vendor's import fetches it.
+    std::string OrderReport();
+    // One import of that report into this service's accounts.
+    ImportSummary ImportOrders();
     std::vector<std::string> LogLines();
 
   private:
