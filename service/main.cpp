@@ -44,10 +44,11 @@ struct Settings {
     int threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
     std::optional<std::string> log;  // standard error when not given
     PostgresOptions postgres{};
-    std::optional<std::string> importUrl;  // the marketplace's report, imported on a schedule
-    int importEverySeconds = 300;
+    std::optional<std::string> importUrl;   // the marketplace's report, imported on a schedule
+    std::optional<int> importEverySeconds;  // kDefaultImportEverySeconds when not given
 };
 
+constexpr int kDefaultImportEverySeconds = 300;
 constexpr int kMaxImportEverySeconds = 24 * 3600;
 
 // The secret of the marketplace's order report, a setting of the environment (the service's
@@ -169,6 +170,11 @@ int Serve(std::vector<std::string> arguments) {
         }
     }
 
+    if (settings.importEverySeconds && !settings.importUrl) {
+        std::cerr << "--import-every goes with --import-url\n";
+        return kUsageError;
+    }
+
     // SIGINT and SIGTERM are taken by a watcher thread that stops the server, SIGHUP by the same
     // thread to reopen the log file (after rotation); blocked here first so that every server
     // thread inherits the mask.
@@ -208,9 +214,10 @@ int Serve(std::vector<std::string> arguments) {
               << LocationText(settings.database) << "\n";
     std::optional<ScheduledImport> imports;
     if (settings.importUrl)
-        imports.emplace(rules, *settings.importUrl, ReportSecret(),
-                        std::chrono::seconds(settings.importEverySeconds),
-                        logFile ? logFile->Sink() : StandardErrorLog());
+        imports.emplace(
+            rules, *settings.importUrl, ReportSecret(),
+            std::chrono::seconds(settings.importEverySeconds.value_or(kDefaultImportEverySeconds)),
+            logFile ? logFile->Sink() : StandardErrorLog());
     service.Run();
     imports.reset();
     // When the server ended by itself, the watcher is still waiting: wake it.
