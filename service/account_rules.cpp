@@ -181,11 +181,13 @@ bool CodeMatches(std::string_view typed, std::string_view code) {
 // The vendor's decision on a withdrawal that is still pending, in one transaction: `decide`
 // changes the withdrawal and the amounts, or refuses.
 template <typename Decide>
-Outcome<DecidedWithdrawal> DecideWithdrawal(AccountStore& store, std::int64_t key, Decide decide) {
+Outcome<DecidedWithdrawal> DecideWithdrawal(AccountStore& store, std::int64_t key, Decide decide,
+                                            const ChangeWitness& witness) {
     Outcome<DecidedWithdrawal> outcome = Refusal::UnknownWithdrawal;
     store.Write([&](AccountSession& session) {
         auto withdrawal = session.FindWithdrawal(key);
         if (!withdrawal) return;
+        Member before = *session.FindMemberByKey(withdrawal->memberKey);
         std::optional<Refusal> refusal;
         if (withdrawal->paid)
             refusal = Refusal::AlreadyPaid;
@@ -197,8 +199,9 @@ Outcome<DecidedWithdrawal> DecideWithdrawal(AccountStore& store, std::int64_t ke
             outcome = *refusal;
             return;
         }
-        outcome = DecidedWithdrawal{.member = *session.FindMemberByKey(withdrawal->memberKey),
-                                    .withdrawal = *withdrawal};
+        Member after = *session.FindMemberByKey(withdrawal->memberKey);
+        if (witness) witness(session, before, after);
+        outcome = DecidedWithdrawal{.member = after, .withdrawal = *withdrawal};
     });
     return outcome;
 }
@@ -422,7 +425,8 @@ Outcome<RecordedOrder> AccountRules::AddOrder(const OrderDraft& draft) {
     return outcome;
 }
 
-Outcome<SettledOrders> AccountRules::SettleOrder(std::string_view tradeId) {
+Outcome<SettledOrders> AccountRules::SettleOrder(std::string_view tradeId,
+                                                 const ChangeWitness& witness) {
     Outcome<SettledOrders> outcome = Refusal::UnknownOrder;
     store_.Write([&](AccountSession& session) {
         auto order = session.FindOrder(tradeId);
@@ -431,9 +435,11 @@ Outcome<SettledOrders> AccountRules::SettleOrder(std::string_view tradeId) {
             outcome = order->settled ? Refusal::AlreadySettled : Refusal::AlreadyReversed;
             return;
         }
+        Member before = *session.FindMemberByKey(order->memberKey);
         SettleStep(session, *order);
-        outcome =
-            SettledOrders{.member = *session.FindMemberByKey(order->memberKey), .orders = {*order}};
+        Member after = *session.FindMemberByKey(order->memberKey);
+        if (witness) witness(session, before, after);
+        outcome = SettledOrders{.member = after, .orders = {*order}};
     });
     return outcome;
 }
@@ -459,7 +465,8 @@ Outcome<SettledOrders> AccountRules::SettleMember(std::string_view member) {
     return outcome;
 }
 
-Outcome<ReversedOrder> AccountRules::ReverseOrder(std::string_view tradeId) {
+Outcome<ReversedOrder> AccountRules::ReverseOrder(std::string_view tradeId,
+                                                  const ChangeWitness& witness) {
     Outcome<ReversedOrder> outcome = Refusal::UnknownOrder;
     store_.Write([&](AccountSession& session) {
         auto order = session.FindOrder(tradeId);
@@ -468,20 +475,23 @@ Outcome<ReversedOrder> AccountRules::ReverseOrder(std::string_view tradeId) {
             outcome = Refusal::AlreadyReversed;
             return;
         }
+        Member before = *session.FindMemberByKey(order->memberKey);
         auto takenBack = ReverseStep(session, *order);
         if (auto* refusal = std::get_if<Refusal>(&takenBack)) {
             outcome = *refusal;
             return;
         }
-        outcome = ReversedOrder{.member = *session.FindMemberByKey(order->memberKey),
-                                .order = *order,
-                                .takenBack = std::get<Fen>(takenBack)};
+        Member after = *session.FindMemberByKey(order->memberKey);
+        if (witness) witness(session, before, after);
+        outcome =
+            ReversedOrder{.member = after, .order = *order, .takenBack = std::get<Fen>(takenBack)};
     });
     return outcome;
 }
 
 Outcome<DecidedWithdrawal> AccountRules::MarkWithdrawalPaid(std::int64_t withdrawalKey,
-                                                            std::string_view code) {
+                                                            std::string_view code,
+                                                            const ChangeWitness& witness) {
     auto now = clock_();
     return DecideWithdrawal(
         store_, withdrawalKey,
@@ -492,10 +502,12 @@ Outcome<DecidedWithdrawal> AccountRules::MarkWithdrawalPaid(std::int64_t withdra
             session.MarkWithdrawalPaid(withdrawal.key, withdrawal.paidAt);
             session.ChangeAmounts(withdrawal.memberKey, 0, -withdrawal.amount, withdrawal.amount);
             return std::nullopt;
-        });
+        },
+        witness);
 }
 
-Outcome<DecidedWithdrawal> AccountRules::RejectWithdrawal(std::int64_t withdrawalKey) {
+Outcome<DecidedWithdrawal> AccountRules::RejectWithdrawal(std::int64_t withdrawalKey,
+                                                          const ChangeWitness& witness) {
     auto now = clock_();
     return DecideWithdrawal(
         store_, withdrawalKey,
@@ -505,7 +517,8 @@ Outcome<DecidedWithdrawal> AccountRules::RejectWithdrawal(std::int64_t withdrawa
             session.MarkWithdrawalRejected(withdrawal.key, withdrawal.rejectedAt);
             session.ChangeAmounts(withdrawal.memberKey, withdrawal.amount, -withdrawal.amount, 0);
             return std::nullopt;
-        });
+        },
+        witness);
 }
 
 std::vector<MemberSummary> AccountRules::ListMembers() {

@@ -4,6 +4,7 @@
 // UTF-8; the HTTP handlers and the admin commands translate to and from their own forms.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,6 +141,12 @@ struct AppliedReportLine {
     std::string reason{};  // why it was refused (plain ASCII words)
 };
 
+// Called inside the transaction of a vendor change once it is made, with the member's account
+// before and after it: what the witness writes (the console's audit record) commits or rolls back
+// together with the change.
+using ChangeWitness =
+    std::function<void(AccountSession& session, const Member& before, const Member& after)>;
+
 class AccountRules {
   public:
     explicit AccountRules(AccountStore& store, Clock clock = SystemNow);
@@ -161,17 +168,19 @@ class AccountRules {
 
     // Vendor operations.
     Outcome<RecordedOrder> AddOrder(const OrderDraft& draft);
-    Outcome<SettledOrders> SettleOrder(std::string_view tradeId);
+    Outcome<SettledOrders> SettleOrder(std::string_view tradeId, const ChangeWitness& witness = {});
     Outcome<SettledOrders> SettleMember(std::string_view member);
     // Refuses a reversed order; takes a settled order's commission back from the available
     // amount, and refuses when less than that is available.
-    Outcome<ReversedOrder> ReverseOrder(std::string_view tradeId);
+    Outcome<ReversedOrder> ReverseOrder(std::string_view tradeId,
+                                        const ChangeWitness& witness = {});
     // `code` is the verification code the member sent from the QQ account: the only proof that
     // the application came from the member (case and the "A" the client shows before it aside).
-    Outcome<DecidedWithdrawal> MarkWithdrawalPaid(std::int64_t withdrawalKey,
-                                                  std::string_view code);
+    Outcome<DecidedWithdrawal> MarkWithdrawalPaid(std::int64_t withdrawalKey, std::string_view code,
+                                                  const ChangeWitness& witness = {});
     // Gives a pending withdrawal's amount back to the available amount.
-    Outcome<DecidedWithdrawal> RejectWithdrawal(std::int64_t withdrawalKey);
+    Outcome<DecidedWithdrawal> RejectWithdrawal(std::int64_t withdrawalKey,
+                                                const ChangeWitness& witness = {});
     std::vector<MemberSummary> ListMembers();
     // Whether the database answers a query now (for the load balancer's health check).
     bool DatabaseAnswers();

@@ -79,6 +79,42 @@ struct RememberedOutcome {
     bool operator==(const RememberedOutcome&) const = default;
 };
 
+// A person of the vendor's staff who signs in to the console. `role` is "look" (reads only) or
+// "pay" (also pays, rejects, settles and reverses); the password is kept only as an Argon2id hash.
+struct StaffMember {
+    std::string name{};
+    std::string role{};
+    std::string passwordHash{};
+    bool disabled = false;
+    std::string createdAt{};
+
+    bool operator==(const StaffMember&) const = default;
+};
+
+// A signed-in console session. Only a hash of the cookie's id is kept, so a copy of the database
+// signs no one in.
+struct StaffSession {
+    std::string idHash{};
+    std::string staffName{};
+    std::string formToken{};     // the token every form of the session carries back
+    std::int64_t expiresAt = 0;  // seconds since the epoch
+
+    bool operator==(const StaffSession&) const = default;
+};
+
+// One change made through the console: who, what, when, and the member's amounts before and
+// after. The log is only ever added to.
+struct AuditRecord {
+    std::int64_t key = 0;
+    std::string staffName{};
+    std::string action{};
+    std::string at{};
+    std::string before{};
+    std::string after{};
+
+    bool operator==(const AuditRecord&) const = default;
+};
+
 // Every record of a database, in key order: what moves when a vendor changes engines.
 struct AccountRecords {
     std::vector<Member> members{};
@@ -155,6 +191,21 @@ class AccountSession {
     virtual void RememberOutcome(std::int64_t memberKey, std::string_view kind,
                                  std::string_view requestKey, std::string_view outcome,
                                  std::int64_t at, std::int64_t forgetBefore) = 0;
+
+    virtual std::optional<StaffMember> FindStaff(std::string_view name) = 0;
+    // Throws StoreError when the name is taken.
+    virtual void AddStaff(const StaffMember& staff) = 0;
+    // Disables the account and ends its sessions; false when there is no such account.
+    virtual bool DisableStaff(std::string_view name) = 0;
+    virtual void AddStaffSession(const StaffSession& session) = 0;
+    // The session with this id hash that has not expired at `now` (seconds since the epoch).
+    virtual std::optional<StaffSession> FindStaffSession(std::string_view idHash,
+                                                         std::int64_t now) = 0;
+    // Ends the session, and drops every session that expired before `now`.
+    virtual void EndStaffSession(std::string_view idHash, std::int64_t now) = 0;
+    virtual void AddAuditRecord(const AuditRecord& record) = 0;
+    // The newest records, at most `limit`, newest first.
+    virtual std::vector<AuditRecord> NewestAuditRecords(std::int64_t limit) = 0;
 };
 
 class AccountStore {

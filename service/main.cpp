@@ -28,6 +28,7 @@
 #include "service/database_location.h"
 #include "service/http_service.h"
 #include "service/order_import.h"
+#include "service/staff_admin.h"
 #include "service/wire_text.h"
 #include "util/vendor_config.h"
 
@@ -75,7 +76,7 @@ void PrintUsage(std::ostream& out) {
            "FILE]\n"
            "                       [--pool N] [--db-wait SECONDS]\n"
            "                       [--import-url URL [--import-every SECONDS]]\n"
-        << AdminUsage()
+        << AdminUsage() << StaffUsage()
         << "  qinghe-service copy-database --from PATH|URI --to PATH|URI\n"
            "  qinghe-service import-orders [--db PATH|URI] (--url URL [--since SECONDS] | --file "
            "PATH)\n"
@@ -234,6 +235,8 @@ int Admin(std::vector<std::string> arguments) {
     if (!TakeDatabaseOptions(arguments, database, postgres)) return kUsageError;
     // The vendor's commands work on a database that exists: a mistyped path is an error.
     auto store = OpenStore(database, postgres, SqliteStore::Opening::ExistingOnly);
+    if (!arguments.empty() && IsStaffCommand(arguments[0]))
+        return RunStaffCommand(*store, arguments, std::cin, std::cout, std::cerr);
     AccountRules rules(*store);
     return RunAdminCommand(rules, arguments, std::cout, std::cerr);
 }

@@ -59,4 +59,28 @@ inline constexpr auto ReadOutcome = [](const auto& row) {
                              .at = row.Int(4)};
 };
 
+inline constexpr auto ReadStaff = [](const auto& row) {
+    return StaffMember{.name = row.Text(0),
+                       .role = row.Text(1),
+                       .passwordHash = row.Text(2),
+                       .disabled = row.Flag(3),
+                       .createdAt = row.Text(4)};
+};
+
+inline constexpr auto ReadStaffSession = [](const auto& row) {
+    return StaffSession{.idHash = row.Text(0),
+                        .staffName = row.Text(1),
+                        .formToken = row.Text(2),
+                        .expiresAt = row.Int(3)};
+};
+
+inline constexpr auto ReadAuditRecord = [](const auto& row) {
+    return AuditRecord{.key = row.Int(0),
+                       .staffName = row.Text(1),
+                       .action = row.Text(2),
+                       .at = row.Text(3),
+                       .before = row.Text(4),
+                       .after = row.Text(5)};
+};
+
 }  // namespace qinghe::service

@@ -74,6 +74,34 @@ ALTER TABLE orders ADD COLUMN reversed INTEGER NOT NULL DEFAULT 0 CHECK (reverse
 ALTER TABLE withdrawals ADD COLUMN rejected INTEGER NOT NULL DEFAULT 0 CHECK (rejected IN (0, 1));
 ALTER TABLE withdrawals ADD COLUMN rejected_at TEXT NOT NULL DEFAULT '';
 )sql",
+    R"sql(
+CREATE TABLE staff (
+    name TEXT PRIMARY KEY,
+    role TEXT NOT NULL CHECK (role IN ('look', 'pay')),
+    password_hash TEXT NOT NULL,
+    disabled INTEGER NOT NULL DEFAULT 0 CHECK (disabled IN (0, 1)),
+    created_at TEXT NOT NULL
+);
+CREATE TABLE staff_sessions (
+    id_hash TEXT PRIMARY KEY,
+    staff TEXT NOT NULL REFERENCES staff (name),
+    form_token TEXT NOT NULL,
+    expires_unix INTEGER NOT NULL
+);
+CREATE INDEX staff_sessions_by_expiry ON staff_sessions (expires_unix);
+CREATE TABLE audit_log (
+    id INTEGER PRIMARY KEY,
+    staff TEXT NOT NULL,
+    action TEXT NOT NULL,
+    at TEXT NOT NULL,
+    before TEXT NOT NULL,
+    after TEXT NOT NULL
+);
+CREATE TRIGGER audit_log_no_update BEFORE UPDATE ON audit_log
+BEGIN SELECT RAISE(ABORT, 'the audit log is only added to'); END;
+CREATE TRIGGER audit_log_no_delete BEFORE DELETE ON audit_log
+BEGIN SELECT RAISE(ABORT, 'the audit log is only added to'); END;
+)sql",
 };
 
 // Every statement with a value in it binds the value as a parameter. The texts are the only SQL
@@ -161,6 +189,24 @@ constexpr const char* kForgetOutcomes = "DELETE FROM recent_requests WHERE at_un
 constexpr const char* kRememberOutcome =
     "INSERT OR REPLACE INTO recent_requests (member, kind, request_key, outcome, at_unix) "
     "VALUES (?1, ?2, ?3, ?4, ?5)";
+
+constexpr const char* kFindStaff =
+    "SELECT name, role, password_hash, disabled, created_at FROM staff WHERE name = ?1";
+constexpr const char* kAddStaff =
+    "INSERT INTO staff (name, role, password_hash, created_at) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kDisableStaff = "UPDATE staff SET disabled = 1 WHERE name = ?1";
+constexpr const char* kEndSessionsOf = "DELETE FROM staff_sessions WHERE staff = ?1";
+constexpr const char* kAddStaffSession =
+    "INSERT INTO staff_sessions (id_hash, staff, form_token, expires_unix) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kFindStaffSession =
+    "SELECT id_hash, staff, form_token, expires_unix FROM staff_sessions "
+    "WHERE id_hash = ?1 AND expires_unix > ?2";
+constexpr const char* kEndStaffSession =
+    "DELETE FROM staff_sessions WHERE id_hash = ?1 OR expires_unix <= ?2";
+constexpr const char* kAddAuditRecord =
+    "INSERT INTO audit_log (staff, action, at, before, after) VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kNewestAuditRecords =
+    "SELECT id, staff, action, at, before, after FROM audit_log ORDER BY id DESC LIMIT ?1";
 
 // The whole database, for a copy to another engine; keys are kept.
 constexpr const char* kAllOrders =
@@ -478,6 +524,57 @@ class SqliteSession final : public AccountSession {
         forget.Bind(forgetBefore).Run();
         Statement s(connection_, sql::kRememberOutcome);
         s.Bind(memberKey).Bind(kind).Bind(requestKey).Bind(outcome).Bind(at).Run();
+    }
+
+    std::optional<StaffMember> FindStaff(std::string_view name) override {
+        Statement s(connection_, sql::kFindStaff);
+        s.Bind(name);
+        return ReadOne<StaffMember>(s, ReadStaff);
+    }
+    void AddStaff(const StaffMember& staff) override {
+        Statement(connection_, sql::kAddStaff)
+            .Bind(staff.name)
+            .Bind(staff.role)
+            .Bind(staff.passwordHash)
+            .Bind(staff.createdAt)
+            .Run();
+    }
+    bool DisableStaff(std::string_view name) override {
+        Statement(connection_, sql::kDisableStaff).Bind(name).Run();
+        if (sqlite3_changes(connection_.Handle()) != 1) return false;
+        Statement(connection_, sql::kEndSessionsOf).Bind(name).Run();
+        return true;
+    }
+    void AddStaffSession(const StaffSession& session) override {
+        Statement(connection_, sql::kAddStaffSession)
+            .Bind(session.idHash)
+            .Bind(session.staffName)
+            .Bind(session.formToken)
+            .Bind(session.expiresAt)
+            .Run();
+    }
+    std::optional<StaffSession> FindStaffSession(std::string_view idHash,
+                                                 std::int64_t now) override {
+        Statement s(connection_, sql::kFindStaffSession);
+        s.Bind(idHash).Bind(now);
+        return ReadOne<StaffSession>(s, ReadStaffSession);
+    }
+    void EndStaffSession(std::string_view idHash, std::int64_t now) override {
+        Statement(connection_, sql::kEndStaffSession).Bind(idHash).Bind(now).Run();
+    }
+    void AddAuditRecord(const AuditRecord& record) override {
+        Statement(connection_, sql::kAddAuditRecord)
+            .Bind(record.staffName)
+            .Bind(record.action)
+            .Bind(record.at)
+            .Bind(record.before)
+            .Bind(record.after)
+            .Run();
+    }
+    std::vector<AuditRecord> NewestAuditRecords(std::int64_t limit) override {
+        Statement s(connection_, sql::kNewestAuditRecords);
+        s.Bind(limit);
+        return ReadAll<AuditRecord>(s, ReadAuditRecord);
     }
 
     SqliteConnection& Connection() { return connection_; }
