@@ -25,9 +25,11 @@
 #include <vector>
 
 #include "service/admin.h"
+#include "service/console/console_server.h"
 #include "service/database_location.h"
 #include "service/http_service.h"
 #include "service/order_import.h"
+#include "service/staff_accounts.h"
 #include "service/staff_admin.h"
 #include "service/wire_text.h"
 #include "util/vendor_config.h"
@@ -47,6 +49,7 @@ struct Settings {
     PostgresOptions postgres{};
     std::optional<std::string> importUrl;   // the marketplace's report, imported on a schedule
     std::optional<int> importEverySeconds;  // kDefaultImportEverySeconds when not given
+    std::optional<std::pair<std::string, int>> console;  // the staff console's host and port
 };
 
 constexpr int kDefaultImportEverySeconds = 300;
@@ -76,6 +79,7 @@ void PrintUsage(std::ostream& out) {
            "FILE]\n"
            "                       [--pool N] [--db-wait SECONDS]\n"
            "                       [--import-url URL [--import-every SECONDS]]\n"
+           "                       [--console-listen HOST:PORT]\n"
         << AdminUsage() << StaffUsage()
         << "  qinghe-service copy-database --from PATH|URI --to PATH|URI\n"
            "  qinghe-service import-orders [--db PATH|URI] (--url URL [--since SECONDS] | --file "
@@ -123,6 +127,15 @@ bool TakeDatabaseOptions(std::vector<std::string>& arguments, std::string& datab
     return true;
 }
 
+// "HOST:PORT" (the host may be an IPv6 address: the port follows the last colon).
+std::optional<std::pair<std::string, int>> ReadListenAddress(const std::string& value) {
+    size_t colon = value.rfind(':');
+    auto port = colon == std::string::npos ? std::nullopt
+                                           : ReadNumberInRange(value.substr(colon + 1), 1, 65535);
+    if (!port || colon == 0) return std::nullopt;
+    return std::pair{value.substr(0, colon), *port};
+}
+
 int Serve(std::vector<std::string> arguments) {
     Settings settings;
     // As many connections as threads serve requests, unless told otherwise.
@@ -136,16 +149,18 @@ int Serve(std::vector<std::string> arguments) {
         }
         const std::string& value = arguments[++i];
         if (name == "--listen") {
-            size_t colon = value.rfind(':');
-            auto port = colon == std::string::npos
-                            ? std::nullopt
-                            : ReadNumberInRange(value.substr(colon + 1), 1, 65535);
-            if (!port || colon == 0) {
+            auto address = ReadListenAddress(value);
+            if (!address) {
                 std::cerr << "--listen takes HOST:PORT, e.g. 127.0.0.1:17080\n";
                 return kUsageError;
             }
-            settings.host = value.substr(0, colon);
-            settings.port = *port;
+            std::tie(settings.host, settings.port) = *address;
+        } else if (name == "--console-listen") {
+            settings.console = ReadListenAddress(value);
+            if (!settings.console) {
+                std::cerr << "--console-listen takes HOST:PORT, e.g. 127.0.0.1:17090\n";
+                return kUsageError;
+            }
         } else if (name == "--threads") {
             auto threads = ReadNumberInRange(value, 1, 256);
             if (!threads) {
@@ -202,6 +217,23 @@ int Serve(std::vector<std::string> arguments) {
                   << " (database " << LocationText(settings.database) << ")\n";
         return 1;
     }
+    // The staff console is off unless asked for; it listens on its own address so that the
+    // vendor can keep it on loopback behind a TLS proxy while the member service faces the world.
+    std::optional<StaffAccounts> staff;
+    std::optional<ConsolePages> consolePages;
+    std::optional<ConsoleServer> console;
+    if (settings.console) {
+        staff.emplace(*store);
+        consolePages.emplace(rules, *store, *staff);
+        console.emplace(*consolePages, settings.console->first, settings.console->second);
+        if (!console->Bind()) {
+            std::cerr << "qinghe-service: cannot listen for the console on "
+                      << settings.console->first << ":" << settings.console->second << "\n";
+            return 1;
+        }
+    }
+    std::thread consoleThread;
+    if (console) consoleThread = std::thread([&] { console->Run(); });
     std::thread watcher([&] {
         for (;;) {
             int signal = 0;
@@ -213,6 +245,7 @@ int Serve(std::vector<std::string> arguments) {
     });
     std::cerr << "qinghe-service: serving " << service.BaseUrl() << " with database "
               << LocationText(settings.database) << "\n";
+    if (console) std::cerr << "qinghe-service: staff console at " << console->BaseUrl() << "\n";
     std::optional<ScheduledImport> imports;
     if (settings.importUrl)
         imports.emplace(
@@ -221,6 +254,10 @@ int Serve(std::vector<std::string> arguments) {
             logFile ? logFile->Sink() : StandardErrorLog());
     service.Run();
     imports.reset();
+    if (console) {
+        console->Stop();
+        consoleThread.join();
+    }
     // When the server ended by itself, the watcher is still waiting: wake it.
     pthread_kill(watcher.native_handle(), SIGTERM);
     watcher.join();
