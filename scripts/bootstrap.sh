@@ -14,6 +14,8 @@ packages=(
     libxml2-dev
     # the vendor service on PostgreSQL (the tests start a throw-away server)
     libpq-dev postgresql
+    # the staff console: password hashing, page templates, and its tests in a real browser
+    libsodium-dev libkainjow-mustache-dev chromium chromium-driver python3-selenium
     # running and testing the Windows client
     wine64 fonts-wine xvfb xauth imagemagick fonts-wqy-zenhei locales
     # the idle-CPU benchmark puts the pointer on the client's caption

@@ -3,6 +3,7 @@
 # the client, all stopped again when the script ends.
 #   client_session_begin          prefix, display, build/run, the service; sets the exit trap
 #   client_session_start_client   starts qinghe.exe in the background (client_pid), output to a log
+#   client_session_console_login  adds a staff login for the run and prints it (`make run` only)
 source "$root/scripts/wine-env.sh"
 
 client_session_begin() {
@@ -21,6 +22,8 @@ client_session_begin() {
     if [ -x "$service" ]; then
         port=$(sed -n 's/^QINGHE_SERVICE_PORT:STRING=//p' "$root/build/native/CMakeCache.txt" 2>/dev/null)
         service_address="http://127.0.0.1:${port:-17080}"
+        # The staff console beside it, on loopback as a vendor keeps it (behind a TLS proxy).
+        console_address="http://127.0.0.1:$(( ${port:-17080} + 10 ))"
         # The sandbox marketplace's order report, which the service imports every 10 s as a
         # vendor's would on a schedule: a purchase shows in the member's account soon after.
         # The secret is made for the run and kept for the developer's own curl in a file only
@@ -30,9 +33,23 @@ client_session_begin() {
         (umask 077 && printf '%s\n' "$secret" >"$run_dir/service.secret")
         QINGHE_REPORT_SECRET=$secret "$service" serve --db "$run_dir/service.db" --listen "127.0.0.1:${port:-17080}" \
             --import-url "$service_address/cps/orderReport.xhtml" --import-every 10 \
+            --console-listen "${console_address#http://}" \
             >>"$run_dir/service.log" 2>&1 &
         service_pid=$!
     fi
+}
+
+# A paying staff login made for this run, printed on the terminal once: the password is made up by
+# the service, shown here and kept nowhere else (the database holds its Argon2id hash).
+client_session_console_login() {
+    local service="$root/build/native/service/qinghe-service" name added i
+    name="staff-$(date +%Y%m%d-%H%M%S)"
+    for i in $(seq 1 50); do  # the service creates the database as it starts
+        "$service" admin --db "$run_dir/service.db" members >/dev/null 2>&1 && break
+        sleep 0.2
+    done
+    added=$("$service" admin --db "$run_dir/service.db" add-staff "$name" --role pay)
+    echo "staff console: $console_address — login $name, password ${added##*: }"
 }
 
 client_session_end() {

@@ -11,6 +11,7 @@ source scripts/client-session.sh
 client_session_begin
 [ -n "$service_pid" ] && echo "vendor service: $service_address (log: $run_dir/service.log;" \
     "order report secret: $run_dir/service.secret)"
+[ -n "$service_pid" ] && client_session_console_login
 client_session_start_client "$run_dir/client.log"
 sleep "${QINGHE_SCREENSHOT_DELAY:-6}"
 
