@@ -12,6 +12,9 @@ namespace {
 // Failures for one name allowed before tries are spaced out, and the longest space.
 constexpr int kFreeFailures = 3;
 constexpr std::int64_t kLongestWaitSeconds = 300;
+// Names tried are remembered only so far: past this many, those no longer waiting are forgotten,
+// so made-up names cannot grow the table without end.
+constexpr size_t kRememberedNames = 10000;
 
 void EnsureSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -116,6 +119,9 @@ std::variant<NewStaffSession, SignInRefusal> StaffAccounts::SignIn(std::string_v
     store_.Read([&](AccountSession& session) { staff = session.FindStaff(name); });
     if (!staff || staff->disabled || !PasswordMatches(staff->passwordHash, password)) {
         std::lock_guard lock(failuresMutex_);
+        if (failures_.size() >= kRememberedNames)
+            std::erase_if(failures_,
+                          [now](const auto& entry) { return entry.second.notBefore <= now; });
         Failures& failures = failures_[std::string(name)];
         ++failures.count;
         if (failures.count >= kFreeFailures)

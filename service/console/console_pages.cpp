@@ -138,16 +138,12 @@ struct ConsolePages::Context {
         return ConsoleReply{.status = status, .body = Render(templates::kLayout, layout)};
     }
 
-    ConsoleReply Message(int status, std::string_view title, std::string message, std::string back,
-                         const Member* before = nullptr, const Member* after = nullptr) const {
+    ConsoleReply Message(int status, std::string_view title, std::string message,
+                         std::string back) const {
         mustache::data data;
         data.set("kind", std::string(status < 300 ? "done" : "refused"));
         data.set("message", std::move(message));
         data.set("back", std::move(back));
-        if (before && after) {
-            data.set("before", AmountsText(*before));
-            data.set("after", AmountsText(*after));
-        }
         return Page(status, title, Render(templates::kMessage, data));
     }
 

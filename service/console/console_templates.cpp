@@ -35,7 +35,6 @@ const std::string_view kSignIn =
 )html";
 
 const std::string_view kMessage = R"html(<p class="{{kind}}" id="message">{{message}}</p>
-{{#before}}<p>操作前：{{before}}</p><p>操作后：{{after}}</p>{{/before}}
 <p><a href="{{back}}" id="back">返回</a></p>
 )html";
 
