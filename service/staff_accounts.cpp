@@ -11,6 +11,7 @@ namespace {
 
 // Failures for one name allowed before tries are spaced out, and the longest space.
 constexpr int kFreeFailures = 3;
+constexpr std::int64_t kFirstWaitSeconds = 30;
 constexpr std::int64_t kLongestWaitSeconds = 300;
 // Names tried are remembered only so far: past this many, those no longer waiting are forgotten,
 // so made-up names cannot grow the table without end.
@@ -46,6 +47,13 @@ std::string HashPassword(std::string_view password) {
 
 bool PasswordMatches(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+// A name that is no account costs the same hash check as a wrong password, so the time of the
+// answer does not tell which names exist.
+void SpendPasswordCheck(std::string_view password) {
+    static const std::string unused = HashPassword("no such staff member");
+    PasswordMatches(unused, password);
 }
 
 }  // namespace
@@ -117,6 +125,7 @@ std::variant<NewStaffSession, SignInRefusal> StaffAccounts::SignIn(std::string_v
     }
     std::optional<StaffMember> staff;
     store_.Read([&](AccountSession& session) { staff = session.FindStaff(name); });
+    if (!staff) SpendPasswordCheck(password);
     if (!staff || staff->disabled || !PasswordMatches(staff->passwordHash, password)) {
         std::lock_guard lock(failuresMutex_);
         if (failures_.size() >= kRememberedNames)
@@ -127,7 +136,7 @@ std::variant<NewStaffSession, SignInRefusal> StaffAccounts::SignIn(std::string_v
         if (failures.count >= kFreeFailures)
             failures.notBefore =
                 now + std::min(kLongestWaitSeconds,
-                               std::int64_t{1} << std::min(failures.count - kFreeFailures, 9));
+                               kFirstWaitSeconds << std::min(failures.count - kFreeFailures, 4));
         return SignInRefusal::WrongNameOrPassword;
     }
     {

@@ -142,6 +142,8 @@ def page_token(browser):
 
 
 def message(browser):
+    """The message of the page a form was just posted from (none of those pages has one)."""
+    wait_for("the page's answer", lambda: browser.find_elements(By.ID, "message"))
     return browser.find_element(By.ID, "message").text
 
 
@@ -256,6 +258,24 @@ def run(args, database, engine, workdir):
                            session_cookie(browser)) == 403, "a looking-only account reversed")
         check(service.withdrawals()[third][0] == "no", "a refused request paid the withdrawal")
         check(service.snapshot_amounts() == unchanged, "a refused request changed the amounts")
+
+        # Disabling an account ends its sessions at once.
+        service.admin("disable-staff", "looker")
+        browser.get(service.console + "/withdrawals")
+        wait_for("the disabled account's session to end", lambda: "/login" in browser.current_url)
+
+        # Repeated failures slow sign-in down: even the right password waits its turn.
+        for _ in range(3):
+            browser.get(service.console + "/login")
+            browser.find_element(By.ID, "name").send_keys("payer")
+            browser.find_element(By.ID, "password").send_keys("wrong-password")
+            browser.find_element(By.ID, "sign-in").click()
+            check("用户名或密码不对" in message(browser), f"wrong password: {message(browser)}")
+        browser.get(service.console + "/login")
+        browser.find_element(By.ID, "name").send_keys("payer")
+        browser.find_element(By.ID, "password").send_keys(PASSWORDS["payer"])
+        browser.find_element(By.ID, "sign-in").click()
+        check("稍后再试" in message(browser), f"sign-in was not slowed: {message(browser)}")
         print(f"{engine}: console browser test passed; screenshots in {shots}")
     finally:
         if browser:
