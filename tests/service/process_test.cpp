@@ -137,7 +137,8 @@ TEST(ServiceProgram, FilesThatAreNotServiceDatabasesAreRefusedAndLeftAlone) {
                            "' 'CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES (1)'")
                               .c_str()),
               0);
-    const std::string program = std::string("'") + QINGHE_SERVICE_PROGRAM + "'";
+    // Bounded: a service that took the file would serve until stopped.
+    const std::string program = std::string("timeout 20 '") + QINGHE_SERVICE_PROGRAM + "'";
     for (const auto& file : {empty, other}) {
         const std::string before = ReadWhole(file);
         for (const std::string& command :
