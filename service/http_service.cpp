@@ -80,6 +80,9 @@ struct Route {
     std::string path;
     bool prefix;  // `path` is a prefix, the rest goes to the handler as `pathTail`
     Handler handler;
+    // Its answers carry an entity tag, and a client that has the current answer already is told
+    // so (304) instead of being sent it again.
+    bool tagged = false;
 };
 
 std::string_view View(beast::string_view text) {
@@ -102,6 +105,34 @@ std::string OriginForm(std::string_view target) {
         return rest.front() == '/' ? std::string(rest) : "/" + std::string(rest);
     }
     return std::string(target);
+}
+
+// A strong entity tag of an answer: a hash of its bytes (FNV-1a), so that two processes on one
+// database give the same answer the same tag.
+std::string EntityTag(std::string_view body) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char byte : body)
+        hash = (hash ^ byte) * 1099511628211ull;
+    char text[24];
+    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// Whether If-None-Match (a list of tags, or "*") names `tag`; weak tags compare by their value.
+bool NamesTag(std::string_view ifNoneMatch, std::string_view tag) {
+    while (!ifNoneMatch.empty()) {
+        size_t comma = ifNoneMatch.find(',');
+        std::string_view item = ifNoneMatch.substr(0, comma);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
+            item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
+            item.remove_suffix(1);
+        if (item.starts_with("W/")) item.remove_prefix(2);
+        if (item == "*" || item == tag) return true;
+        if (comma == std::string_view::npos) break;
+        ifNoneMatch.remove_prefix(comma + 1);
+    }
+    return false;
 }
 
 // The methods a route takes, for the Allow header of a 405.
@@ -166,6 +197,7 @@ struct VendorService::Server {
         // member's snapshot only reads, and a new member's is the rare case.
         get("/newxzb/user.asp", true, DatabaseLane::Read,
             [this](auto& r) { return account.Snapshot(r.params); });
+        exactRoutes.at("/newxzb/user.asp").tagged = true;
         get("/newxzb/ph.asp", true, DatabaseLane::Write,
             [this](auto& r) { return account.JoinQueue(r.params); });
         get("/newxzb/tj.asp", true, DatabaseLane::Write,
@@ -375,6 +407,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
         allow_ = {};
         const Route* route = server_.FindRoute(path, webRequest.pathTail);
+        tagged_ = route && route->tagged;
         if (!route) {
             refusal_ = MakeReply(404, kPlainText, "not found", "no such page");
             return nullptr;
@@ -411,9 +444,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
         response_.set(http::field::content_type, reply.contentType);
         if (!allow_.empty())
             response_.set(http::field::allow, beast::string_view(allow_.data(), allow_.size()));
+        if (tagged_ && reply.status == 200) {
+            std::string tag = EntityTag(reply.body);
+            if (NamesTag(View(parser_->get()[http::field::if_none_match]), tag)) {
+                reply.status = 304;
+                reply.body.clear();
+                response_.result(http::status::not_modified);
+            }
+            response_.set(http::field::etag, tag);
+        }
         response_.body() = std::move(reply.body);
         response_.keep_alive(keepAlive);
-        response_.prepare_payload();
+        // A 304 has no body, and no length of its own to give.
+        if (response_.result() != http::status::not_modified) response_.prepare_payload();
         if (head) response_.body().clear();  // the length stays what a GET would carry
         Log(reply.status, reply.member, reply.result);
         Write(keepAlive);
@@ -505,6 +548,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::string target_;
     WebReply refusal_;
     std::string_view allow_;  // the Allow header of a 405
+    bool tagged_ = false;     // the answer carries an entity tag
     std::array<char, 4096> drain_;
     bool awaitingRequest_ = false;
     std::atomic<std::int64_t> idleSince_{-1};

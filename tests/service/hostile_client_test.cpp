@@ -563,5 +563,53 @@ TEST_F(HostileClients, AFloodFromOneAddressLeavesRoomForEveryoneElse) {
     EXPECT_TRUE(flood[0]->ClosedWithin(2000ms)) << "the connection idle longest was kept";
 }
 
+// A client that has the member's current snapshot (by its entity tag) is told so instead of
+// being sent it again; once the account changes, the tag does too.
+TEST_F(HostileClients, ASnapshotTheClientHasAlreadyIsNotSentAgain) {
+    auto ask = [&](const std::string& ifNoneMatch) {
+        RawConnection client(service_->Port());
+        client.Send("GET " + SnapshotPath(kMember) + " HTTP/1.1\r\nHost: a\r\n" +
+                    (ifNoneMatch.empty() ? "" : "If-None-Match: " + ifNoneMatch + "\r\n") +
+                    "Connection: close\r\n\r\n");
+        return client.ReceiveUntilClosed(5s);
+    };
+    auto tagOf = [](const std::string& answer) {
+        size_t at = answer.find("\r\nETag: ");
+        if (at == std::string::npos) return std::string();
+        at += 8;
+        return answer.substr(at, answer.find("\r\n", at) - at);
+    };
+    std::string first = ask("");
+    std::string tag = tagOf(first);
+    ASSERT_FALSE(tag.empty()) << first;
+    EXPECT_EQ(tagOf(ask("")), tag) << "the same account, another tag";
+
+    struct Case {
+        std::string ifNoneMatch;
+        std::string status;
+    } cases[] = {
+        {tag, "HTTP/1.1 304 Not Modified"},
+        {"\"0\", W/" + tag, "HTTP/1.1 304 Not Modified"},
+        {"*", "HTTP/1.1 304 Not Modified"},
+        {"\"0\"", "HTTP/1.1 200 OK"},
+    };
+    for (const Case& c : cases) {
+        std::string answer = ask(c.ifNoneMatch);
+        EXPECT_EQ(StatusLine(answer), c.status) << c.ifNoneMatch;
+        if (c.status.ends_with("304 Not Modified")) {
+            EXPECT_TRUE(answer.ends_with("\r\n\r\n")) << "a 304 with a body: " << answer;
+            EXPECT_EQ(tagOf(answer), tag);
+        }
+    }
+
+    // The vendor settles an order beside the service: the old tag no longer matches.
+    Admin(database_.string(), "add-order --member " + kMember +
+                                  " --title T --fee 1.00 --commission 0.50 --trade-id ETAG1");
+    std::string changed = ask(tag);
+    EXPECT_EQ(StatusLine(changed), "HTTP/1.1 200 OK");
+    EXPECT_NE(tagOf(changed), tag);
+    accountsBefore_ = Accounts();  // the order is meant to change them
+}
+
 }  // namespace
 }  // namespace qinghe::service::testing
