@@ -2,7 +2,8 @@
 // vendor's command-line operations on the same database.
 //
 //   qinghe-service serve [--db PATH|URI] [--listen HOST:PORT] [--threads N] [--log FILE]
-//                        [--pool N] [--db-wait SECONDS]
+//                        [--pool N] [--db-wait SECONDS] [--connections N]
+//                        [--trusted-proxy ADDRESS]
 //   qinghe-service admin [--db PATH|URI] COMMAND [OPTIONS]   (see `qinghe-service help`)
 //   qinghe-service copy-database --from PATH|URI --to PATH|URI
 //
@@ -11,6 +12,8 @@
 // vendor configuration points to.
 #include <pthread.h>
 #include <signal.h>
+
+#include <boost/asio/ip/address.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "service/admin.h"
+#include "service/connection_limits.h"
 #include "service/database_location.h"
 #include "service/http_service.h"
 #include "service/wire_text.h"
@@ -41,6 +45,8 @@ struct Settings {
     int port = qinghe::Vendor().servicePort;
     int threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
     std::optional<std::string> log;  // standard error when not given
+    int connections = ServiceOptions{}.maxConnections;
+    std::optional<std::string> trustedProxy;
     PostgresOptions postgres{};
 };
 
@@ -59,7 +65,8 @@ void PrintUsage(std::ostream& out) {
     out << "usage:\n"
            "  qinghe-service serve [--db PATH|URI] [--listen HOST:PORT] [--threads N] [--log "
            "FILE]\n"
-           "                       [--pool N] [--db-wait SECONDS]\n"
+           "                       [--pool N] [--db-wait SECONDS] [--connections N]\n"
+           "                       [--trusted-proxy ADDRESS]\n"
         << AdminUsage()
         << "  qinghe-service copy-database --from PATH|URI --to PATH|URI\n"
            "The database is a SQLite file or a postgresql:// URI (the password in PGPASSWORD or\n"
@@ -136,6 +143,21 @@ int Serve(std::vector<std::string> arguments) {
             settings.threads = *threads;
         } else if (name == "--log") {
             settings.log = value;
+        } else if (name == "--connections") {
+            auto connections = ReadNumberInRange(value, ConnectionLimits::kShareDivisor, 1000000);
+            if (!connections) {
+                std::cerr << "--connections takes a number from 8 to 1000000\n";
+                return kUsageError;
+            }
+            settings.connections = *connections;
+        } else if (name == "--trusted-proxy") {
+            boost::system::error_code error;
+            auto address = boost::asio::ip::make_address(value, error);
+            if (error) {
+                std::cerr << "--trusted-proxy takes an IP address, e.g. 127.0.0.1\n";
+                return kUsageError;
+            }
+            settings.trustedProxy = address.to_string();
         } else {
             PrintUsage(std::cerr);
             return kUsageError;
@@ -161,6 +183,9 @@ int Serve(std::vector<std::string> arguments) {
                           ServiceOptions{.host = settings.host,
                                          .port = settings.port,
                                          .threads = settings.threads,
+                                         .databaseWorkers = settings.postgres.poolSize,
+                                         .maxConnections = settings.connections,
+                                         .trustedProxy = settings.trustedProxy,
                                          .log = logFile ? logFile->Sink() : StandardErrorLog()});
     if (!service.Bind()) {
         std::cerr << "qinghe-service: cannot listen on " << settings.host << ":" << settings.port
@@ -191,6 +216,10 @@ int Admin(std::vector<std::string> arguments) {
     PostgresOptions postgres;
     postgres.poolSize = 1;
     if (!TakeDatabaseOptions(arguments, database, postgres)) return kUsageError;
+    if (auto help = AdminHelp(arguments)) {
+        std::cout << *help;
+        return 0;
+    }
     // The vendor's commands work on a database that exists: a mistyped path is an error.
     auto store = OpenStore(database, postgres, SqliteStore::Opening::ExistingOnly);
     AccountRules rules(*store);
