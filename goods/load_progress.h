@@ -41,7 +41,7 @@ class ProgressRun {
     std::string_view lead_;
     int total_;
     std::function<void(const std::string&)> show_;
-    double shown_ = -1;
+    double shown_ = 0;  // a run starts at 0, which is not shown again
 };
 
 }  // namespace qinghe

@@ -113,15 +113,12 @@ TEST_F(SearchBoundsTest, TheMessageNamesThePartThatFailedAndTheProgressKeepsItsF
         SCOPED_TRACE(c.name);
         // A stand-in on the service's port that answers one of the two and refuses the other.
         testing::LoopbackServer standIn(static_cast<u_short>(testing::ServicePort()));
-        const std::string refused = "HTTP/1.1 503 Service Unavailable
-                                    Content -
-                                    Length : 4 Connection
-            : close
-
-                  busy ";
-              standIn.Answer(
-                  "/time/time.asp",
-                  c.clockAnswers ? testing::LoopbackServer::Ok("2026-12-14 10:20:30") : refused);
+        const std::string refused =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 4\r\nConnection: "
+            "close\r\n\r\nbusy";
+        standIn.Answer("/time/time.asp", c.clockAnswers
+                                             ? testing::LoopbackServer::Ok("2026-12-14 10:20:30")
+                                             : refused);
         standIn.AnswerOtherPaths(c.clockAnswers ? refused : testing::LoopbackServer::Ok("<x/>"));
         // A progress the list fill never leaves, to see that a failed search brings it back whole.
         Program().GoodsList.LoadProgress = 66.5;
