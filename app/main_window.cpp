@@ -303,7 +303,7 @@ void MainWindow::OnSizeChanged() {
 }
 
 void MainWindow::OnDestroying() {
-    Program().Account.AccountLoaded = false;
+    accountPages_.OnWindowClosing();
     if (auto type = FindRegistryValue(kNavigationSoundKey, L"")) {
         const std::wstring sound = RegistryText(ReadRegistryBytes(kNavigationSoundKey, L""));
         if (auto restored = NavigationSoundAfterClose(sound))

@@ -15,9 +15,11 @@ std::string FoundGoodsSource(const std::vector<FoundGoods>& goods) {
 }
 
 bool StoreFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>& goods,
-                     const std::string& owner, const DateTime& searchTime) {
+                     const std::string& owner, const DateTime& searchTime,
+                     const std::function<void(int written)>& onWritten) {
     if (goods.empty()) return true;
     if (!recordset.Open(FoundGoodsSource(goods))) return false;
+    int written = 0;
     for (const FoundGoods& found : goods) {
         // An address twice in one answer finds the row its first appearance added.
         if (!recordset.Find("url", found.url)) recordset.AddNew();
@@ -30,6 +32,7 @@ bool StoreFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>&
         recordset.SetField("ttime", searchTime);
         recordset.SetField("url", found.url);
         recordset.SetField("username", owner);
+        if (onWritten) onWritten(++written);
     }
     return recordset.UpdateBatch();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ std::string FoundGoodsSource(const std::vector<FoundGoods>& goods);
 
 // Writes `goods` as the rows of `owner`, found at `searchTime`, through `recordset` (bound to an
 // open connection; it is left open on the rows written). False, with the reason in the recordset's
-// LastError(), when nothing was written.
+// LastError(), when nothing was written. `onWritten` learns how many goods are written so far,
+// after each one.
 bool StoreFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>& goods,
-                     const std::string& owner, const DateTime& searchTime);
+                     const std::string& owner, const DateTime& searchTime,
+                     const std::function<void(int written)>& onWritten = {});
 
 }  // namespace qinghe
