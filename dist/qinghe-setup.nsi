@@ -66,13 +66,13 @@ VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
 
 !ifndef UNINSTALLER_OUT
 !define MUI_WELCOMEPAGE_TITLE "欢迎安装 ${PRODUCT} ${VERSION}"
-!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_PICTURE_1X}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_PICTURE_96}"
 ; Short lines, broken by hand: no line is left to the wrapping of the page's font, which cuts
 ; Chinese text short at some scales.
 !define MUI_WELCOMEPAGE_TEXT "${PRODUCT}帮您通过返利链接购物，$\r$\n并把佣金的一部分返还给您。$\r$\n$\r$\n本向导把 ${PRODUCT} ${VERSION} 安装到您的用户文件夹，$\r$\n无需管理员权限。$\r$\n$\r$\n已安装的旧版本将被原地升级，$\r$\n您的会员资料保持不变。$\r$\n$\r$\n$_CLICK"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
 
-!define MUI_PAGE_CUSTOMFUNCTION_PRE PickSidePicture
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowWelcomePageSidePicture
 !insertmacro MUI_PAGE_WELCOME
 ; Page texts are set just before their page.
 !define MUI_COMPONENTSPAGE_TEXT_TOP "勾选要安装的组件，然后点击 [下一步(N)] 继续。"
@@ -80,7 +80,7 @@ VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
 !define MUI_DIRECTORYPAGE_TEXT_TOP "${PRODUCT}将安装到下面的文件夹。$\r$\n要安装到其他文件夹，请点击 [浏览(B)...] 选择。$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-!define MUI_PAGE_CUSTOMFUNCTION_PRE PickSidePicture
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW ShowFinishPageSidePicture
 !insertmacro MUI_PAGE_FINISH
 !else
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -115,19 +115,40 @@ Function .onInit
     Call WaitForProgramToQuit
 FunctionEnd
 
-; The side picture of the welcome and finish pages, drawn for the size its place has at the
-; screen's scale (the page stretches it to that size; a picture enlarged that way is blurred): the
-; one for the next scale up replaces the 96 DPI picture before the page loads it.
-Function PickSidePicture
-    System::Call "user32::GetDC(p 0)p.r0"
-    System::Call "gdi32::GetDeviceCaps(p r0, i 88)i.r1" ; LOGPIXELSX
-    System::Call "user32::ReleaseDC(p 0, p r0)"
-    ${If} $1 > 144
-        File "/oname=$PLUGINSDIR\modern-wizard.bmp" "${SIDE_PICTURE_192}"
-    ${ElseIf} $1 > 96
-        File "/oname=$PLUGINSDIR\modern-wizard.bmp" "${SIDE_PICTURE_144}"
+; The side picture of the welcome and finish pages, shown at the size its place has on this screen
+; (which follows the dialog font, not only the scale). The page stretches its picture to that size,
+; blurred where it is enlarged; so the picture is replaced by the smallest of those made for 96, 144
+; and 192 DPI that covers the place (else the largest), stretched a little at most.
+!macro SidePictureFor dpi
+    ${If} $R3 == ""
+    ${AndIf} $R1 <= ${SIDE_PICTURE_${dpi}_WIDTH}
+    ${AndIf} $R2 <= ${SIDE_PICTURE_${dpi}_HEIGHT}
+        StrCpy $R3 "$PLUGINSDIR\side-${dpi}.bmp"
+        File "/oname=$R3" "${SIDE_PICTURE_${dpi}}"
     ${EndIf}
-FunctionEnd
+!macroend
+
+!macro ShowSidePicture page
+    Function Show${page}SidePicture
+        System::Call "*(i,i,i,i)p.R3"
+        System::Call "user32::GetClientRect(p $mui.${page}.Image, p R3)"
+        System::Call "*$R3(i,i,i.R1,i.R2)"
+        System::Free $R3
+        StrCpy $R3 ""
+        !insertmacro SidePictureFor 96
+        !insertmacro SidePictureFor 144
+        !insertmacro SidePictureFor 192
+        ${If} $R3 == ""
+            StrCpy $R1 0
+            StrCpy $R2 0
+            !insertmacro SidePictureFor 192
+        ${EndIf}
+        ${NSD_FreeImage} $mui.${page}.Image.Bitmap
+        ${NSD_SetStretchedImage} $mui.${page}.Image $R3 $mui.${page}.Image.Bitmap
+    FunctionEnd
+!macroend
+!insertmacro ShowSidePicture WelcomePage
+!insertmacro ShowSidePicture FinishPage
 
 Section "${PRODUCT}（必需）" SecProgram
     SectionIn RO
