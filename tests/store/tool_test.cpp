@@ -134,12 +134,21 @@ TEST(Tool, RemoveUserTakesOnlyThatUsersMemberAndTheFileWithTheLastUser) {
               "\"b\",\"http://buy.example/2\",\"222\"\n\"c\",\"http://buy.example/3\",\"222\"\n")
             .status,
         0);
-    auto users = [&] {
-        return Shell("mdb-export -H '" + path + "' lc_mocang | cut -d, -f2").output;
+    // One column of a table as mdbtools reads it, a line per row (no field here holds a comma).
+    auto column = [&](const char* table, size_t field) {
+        std::string lines;
+        std::string exported = Shell("mdb-export -H '" + path + "' " + table).output;
+        for (size_t start = 0, end; (end = exported.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            std::string_view row(exported.data() + start, end - start);
+            for (size_t skip = 1; skip < field; ++skip)
+                row.remove_prefix(std::min(row.size(), row.find(',') + 1));
+            lines += std::string(row.substr(0, row.find(','))) + "\n";
+        }
+        return lines;
     };
-    auto owners = [&] {
-        return Shell("mdb-export -H '" + path + "' list_mocang | cut -d, -f11").output;
-    };
+    auto users = [&] { return column("lc_mocang", 2); };
+    auto owners = [&] { return column("list_mocang", 11); };
 
     struct Case {
         const char* user;
