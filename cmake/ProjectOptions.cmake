@@ -22,14 +22,12 @@ elseif(QINGHE_SANITIZE)
     target_link_options(qinghe_options INTERFACE -fsanitize=address,undefined)
 else()
     # What ships (the service's Debian package) is built as Debian builds its own packages
-    # (dpkg-buildflags with hardening=+all, and the stack clash and control-flow protection newer
-    # Debian adds on amd64): checked buffer functions where the optimiser can see the sizes, stack
-    # protector, position-independent executables, and the relocations made read-only after every
-    # symbol is bound at start.
+    # (dpkg-buildflags with hardening=+all): checked buffer functions where the optimiser can see
+    # the sizes, stack protector, position-independent executables, and the relocations made
+    # read-only after every symbol is bound at start.
     target_compile_definitions(qinghe_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
     target_compile_options(qinghe_options INTERFACE
-        -fstack-protector-strong -fstack-clash-protection -fcf-protection -Wformat
-        -Werror=format-security)
+        -fstack-protector-strong -Wformat -Werror=format-security)
     target_link_options(qinghe_options INTERFACE LINKER:-z,relro LINKER:-z,now)
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
     include(CheckPIESupported)

@@ -46,17 +46,19 @@ dpkg-deb --ctrl-tarfile "$package" | tar -xO ./conffiles | grep -qx /etc/default
 
 # lintian: nothing but the settings file's permissions, which the package's override answers
 # (lintian's hardening tags included: they would be warnings).
-lintian --allow-root --fail-on error,warning --show-overrides "$package" >"$work/lintian.log" 2>&1 ||
+lintian --allow-root --fail-on error,warning "$package" >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log" >&2; fail "lintian reports an error or a warning"; }
-cat "$work/lintian.log"
-grep -q '^O: qinghe-service: non-standard-file-perm' "$work/lintian.log" ||
-    fail "lintian's one remark is not the overridden settings file"
-[ "$(grep -cv '^O: ' "$work/lintian.log")" = 0 ] || fail "lintian remarks on more than the settings file"
+[ ! -s "$work/lintian.log" ] || { cat "$work/lintian.log" >&2; fail "lintian remarks on the package"; }
+lintian --allow-root --show-overrides "$package" >"$work/overrides.log" 2>&1 || true
+grep -q '^O: qinghe-service: non-standard-file-perm 0600 != 0644 \[etc/default/qinghe-service\]' \
+    "$work/overrides.log" || { cat "$work/overrides.log" >&2; fail "the override is not used"; }
 
 dpkg-deb -x "$package" "$work/root"
-# Fortified functions, stack protector, PIE, full RELRO, immediate binding, stack clash and
-# control-flow protection: hardening-check fails on any it does not find.
-hardening-check "$work/root/usr/bin/qinghe-service" || fail "the program lacks Debian's hardening"
+# Fortified functions, stack protector, PIE, full RELRO and immediate binding: hardening-check
+# fails on any it does not find. (Stack clash and control-flow protection are not among Debian
+# 12's flags; its C library's start files carry no control-flow note, so no program here has one.)
+hardening-check --nostackclash --nocfprotection "$work/root/usr/bin/qinghe-service" ||
+    fail "the program lacks Debian's hardening"
 # The manual page reads without a complaint from man, and names every command.
 man --warnings -l "$work/root/usr/share/man/man1/qinghe-service.1.gz" >"$work/man.txt" 2>"$work/man.log" ||
     fail "man cannot read the manual page"
