@@ -55,9 +55,9 @@ grep -q '^O: qinghe-service: non-standard-file-perm 0600 != 0644 \[etc/default/q
 
 dpkg-deb -x "$package" "$work/root"
 # Fortified functions, stack protector, PIE, full RELRO and immediate binding: hardening-check
-# fails on any it does not find. (Stack clash and control-flow protection are not among Debian
-# 12's flags; its C library's start files carry no control-flow note, so no program here has one.)
-hardening-check --nostackclash --nocfprotection "$work/root/usr/bin/qinghe-service" ||
+# fails on any it does not find. Control-flow protection is not among Debian 12's flags (its C
+# library's start files carry no such note, so no program linked here can have it).
+hardening-check --nocfprotection "$work/root/usr/bin/qinghe-service" ||
     fail "the program lacks Debian's hardening"
 # The manual page reads without a complaint from man, and names every command.
 man --warnings -l "$work/root/usr/share/man/man1/qinghe-service.1.gz" >"$work/man.txt" 2>"$work/man.log" ||
