@@ -92,7 +92,9 @@ VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
 ; A running client holds its program file open: ask the user to quit it (a silent run gives up
-; rather than leave a half-replaced program behind). Two short lines, for the box's wrapping.
+; rather than leave a half-replaced program behind). Two short lines of Chinese characters only:
+; the box is sized by a measure of its text that falls short for Latin letters and curly quotes
+; among Chinese ones, and the line's last character would be cut off.
 !macro WaitForProgramToQuit prefix
     Function ${prefix}WaitForProgramToQuit
         ${Do}
@@ -101,7 +103,7 @@ VIAddVersionKey /LANG=2052 "ProductVersion" "${VERSION}"
                 Return
             ${EndIf}
             MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-                "${PRODUCT}正在运行。$\r$\n请先退出${PRODUCT}，然后点击“重试”。" /SD IDCANCEL IDRETRY +3
+                "${PRODUCT}正在运行。$\r$\n请先退出${PRODUCT}，然后点击「重试」。" /SD IDCANCEL IDRETRY +3
             SetErrorLevel 2
             Quit
         ${Loop}
