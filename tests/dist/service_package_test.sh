@@ -19,7 +19,7 @@ fail() {
 
 (cd "$source_dir" && cmake --preset bench >"$work/configure.log" 2>&1 &&
     cmake --build --preset bench --target qinghe-service >"$work/build.log" 2>&1) ||
-    { cat "$work/configure.log" "$work/build.log" >&2; fail "the bench preset's service does not build"; }
+    { cat "$work/configure.log" "$work/build.log" >&2; fail "the bench preset's service fails"; }
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" \
     -D CPACK_OUTPUT_FILE_PREFIX="$work/out" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; fail "cpack failed"; }
@@ -48,7 +48,7 @@ dpkg-deb --ctrl-tarfile "$package" | tar -xO ./conffiles | grep -qx /etc/default
 # (lintian's hardening tags included: they would be warnings).
 lintian --allow-root --fail-on error,warning "$package" >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log" >&2; fail "lintian reports an error or a warning"; }
-[ ! -s "$work/lintian.log" ] || { cat "$work/lintian.log" >&2; fail "lintian remarks on the package"; }
+[ ! -s "$work/lintian.log" ] || { cat "$work/lintian.log" >&2; fail "lintian remarks on it"; }
 lintian --allow-root --show-overrides "$package" >"$work/overrides.log" 2>&1 || true
 grep -q '^O: qinghe-service: non-standard-file-perm 0600 != 0644 \[etc/default/qinghe-service\]' \
     "$work/overrides.log" || { cat "$work/overrides.log" >&2; fail "the override is not used"; }
@@ -60,11 +60,13 @@ dpkg-deb -x "$package" "$work/root"
 hardening-check --nocfprotection "$work/root/usr/bin/qinghe-service" ||
     fail "the program lacks Debian's hardening"
 # The manual page reads without a complaint from man, and names every command.
-man --warnings -l "$work/root/usr/share/man/man1/qinghe-service.1.gz" >"$work/man.txt" 2>"$work/man.log" ||
+man --warnings -l "$work/root/usr/share/man/man1/qinghe-service.1.gz" \
+    >"$work/man.txt" 2>"$work/man.log" ||
     fail "man cannot read the manual page"
 [ ! -s "$work/man.log" ] || { cat "$work/man.log" >&2; fail "man warns about the manual page"; }
 for command in serve admin copy-database members withdrawals add-order settle reverse-order \
-    pay-withdrawal reject-withdrawal SIGTERM SIGHUP QINGHE_SERVICE_DB /etc/default/qinghe-service; do
+    pay-withdrawal reject-withdrawal SIGTERM SIGHUP QINGHE_SERVICE_DB \
+    /etc/default/qinghe-service; do
     grep -q -- "$command" "$work/man.txt" || fail "the manual page does not mention $command"
 done
 
