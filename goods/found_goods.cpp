@@ -14,9 +14,9 @@ std::string FoundGoodsSource(const std::vector<FoundGoods>& goods) {
     return source;
 }
 
-bool StoreFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>& goods,
+namespace {
+bool WriteFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>& goods,
                      const std::string& owner, const DateTime& searchTime) {
-    if (goods.empty()) return true;
     if (!recordset.Open(FoundGoodsSource(goods))) return false;
     for (const FoundGoods& found : goods) {
         // An address twice in one answer finds the row its first appearance added.
@@ -32,6 +32,18 @@ bool StoreFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>&
         recordset.SetField("username", owner);
     }
     return recordset.UpdateBatch();
+}
+}  // namespace
+
+bool StoreFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>& goods,
+                     const std::string& owner, const DateTime& searchTime) {
+    if (goods.empty()) return true;
+    // Another client may store one of these goods between the read and the write (it searched
+    // for the same thing), which fails the batch as busy: read the rows afresh and write once
+    // more. Other failures would fail again.
+    if (WriteFoundGoods(recordset, goods, owner, searchTime)) return true;
+    if (recordset.LastErrorKind() != store::ErrorKind::kBusy) return false;
+    return WriteFoundGoods(recordset, goods, owner, searchTime);
 }
 
 }  // namespace qinghe

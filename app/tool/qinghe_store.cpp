@@ -12,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,22 @@ constexpr char kUsage[] =
     "       qinghe-store [--password P] import FILE TABLE < rows.csv\n"
     "       qinghe-store [--password P] exec FILE STATEMENT\n";
 
+// A journal left beside the file that was not written for it is kept, not played: worth saying,
+// since the rows of the interrupted write are in it.
+void SayIfJournalSetAside(const std::optional<std::string>& message) {
+    if (message) std::cerr << "qinghe-store: " << *message << '\n';
+}
+
 // The reading commands open for writing where they may, so that a file an interrupted write left
 // behind is put right first rather than refused.
-int Tables(const std::string& file, const std::string& password, bool system) {
+std::unique_ptr<Database> Open(const std::string& file, const std::string& password) {
     std::unique_ptr<Database> database = OpenDatabase(file, password).database;
+    SayIfJournalSetAside(database->GetPager().JournalSetAside());
+    return database;
+}
+
+int Tables(const std::string& file, const std::string& password, bool system) {
+    std::unique_ptr<Database> database = Open(file, password);
     Transaction transaction(*database, Transaction::Kind::kRead);
     for (const std::string& name : transaction.TableNames(system))
         std::cout << name << '\n';
@@ -48,7 +61,7 @@ int Tables(const std::string& file, const std::string& password, bool system) {
 }
 
 int Export(const std::string& file, const std::string& password, const std::string& table) {
-    std::unique_ptr<Database> database = OpenDatabase(file, password).database;
+    std::unique_ptr<Database> database = Open(file, password);
     Transaction transaction(*database, Transaction::Kind::kRead);
     Table opened = transaction.OpenTable(table);
     // Streamed row by row; a failure half-way still ends with an error and a failing status.
@@ -62,6 +75,7 @@ int Import(const std::string& file, const std::string& password, const std::stri
     std::vector<std::vector<CsvField>> records = ParseCsv(text);
     if (records.empty()) throw StoreError("the input has no header line");
     Database database(file, password, true);
+    SayIfJournalSetAside(database.GetPager().JournalSetAside());
     Transaction transaction(database, Transaction::Kind::kWrite);
     Table opened = transaction.OpenTable(table);
     const TableDef& def = opened.Def();
@@ -99,11 +113,30 @@ int Import(const std::string& file, const std::string& password, const std::stri
 
 int Exec(const std::string& file, const std::string& password, const std::string& statement) {
     Connection connection;
-    if (!connection.Open(file, password)) throw StoreError(connection.LastError());
+    if (!connection.Open(file, password))
+        throw StoreError(connection.LastError(), connection.LastErrorKind());
+    SayIfJournalSetAside(connection.JournalSetAside());
     std::optional<int> changed = connection.Execute(statement);
-    if (!changed) throw StoreError(connection.LastError());
+    if (!changed) throw StoreError(connection.LastError(), connection.LastErrorKind());
     std::cout << *changed << " rows changed\n";
     return 0;
+}
+
+const char* WhatToDo(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::kBusy:
+            return "try again once the other program has finished with the file";
+        case ErrorKind::kDamaged:
+            return "the file is damaged: work on a copy, or restore a backup";
+        case ErrorKind::kIo:
+            return "the system could not read or write the file: check the disk or share and "
+                   "the rights on the file and its folder";
+        case ErrorKind::kFull:
+            return "make room on the disk (or the file has reached 2 GB), then try again";
+        case ErrorKind::kRefused:
+            break;
+    }
+    return "nothing was changed";
 }
 
 int Run(std::vector<std::string> args) {
@@ -147,7 +180,8 @@ int main(int argc, char** argv) {
     try {
         return qinghe::store::Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const qinghe::store::StoreError& error) {
-        std::cerr << "qinghe-store: " << error.what() << '\n';
+        std::cerr << "qinghe-store: " << error.what() << '\n'
+                  << "qinghe-store: " << qinghe::store::WhatToDo(error.Kind()) << '\n';
         return 1;
     }
 }
