@@ -481,16 +481,12 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "\n| goods rows | qinghe-store export | mdb-export | export / mdb-export (time) | "
-        "export / mdb-export (peak memory) | upsert of %d goods (half new), wall (processor); goal "
-        "< 50 "
-        "ms |\n"
-        "|---|---|---|---|---|---|\n",
-        kUpsertGoods);
+        "export / mdb-export (peak memory) |\n|---|---|---|---|---|\n");
     for (const Line& l : lines) {
-        std::printf("| %d | %s | %s | %.2f | %.2f | %.1f ms (%.1f ms) |\n", l.rows,
-                    Cell(l.storeExport).c_str(), Cell(l.mdbExport).c_str(),
+        std::printf("| %d | %s | %s | %.2f | %.2f |\n", l.rows, Cell(l.storeExport).c_str(),
+                    Cell(l.mdbExport).c_str(),
                     l.storeExport.milliseconds / l.mdbExport.milliseconds,
-                    l.storeExport.peakMegabytes / l.mdbExport.peakMegabytes, l.upsert, l.upsertCpu);
+                    l.storeExport.peakMegabytes / l.mdbExport.peakMegabytes);
     }
     std::printf(
         "\n| goods rows | upsert of %d goods (half new): store, wall (processor) | SQLite with "
