@@ -405,7 +405,9 @@ TEST(Currency, AnAmountGivenAsTextIsKeptToTheLastDigit) {
     }
     Database db(path, "", false);
     Transaction t(db, Transaction::Kind::kRead);
-    const Column& column = t.OpenTable("amounts").Def().columns[1];
+    Table table = t.OpenTable("amounts");
+    EXPECT_THROW(ImportField(table.Def().columns[1], {"-922337203685477.5809", false}), StoreError);
+    const Column& column = table.Def().columns[1];
     EXPECT_THROW(ImportField(column, {"922337203685477.5808", false}), StoreError);
 }
 
