@@ -95,6 +95,18 @@ void WriteStore(const std::string& path, int rows) {
     transaction.Commit();
 }
 
+// Binds the goods' columns to parameters 1 to 8 of an insert or update.
+void BindGoods(sqlite3_stmt* statement, const Goods& g) {
+    sqlite3_bind_text(statement, 1, g.tp.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 2, g.title.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(statement, 3, g.q1);
+    sqlite3_bind_double(statement, 4, g.q2);
+    sqlite3_bind_double(statement, 5, g.q1 - g.q2);
+    sqlite3_bind_int(statement, 6, g.sc);
+    sqlite3_bind_text(statement, 7, g.url.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 8, kMember, -1, SQLITE_STATIC);
+}
+
 void WriteSqlite(const std::string& path, int rows) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
@@ -110,15 +122,7 @@ void WriteSqlite(const std::string& path, int rows) {
                        -1, &insert, nullptr);
     std::mt19937 random(42);
     for (int i = 0; i < rows; ++i) {
-        Goods g = MakeGoods(random, i);
-        sqlite3_bind_text(insert, 1, g.tp.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, g.title.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 3, g.q1);
-        sqlite3_bind_double(insert, 4, g.q2);
-        sqlite3_bind_double(insert, 5, g.q1 - g.q2);
-        sqlite3_bind_int(insert, 6, g.sc);
-        sqlite3_bind_text(insert, 7, g.url.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 8, kMember, -1, SQLITE_STATIC);
+        BindGoods(insert, MakeGoods(random, i));
         sqlite3_step(insert);
         sqlite3_reset(insert);
     }
@@ -250,14 +254,7 @@ int RunSqliteUpsert(const std::string& path, int rows) {
         sqlite3_int64 id = stored ? sqlite3_column_int64(find, 0) : 0;
         sqlite3_reset(find);
         sqlite3_stmt* write = stored ? update : insert;
-        sqlite3_bind_text(write, 1, g.tp.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(write, 2, g.title.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_double(write, 3, g.q1);
-        sqlite3_bind_double(write, 4, g.q2);
-        sqlite3_bind_double(write, 5, g.q1 - g.q2);
-        sqlite3_bind_int(write, 6, g.sc);
-        sqlite3_bind_text(write, 7, g.url.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(write, 8, kMember, -1, SQLITE_STATIC);
+        BindGoods(write, g);
         if (stored) sqlite3_bind_int64(write, 9, id);
         if (sqlite3_step(write) != SQLITE_DONE) return 1;
         sqlite3_reset(write);

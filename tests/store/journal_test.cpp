@@ -55,6 +55,16 @@ void JournalFor(const std::string& path, std::vector<uint32_t> pages, uint32_t e
                  Changes(bytes, pages));
 }
 
+// Commits `count` goods rows in one transaction.
+void AddGoods(const std::string& path, int count, const char16_t* title, double price) {
+    Database db(path, kPassword, true);
+    Transaction t(db, Transaction::Kind::kWrite);
+    Table goods = t.OpenTable("list_mocang");
+    for (int i = 0; i < count; ++i)
+        goods.Insert({Value{}, u"tp", title, price});
+    t.Commit();
+}
+
 size_t GoodsRows(const std::string& path) {
     Database db(path, kPassword, true);
     Transaction t(db, Transaction::Kind::kRead);
@@ -66,12 +76,7 @@ class JournalTest : public ::testing::Test {
     void SetUp() override {
         path_ = dir_.File("qh_lumo.mdb");
         CreateDefaultDatabase(path_, kPassword);
-        Database db(path_, kPassword, true);
-        Transaction t(db, Transaction::Kind::kWrite);
-        Table goods = t.OpenTable("list_mocang");
-        for (int i = 0; i < 20; ++i)
-            goods.Insert({Value{}, u"tp", u"title", 1.0});
-        t.Commit();
+        AddGoods(path_, 20, u"title", 1.0);
         committed_ = ReadAll(path_);
     }
 
@@ -260,12 +265,7 @@ TEST_F(JournalTest, AJournalOfAnotherFileIsSetAsideNotPlayed) {
 // backup's newest row away, or put rows of the other file into it.
 TEST_F(JournalTest, ABackupOfTheSameLengthRestoredAfterACrashIsLeftAsItIs) {
     const std::string journal = JournalPathFor(path_);
-    {
-        Database db(path_, kPassword, true);
-        Transaction t(db, Transaction::Kind::kWrite);
-        t.OpenTable("list_mocang").Insert({Value{}, u"tp", u"only in the backup", 3.0});
-        t.Commit();
-    }
+    AddGoods(path_, 1, u"only in the backup", 3.0);
     const std::string backup = ReadAll(path_);
     ASSERT_EQ(backup.size(), committed_.size());
 
@@ -289,12 +289,7 @@ TEST_F(JournalTest, ABackupOfTheSameLengthRestoredAfterACrashIsLeftAsItIs) {
             return c.fault;
         });
         try {
-            Database db(path_, kPassword, true);
-            Transaction t(db, Transaction::Kind::kWrite);
-            Table goods = t.OpenTable("list_mocang");
-            for (int i = 0; i < 5; ++i)
-                goods.Insert({Value{}, u"tp", u"being written", 4.0});
-            t.Commit();
+            AddGoods(path_, 5, u"being written", 4.0);
             ADD_FAILURE() << "the commit did not fail";
         } catch (const StoreError&) {
         }
