@@ -3,6 +3,12 @@
 // overwritten, keeping its id and its favourite mark, and a new address gets a new row. One pass
 // over the goods table finds every address of the search and one transaction writes them all, so
 // that a search costs about the same with a hundred stored goods as with a hundred thousand.
+//
+// The answer is stored whole or not at all. What can fail for one item fails for every item alike
+// (the disk is full or failing, the file damaged, another program keeps it locked), so a commit
+// per item would store no more and cost a flush per item; the one failure that concerns single
+// rows, another client storing the same goods between the read and the write, is met by reading
+// again and writing once more. A failed save leaves the file as it was and the list unchanged.
 #pragma once
 
 #include <cstdint>

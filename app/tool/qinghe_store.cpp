@@ -15,6 +15,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,22 @@ constexpr char kUsage[] =
 #endif
     ;
 
+// A journal left beside the file that was not written for it is kept, not played: worth saying,
+// since the rows of the interrupted write are in it.
+void SayIfJournalSetAside(const std::optional<std::string>& message) {
+    if (message) std::cerr << "qinghe-store: " << *message << '\n';
+}
+
 // The reading commands open for writing where they may, so that a file an interrupted write left
 // behind is put right first rather than refused.
-int Tables(const std::string& file, const std::string& password, bool system) {
+std::unique_ptr<Database> Open(const std::string& file, const std::string& password) {
     std::unique_ptr<Database> database = OpenDatabase(file, password).database;
+    SayIfJournalSetAside(database->GetPager().JournalSetAside());
+    return database;
+}
+
+int Tables(const std::string& file, const std::string& password, bool system) {
+    std::unique_ptr<Database> database = Open(file, password);
     Transaction transaction(*database, Transaction::Kind::kRead);
     for (const std::string& name : transaction.TableNames(system))
         std::cout << name << '\n';
@@ -64,7 +77,7 @@ int Tables(const std::string& file, const std::string& password, bool system) {
 }
 
 int Export(const std::string& file, const std::string& password, const std::string& table) {
-    std::unique_ptr<Database> database = OpenDatabase(file, password).database;
+    std::unique_ptr<Database> database = Open(file, password);
     Transaction transaction(*database, Transaction::Kind::kRead);
     Table opened = transaction.OpenTable(table);
     // Streamed row by row; a failure half-way still ends with an error and a failing status.
@@ -78,6 +91,7 @@ int Import(const std::string& file, const std::string& password, const std::stri
     std::vector<std::vector<CsvField>> records = ParseCsv(text);
     if (records.empty()) throw StoreError("the input has no header line");
     Database database(file, password, true);
+    SayIfJournalSetAside(database.GetPager().JournalSetAside());
     Transaction transaction(database, Transaction::Kind::kWrite);
     Table opened = transaction.OpenTable(table);
     const TableDef& def = opened.Def();
@@ -115,9 +129,11 @@ int Import(const std::string& file, const std::string& password, const std::stri
 
 int Exec(const std::string& file, const std::string& password, const std::string& statement) {
     Connection connection;
-    if (!connection.Open(file, password)) throw StoreError(connection.LastError());
+    if (!connection.Open(file, password))
+        throw StoreError(connection.LastError(), connection.LastErrorKind());
+    SayIfJournalSetAside(connection.JournalSetAside());
     std::optional<int> changed = connection.Execute(statement);
-    if (!changed) throw StoreError(connection.LastError());
+    if (!changed) throw StoreError(connection.LastError(), connection.LastErrorKind());
     std::cout << *changed << " rows changed\n";
     return 0;
 }
@@ -127,7 +143,7 @@ std::vector<std::string> FieldTexts(Connection& connection, const std::string& s
                                     std::string_view field) {
     Recordset rows;
     rows.Bind(connection);
-    if (!rows.Open(source)) throw StoreError(rows.LastError());
+    if (!rows.Open(source)) throw StoreError(rows.LastError(), rows.LastErrorKind());
     std::vector<std::string> texts;
     for (; !rows.AtEnd(); rows.Next())
         texts.push_back(rows.FieldText(field));
@@ -136,7 +152,7 @@ std::vector<std::string> FieldTexts(Connection& connection, const std::string& s
 
 int Changed(Connection& connection, const std::string& statement) {
     std::optional<int> changed = connection.Execute(statement);
-    if (!changed) throw StoreError(connection.LastError());
+    if (!changed) throw StoreError(connection.LastError(), connection.LastErrorKind());
     return *changed;
 }
 
@@ -147,7 +163,9 @@ int Changed(Connection& connection, const std::string& statement) {
 // cut short leaves the user registered and is simply run again.
 int RemoveUser(const std::string& file, const std::string& password, const std::string& user) {
     Connection connection;
-    if (!connection.Open(file, password)) throw StoreError(connection.LastError());
+    if (!connection.Open(file, password))
+        throw StoreError(connection.LastError(), connection.LastErrorKind());
+    SayIfJournalSetAside(connection.JournalSetAside());
     const std::string userCondition = "username=" + QuoteText(user);
     int goods = 0;
     for (const std::string& member :
@@ -174,6 +192,23 @@ int RemoveUser(const std::string& file, const std::string& password, const std::
         std::cout << "removed " << file << '\n';
     }
     return 0;
+}
+
+const char* WhatToDo(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::kBusy:
+            return "try again once the other program has finished with the file";
+        case ErrorKind::kDamaged:
+            return "the file is damaged: work on a copy, or restore a backup";
+        case ErrorKind::kIo:
+            return "the system could not read or write the file: check the disk or share and "
+                   "the rights on the file and its folder";
+        case ErrorKind::kFull:
+            return "make room on the disk (or the file has reached 2 GB), then try again";
+        case ErrorKind::kRefused:
+            break;
+    }
+    return "nothing was changed";
 }
 
 int Run(std::vector<std::string> args) {
@@ -244,7 +279,8 @@ int main(int argc, char** argv) {
     try {
         return qinghe::store::Run(Arguments(argc, argv));
     } catch (const qinghe::store::StoreError& error) {
-        std::cerr << "qinghe-store: " << error.what() << '\n';
+        std::cerr << "qinghe-store: " << error.what() << '\n'
+                  << "qinghe-store: " << qinghe::store::WhatToDo(error.Kind()) << '\n';
         return 1;
     }
 }

@@ -87,9 +87,10 @@ TEST(Tool, ReadingAFileAWriterLeftHalfWrittenPutsItRightFirst) {
         OsFile file = OsFile::Open(path, OsFile::Mode::kRead);
         std::vector<JournalPage> originals;
         for (uint32_t number = 1; number * jet::kPageSize < committed.size(); ++number) {
-            JournalPage page{number, {}};
+            JournalPage page{number, {}, {}};
             std::copy_n(committed.begin() + number * jet::kPageSize, jet::kPageSize,
                         page.original.begin());
+            page.written.fill(0x5A);
             originals.push_back(page);
         }
         WriteJournal(JournalPathFor(path), file, file.Size() / jet::kPageSize, originals);
