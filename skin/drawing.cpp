@@ -123,8 +123,10 @@ void DrawHaloText(Gdiplus::Graphics& graphics, std::wstring_view text, const Gdi
         g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeNone);
         Gdiplus::SolidBrush halo{Gdiplus::Color(ToArgb(style.haloColour))};
-        g.DrawString(string.c_str(), length, font.get(),
-                     Gdiplus::RectF(f / 2, f / 2, width + f / 2, height + f / 2), &format, &halo);
+        g.DrawString(
+            string.c_str(), length, font.get(),
+            Gdiplus::RectF(f / 2, f / 2, static_cast<float>(width), static_cast<float>(height)),
+            &format, &halo);
     }
     // 2. Shrunk by the blur factor …
     Gdiplus::Bitmap shrunk(shrunkWidth, shrunkHeight, PixelFormat32bppARGB);
