@@ -108,7 +108,8 @@ void DrawHaloText(Gdiplus::Graphics& graphics, std::wstring_view text, const Gdi
     auto font = imaging::CreateFontByName(style.face.value_or(L"宋体"), style.size.value_or(12),
                                           style.fontStyle, Gdiplus::UnitPixel);
     if (!font) return;
-    Gdiplus::StringFormat format(0);
+    Gdiplus::StringFormat format(style.typographic ? Gdiplus::StringFormat::GenericTypographic()
+                                                   : Gdiplus::StringFormat::GenericDefault());
     format.SetAlignment(style.alignment);
     format.SetLineAlignment(style.lineAlignment);
     const std::wstring string(text);

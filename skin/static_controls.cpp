@@ -81,7 +81,8 @@ HaloTextStyle TextStyle(const StaticRecord& record) {
             .blurFactor = 4,
             .face = record.FontFace,
             .fontStyle = record.FontStyle,
-            .size = static_cast<float>(record.FontSize)};
+            .size = static_cast<float>(record.FontSize),
+            .typographic = true};
 }
 
 SIZE LaidOutTextSize(const StaticRecord& record, HWND control, int width) {
@@ -91,7 +92,7 @@ SIZE LaidOutTextSize(const StaticRecord& record, HWND control, int width) {
     if (!font) return {0, 0};
     UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
     Gdiplus::Graphics graphics(dc.Get());
-    Gdiplus::StringFormat format(0);
+    Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
     const std::wstring text = WindowTextOf(control);
     Gdiplus::RectF bounds;
     graphics.MeasureString(text.c_str(), static_cast<int>(text.size()), font.get(),
@@ -120,7 +121,8 @@ void MakeRoomForText(HWND control, const StaticRecord& record) {
         RECT r{};
         GetWindowRect(sibling, &r);
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-        if (sibling != control && r.top >= place.bottom)
+        // What lies below the text's middle (the buttons; not the icon beside it) moves.
+        if (sibling != control && r.top >= (place.top + place.bottom) / 2)
             SetWindowPos(sibling, nullptr, r.left, r.top + missing, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
