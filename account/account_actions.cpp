@@ -6,6 +6,17 @@
 
 namespace qinghe {
 
+namespace {
+bool HasMoreDecimalsThanFen(std::string_view amountText) {
+    const size_t point = amountText.find('.');
+    if (point == std::string_view::npos) return false;
+    size_t decimals = 0;
+    for (char c : amountText.substr(point + 1))
+        decimals += c >= '0' && c <= '9';
+    return decimals > kAmountDecimals;
+}
+}  // namespace
+
 bool IsAccepted(std::string_view answerGbk) {
     return ContainsMarker(answerGbk, kAcceptedMark);
 }
@@ -17,6 +28,7 @@ std::optional<std::string> WithdrawalInputError(std::string_view amountText,
     double available = ReadNumber(availableText);
     if (amount - available > kAmountTolerance) return "待提现金额有误！请检查！";
     if (amount - kMinimumWithdrawal < -kAmountTolerance) return "最少要10元才可以提现！";
+    if (HasMoreDecimalsThanFen(amountText)) return "待提现金额最多只能有两位小数！请检查！";
     if (Utf8ToGbk(alipayAccount).size() < kMinimumAlipayAccountBytes)
         return "支付宝帐号还未填写，是不是不要钱了呀？！";
     return std::nullopt;

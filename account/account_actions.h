@@ -17,6 +17,11 @@ inline constexpr std::string_view kQueueJoinedCaption = "恭喜";
 // When the join did not go through (no answer, or the service refused it).
 inline constexpr std::string_view kQueueNotJoinedText = "加入排队没有成功，请稍后再试！";
 
+// When a refresh brought no account (no answer, or one without the amounts): the pages keep the
+// last one.
+inline constexpr std::string_view kAccountNotRefreshedText =
+    "刷新账户没有成功，显示的仍是上次的账户信息，请稍后再试！";
+
 inline constexpr std::string_view kNoPlaceText = "最少要加入一个排号才能提现！";
 inline constexpr std::string_view kNoPlaceCaption = "错误";
 inline constexpr std::string_view kWithdrawalAcceptedCaption = "恭喜！";
@@ -24,15 +29,22 @@ inline constexpr std::string_view kWithdrawalAcceptedCaption = "恭喜！";
 // A withdrawal needs at least this much, and an Alipay account of at least this many GBK bytes.
 inline constexpr double kMinimumWithdrawal = 10;
 inline constexpr size_t kMinimumAlipayAccountBytes = 5;
+// Amounts are kept in fen.
+inline constexpr size_t kAmountDecimals = 2;
 
 // True when the answer to a queue join or withdrawal says it was accepted.
 bool IsAccepted(std::string_view answerGbk);
 
 // The message refusing a withdrawal, or nothing when it may be sent: the amount typed against the
-// available amount shown, then the minimum, then the Alipay account, in that order.
+// available amount shown, then the minimum, then the amount's decimals (the service keeps fen and
+// refuses anything finer), then the Alipay account, in that order.
 std::optional<std::string> WithdrawalInputError(std::string_view amountText,
                                                 std::string_view availableText,
                                                 std::string_view alipayAccount);
+
+// When the service did not accept an application: it refused it, or could not be reached, or did
+// not answer in time.
+inline constexpr std::string_view kWithdrawalNotAcceptedText = "提现申请没有被受理，请检查后再试！";
 
 // The verification code of an accepted withdrawal (the answer's text before "ok", as it stands),
 // or nothing when the answer does not accept it.

@@ -70,6 +70,9 @@ constexpr int kWideListFontPoints = 12;
 constexpr wchar_t kListFontFace[] = L"宋体";
 
 constexpr char kNavigationPage[] = "/qhad/index.asp";
+// What the web pages' links say where the system cannot show the pages in the window.
+constexpr wchar_t kTaobaoLinkText[] = L"点击这里，在浏览器中打开淘宝天猫的购物导航";
+constexpr wchar_t kJdLinkText[] = L"点击这里，在浏览器中打开京东商城的购物导航";
 
 // The navigation bar's items, in the order of the pages they show.
 struct NavigationEntry {
@@ -150,8 +153,11 @@ void MainWindow::OnCreated() {
                           GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED)),
                       L"青禾");
     const std::string navigationPage = Vendor().navigationHost + kNavigationPage;
-    form_.Control(kTaobaoWebBox).AsWebBox().Navigate(Utf8ToWide(navigationPage + "?var=V3.0"));
-    form_.Control(kJdWebBox).AsWebBox().Navigate(Utf8ToWide(navigationPage + "?lc=jd&var=V3.0"));
+    form_.Control(kTaobaoWebBox)
+        .AsWebBox()
+        .Navigate(Utf8ToWide(navigationPage + "?var=V3.0"), kTaobaoLinkText);
+    form_.Control(kJdWebBox).AsWebBox().Navigate(Utf8ToWide(navigationPage + "?lc=jd&var=V3.0"),
+                                                 kJdLinkText);
 
     skin.SkinWindow(window, {.captionHeight = kCaptionHeight,
                              .captionActive = true,
@@ -303,7 +309,7 @@ void MainWindow::OnSizeChanged() {
 }
 
 void MainWindow::OnDestroying() {
-    Program().Account.AccountLoaded = false;
+    accountPages_.OnWindowClosing();
     if (auto type = FindRegistryValue(kNavigationSoundKey, L"")) {
         const std::wstring sound = RegistryText(ReadRegistryBytes(kNavigationSoundKey, L""));
         if (auto restored = NavigationSoundAfterClose(sound))

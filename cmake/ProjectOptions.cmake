@@ -20,6 +20,18 @@ elseif(QINGHE_SANITIZE)
     target_compile_options(qinghe_options INTERFACE
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(qinghe_options INTERFACE -fsanitize=address,undefined)
+else()
+    # What ships (the service's Debian package) is built as Debian builds its own packages
+    # (dpkg-buildflags with hardening=+all): checked buffer functions where the optimiser can see
+    # the sizes, stack protector, position-independent executables, and the relocations made
+    # read-only after every symbol is bound at start.
+    target_compile_definitions(qinghe_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    target_compile_options(qinghe_options INTERFACE
+        -fstack-protector-strong -Wformat -Werror=format-security)
+    target_link_options(qinghe_options INTERFACE LINKER:-z,relro LINKER:-z,now)
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    include(CheckPIESupported)
+    check_pie_supported()
 endif()
 
 # qinghe_target(<target>) gives a target of ours the shared options and the repository root as

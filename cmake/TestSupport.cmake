@@ -59,7 +59,7 @@ function(qinghe_add_fuzzer name)
     cmake_parse_arguments(F "" "" "SOURCES;ARGS;SEEDS;LABELS" ${ARGN})
     set(program ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name})
     add_custom_command(OUTPUT ${program}
-        COMMAND ${QINGHE_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
+        COMMAND ${QINGHE_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -DQINGHE_STORE_CHECKS
                 -I${PROJECT_SOURCE_DIR} -I${PROJECT_BINARY_DIR}/generated ${F_SOURCES} -o ${program}
         DEPENDS ${F_SOURCES}
         COMMENT "Building ${name} with clang")

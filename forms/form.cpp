@@ -121,10 +121,31 @@ void Form::Load(HWND owner) {
     CreateControls();
     controlsReady_ = true;
     if (created_) created_();
+    if (handle_) FitIntoWorkArea();
     if (handle_ && !definition_.hidden) {
         ShowWindow(handle_, SW_SHOW);
         UpdateWindow(handle_);
     }
+}
+
+// A window larger than the work area of the monitor it opens on would have its status band or
+// caption buttons off the screen: it takes the work area's size there instead, once its code has
+// made it what it wants (the size handler then lays it out for the size it got).
+void Form::FitIntoWorkArea() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    const RECT& work = monitor.rcWork;
+    RECT window{};
+    GetWindowRect(handle_, &window);
+    const LONG width = std::min(window.right - window.left, work.right - work.left);
+    const LONG height = std::min(window.bottom - window.top, work.bottom - work.top);
+    const LONG x = std::clamp(window.left, work.left, work.right - width);
+    const LONG y = std::clamp(window.top, work.top, work.bottom - height);
+    if (x == window.left && y == window.top && width == window.right - window.left &&
+        height == window.bottom - window.top)
+        return;
+    SetWindowPos(handle_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Form::LoadModal(HWND owner) {
@@ -328,6 +349,11 @@ void Form::OnDpiChanged(int dpi, const RECT& suggested) {
 
 void Form::OnWindowDestroying() {
     if (destroying_) destroying_();
+    // Wine's link control deletes the font it holds when it goes; the font is the form's and
+    // other controls still draw with it, so the links let go of it first.
+    for (auto& control : controls_)
+        if (control->Kind() == ControlKind::HyperLink || control->Kind() == ControlKind::WebBox)
+            SendMessageW(control->Handle(), WM_SETFONT, 0, FALSE);
     // The owner must be usable again before this window goes, or the system activates some
     // other program's window in its place.
     if (modalOwner_) EnableWindow(modalOwner_, TRUE);
@@ -341,6 +367,9 @@ void Form::OnWindowGone() {
     tabControl_ = nullptr;
     controlsReady_ = false;
     controls_.clear();
+    // A window loaded again is made afresh: nothing drawn by the last one is handed on.
+    fonts_.clear();
+    brushes_.clear();
     --liveForms;
     // Wake the program's message loop, which ends when no form is left.
     PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);

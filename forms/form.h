@@ -125,7 +125,8 @@ class Form {
     static bool TranslateFormKey(const MSG& message);
 
     // Used by the controls: the font of `face` whose height is `designHeight` pixels at 96 DPI,
-    // made at the form's scale. Dispatch is false when no handler is registered for the event.
+    // made at the form's scale; it lives as long as the window. Dispatch is false when no
+    // handler is registered for the event.
     HFONT FontFor(std::wstring_view face, int designHeight);
     bool Dispatch(FormControl& control, ControlEvent event, const EventDetail& detail = {});
 
@@ -133,6 +134,7 @@ class Form {
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    void FitIntoWorkArea();
     HWND ContainerFor(const ControlDefinition& definition);
     LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
     std::optional<LRESULT> OnNotify(NMHDR& header);

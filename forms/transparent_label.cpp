@@ -1,5 +1,6 @@
 #include "forms/transparent_label.h"
 
+#include <algorithm>
 #include <string>
 
 #include "forms/control_class.h"
@@ -22,17 +23,38 @@ LabelState* StateOf(HWND label) {
     return reinterpret_cast<LabelState*>(GetWindowLongPtrW(label, GWLP_USERDATA));
 }
 
-constexpr UINT kTextFormat = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX;
+// Lines break between words, and a word wider than the label (a long number) breaks where it
+// reaches the edge instead of running past it.
+constexpr UINT kTextFormat = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+
+// Where the text goes in `dc` (which has the label's font): its lines wrapped at the label's
+// width, the block centred from top to bottom in the label, as the form tables place labels
+// level with the controls beside them; several lines taller than the label start at its top.
+RECT TextBlock(HWND label, HDC dc, const std::wstring& text) {
+    RECT client;
+    GetClientRect(label, &client);
+    RECT block{0, 0, client.right, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &block, kTextFormat | DT_CALCRECT);
+    const int spare = client.bottom - (block.bottom - block.top);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    // One line in a label lower than a line stays centred on it.
+    if (spare > 0 || block.bottom - block.top <= metrics.tmHeight) OffsetRect(&block, 0, spare / 2);
+    return block;
+}
 
 void Paint(HWND label, HDC dc) {
     LabelState* state = StateOf(label);
     const std::wstring text = WindowTextOf(label);
-    RECT client;
-    GetClientRect(label, &client);
     HGDIOBJ previousFont = state->font ? SelectObject(dc, state->font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, state->textColour);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, kTextFormat);
+    RECT block = TextBlock(label, dc, text);
+    RECT client;
+    GetClientRect(label, &client);
+    block.right = client.right;
+    block.bottom = std::max(block.bottom, client.bottom);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &block, kTextFormat);
     if (previousFont) SelectObject(dc, previousFont);
 }
 
@@ -73,19 +95,19 @@ LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-int LabelTextHeight(HWND label) {
+RECT LabelTextBounds(HWND label) {
     LabelState* state = StateOf(label);
-    if (!state) return 0;
-    const std::wstring text = WindowTextOf(label);
-    RECT bounds;
-    GetClientRect(label, &bounds);
-    bounds.bottom = bounds.top;
+    if (!state) return {};
     WindowDc dc(label);
     HGDIOBJ previousFont = state->font ? SelectObject(dc.Get(), state->font) : nullptr;
-    DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &bounds,
-              kTextFormat | DT_CALCRECT);
+    const RECT block = TextBlock(label, dc.Get(), WindowTextOf(label));
     if (previousFont) SelectObject(dc.Get(), previousFont);
-    return bounds.bottom - bounds.top;
+    return block;
+}
+
+int LabelTextHeight(HWND label) {
+    const RECT block = LabelTextBounds(label);
+    return block.bottom - block.top;
 }
 
 HWND CreateTransparentLabel(HWND parent, int id, const Bounds& bounds, std::wstring_view text) {

@@ -17,6 +17,9 @@ HWND CreateTransparentLabel(HWND parent, int id, const Bounds& bounds, std::wstr
 // The height the label's text takes at the label's width, in the label's font, wrapped as it is
 // drawn.
 int LabelTextHeight(HWND label);
+// Where the label draws its text, in its client coordinates: as wide and high as the wrapped
+// lines, centred from top to bottom when the label is higher.
+RECT LabelTextBounds(HWND label);
 
 // Text colour of the label (black until set).
 void SetLabelTextColour(HWND label, COLORREF colour);

@@ -214,10 +214,10 @@ void CreateLink(HWND box, WebBoxState& state) {
                                  nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-// SysLink reads "<" as the start of markup; an address never needs one shown.
-std::wstring LinkMarkup(const std::wstring& address) {
+// SysLink reads "<" as the start of markup; a link's text never needs one shown.
+std::wstring LinkMarkup(const std::wstring& text) {
     std::wstring shown;
-    for (wchar_t c : address)
+    for (wchar_t c : text)
         if (c != L'<' && c != L'>') shown += c;
     return L"<a>" + shown + L"</a>";
 }
@@ -275,14 +275,16 @@ HWND CreateWebBox(HWND parent, int id, const Bounds& bounds) {
     return CreateChildWindow(kClassName, L"", WS_VISIBLE | WS_CLIPCHILDREN, 0, bounds, parent, id);
 }
 
-void WebBox::Navigate(std::wstring_view address) {
+void WebBox::Navigate(std::wstring_view address, std::optional<std::wstring_view> description) {
     WebBoxState* state = StateOf(box_);
     if (!state) return;
     state->address.assign(address);
     if (state->browser)
         state->browser->Navigate(address);
     else if (state->link)
-        SetWindowTextW(state->link, LinkMarkup(state->address).c_str());
+        SetWindowTextW(
+            state->link,
+            LinkMarkup(description ? std::wstring(*description) : state->address).c_str());
 }
 
 std::wstring WebBox::Address() const {

@@ -10,6 +10,7 @@
 
 #include "forms/form_definition.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,10 @@ class WebBox {
     explicit WebBox(HWND box) : box_(box) {}
     HWND Handle() const { return box_; }
 
-    void Navigate(std::wstring_view address);
+    // A box that shows a link reads `description` (what the page is, for the member) when given,
+    // else the address.
+    void Navigate(std::wstring_view address,
+                  std::optional<std::wstring_view> description = std::nullopt);
     // The page's current address as the browser reports it (after redirects), or the address
     // last navigated to when the box shows a link; empty before the first navigation.
     std::wstring Address() const;

@@ -14,10 +14,12 @@ std::string FoundGoodsSource(const std::vector<FoundGoods>& goods) {
     return source;
 }
 
-bool StoreFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>& goods,
-                     const std::string& owner, const DateTime& searchTime) {
-    if (goods.empty()) return true;
+namespace {
+bool WriteFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>& goods,
+                     const std::string& owner, const DateTime& searchTime,
+                     const std::function<void(int written)>& onWritten) {
     if (!recordset.Open(FoundGoodsSource(goods))) return false;
+    int written = 0;
     for (const FoundGoods& found : goods) {
         // An address twice in one answer finds the row its first appearance added.
         if (!recordset.Find("url", found.url)) recordset.AddNew();
@@ -30,8 +32,22 @@ bool StoreFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>&
         recordset.SetField("ttime", searchTime);
         recordset.SetField("url", found.url);
         recordset.SetField("username", owner);
+        if (onWritten) onWritten(++written);
     }
     return recordset.UpdateBatch();
+}
+}  // namespace
+
+bool StoreFoundGoods(store::Recordset& recordset, const std::vector<FoundGoods>& goods,
+                     const std::string& owner, const DateTime& searchTime,
+                     const std::function<void(int written)>& onWritten) {
+    if (goods.empty()) return true;
+    // Another client may store one of these goods between the read and the write (it searched
+    // for the same thing), which fails the batch as busy: read the rows afresh and write once
+    // more. Other failures would fail again.
+    if (WriteFoundGoods(recordset, goods, owner, searchTime, onWritten)) return true;
+    if (recordset.LastErrorKind() != store::ErrorKind::kBusy) return false;
+    return WriteFoundGoods(recordset, goods, owner, searchTime, onWritten);
 }
 
 }  // namespace qinghe

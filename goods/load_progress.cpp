@@ -29,4 +29,16 @@ std::string AdvanceProgress(GoodsListState& state, std::string_view lead, int do
     return ProgressText(lead, state.LoadProgress, state.ProgressSuffix);
 }
 
+ProgressRun::ProgressRun(GoodsListState& state, std::string_view lead, int total,
+                         std::function<void(const std::string& text)> show)
+    : state_(state), lead_(lead), total_(total), show_(std::move(show)) {}
+
+void ProgressRun::Advance(int done) {
+    // The state changes only with the whole percentage, so the rows in between leave it alone.
+    const double percent = ProgressAfter(done, total_).percent;
+    if (percent == shown_) return;
+    shown_ = percent;
+    show_(AdvanceProgress(state_, lead_, done, total_));
+}
+
 }  // namespace qinghe

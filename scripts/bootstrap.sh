@@ -23,7 +23,7 @@ packages=(
     # independent Jet reader, benchmarks
     mdbtools wrk nginx-light
     # the installer and the service's Debian package, and their checks
-    nsis lintian systemd
+    nsis lintian systemd devscripts man-db
 )
 
 # The program's users run Chinese Windows: Wine takes its system locale (and with it the code page

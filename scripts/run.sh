@@ -6,6 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+# The user's own prefix, which no test or benchmark uses.
+export QINGHE_WINEPREFIX="${QINGHE_WINEPREFIX:-$root/build/wineprefix}"
 source scripts/client-session.sh
 
 client_session_begin

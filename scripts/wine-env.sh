@@ -1,12 +1,15 @@
 # Sourced by the scripts that run Windows programs: where Wine is, the project prefix, and how
 # that prefix and a display are made ready.
 : "${QINGHE_ROOT:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+# The prefix. `make run` runs the client in the user's own, build/wineprefix (scripts/run.sh sets
+# QINGHE_WINEPREFIX); tests and benchmarks run in prefixes of their own, so that nothing they write
+# there (a logon user, a registered member, the client's files) changes what the user meets.
 # QINGHE_WINE_DPI (e.g. 144 or 192) runs the program as on a display of that scale: Wine reads
 # the scale from its prefix at start, so each scale has a prefix of its own.
 if [ -n "${QINGHE_WINE_DPI:-}" ] && [ "$QINGHE_WINE_DPI" != 96 ]; then
     export WINEPREFIX="${QINGHE_WINEPREFIX:-$QINGHE_ROOT/build/wineprefix-dpi$QINGHE_WINE_DPI}"
 else
-    export WINEPREFIX="${QINGHE_WINEPREFIX:-$QINGHE_ROOT/build/wineprefix}"
+    export WINEPREFIX="${QINGHE_WINEPREFIX:-$QINGHE_ROOT/build/wineprefix-tests}"
 fi
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: nothing may ask to download them.

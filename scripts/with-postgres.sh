@@ -5,8 +5,8 @@
 #   bash scripts/with-postgres.sh COMMAND [ARGUMENTS…]
 #
 # The command finds the server in QINGHE_TEST_POSTGRES (a connection URI of the superuser
-# `qinghe` and the maintenance database `postgres`) and the password in PGPASSWORD, which is
-# how libpq takes it. The server refuses to run as root, so under root it runs as `nobody`.
+# `qinghe` and the maintenance database `postgres`), the password in PGPASSWORD, which is how
+# libpq takes it, and a command that restarts the server in QINGHE_TEST_POSTGRES_RESTART. The server refuses to run as root, so under root it runs as `nobody`.
 # It is tuned for tests (no fsync): its data is gone when the command ends anyway.
 set -euo pipefail
 
@@ -59,6 +59,13 @@ CONF
 }
 started=1
 
+# Tests of a service that outlives a restart of its database restart it with this.
+cat >"$dir/restart" <<SH
+#!/bin/sh
+exec ${as_owner[*]} "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 restart >/dev/null
+SH
+chmod 755 "$dir/restart"
+export QINGHE_TEST_POSTGRES_RESTART="$dir/restart"
 export QINGHE_TEST_POSTGRES="postgresql://qinghe@127.0.0.1:$port/postgres"
 export PGPASSWORD="$password"
 status=0

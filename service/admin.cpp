@@ -206,8 +206,21 @@ bool Contains(const std::vector<std::string_view>& names, std::string_view name)
 std::string AdminUsage() {
     std::string usage;
     for (const Command& command : Commands())
-        usage += "  qinghe-service admin [--db PATH] " + std::string(command.synopsis) + "\n";
+        usage += "  qinghe-service admin [--db PATH|URI] " + std::string(command.synopsis) + "\n";
     return usage;
+}
+
+std::optional<std::string> AdminHelp(const std::vector<std::string>& arguments) {
+    auto asksForHelp = [](std::string_view word) {
+        return word == "--help" || word == "-h" || word == "help";
+    };
+    if (arguments.empty() || asksForHelp(arguments[0])) return "usage:\n" + AdminUsage();
+    const auto& commands = Commands();
+    auto command = std::find_if(commands.begin(), commands.end(),
+                                [&](const Command& c) { return c.name == arguments[0]; });
+    if (command == commands.end() || std::ranges::find(arguments, "--help") == arguments.end())
+        return std::nullopt;
+    return "usage: qinghe-service admin [--db PATH|URI] " + std::string(command->synopsis) + "\n";
 }
 
 int RunAdminCommand(AccountRules& rules, const std::vector<std::string>& arguments,

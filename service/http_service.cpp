@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "service/account_handlers.h"
+#include "service/connection_limits.h"
+#include "service/database_workers.h"
 #include "service/query_text.h"
 #include "service/sandbox/marketplace_sandbox.h"
 #include "service/wire_text.h"
@@ -51,9 +53,6 @@ constexpr std::chrono::seconds kBodyDeadline{10};
 constexpr std::chrono::seconds kWriteDeadline{10};
 constexpr std::chrono::seconds kLingerDeadline{2};
 
-// Beyond this many open connections new ones are closed at once, so that the descriptors of the
-// process are never used up by idle sockets.
-constexpr int kMaxConnections = 2048;
 constexpr int kListenBacklog = 1024;
 // When accept fails for want of descriptors, try again after this pause instead of spinning.
 constexpr std::chrono::milliseconds kAcceptRetry{50};
@@ -75,13 +74,71 @@ struct Route {
     Method method;
     // A route that changes the store answers no HEAD: a HEAD must never record anything.
     bool writes;
+    // Where the handler runs: a route that uses the database runs on the database workers of
+    // its lane, one that does not on the network thread that read the request.
+    std::optional<DatabaseLane> database;
     std::string path;
     bool prefix;  // `path` is a prefix, the rest goes to the handler as `pathTail`
     Handler handler;
+    // Its answers carry an entity tag, and a client that has the current answer already is told
+    // so (304) instead of being sent it again.
+    bool tagged = false;
 };
 
 std::string_view View(beast::string_view text) {
     return {text.data(), text.size()};
+}
+
+// The path and query of a request target; a target in absolute form ("http://host/path?q"),
+// which a client talking through a proxy sends, names the same page as its path does, and one
+// with no path names the root.
+std::string OriginForm(std::string_view target) {
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (target.size() < scheme.size() ||
+            !beast::iequals(beast::string_view(target.data(), scheme.size()),
+                            beast::string_view(scheme.data(), scheme.size())))
+            continue;
+        target.remove_prefix(scheme.size());
+        size_t path = target.find_first_of("/?");
+        if (path == std::string_view::npos) return "/";
+        std::string_view rest = target.substr(path);
+        return rest.front() == '/' ? std::string(rest) : "/" + std::string(rest);
+    }
+    return std::string(target);
+}
+
+// A strong entity tag of an answer: a hash of its bytes (FNV-1a), so that two processes on one
+// database give the same answer the same tag.
+std::string EntityTag(std::string_view body) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char byte : body)
+        hash = (hash ^ byte) * 1099511628211ull;
+    char text[24];
+    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// Whether If-None-Match (a list of tags, or "*") names `tag`; weak tags compare by their value.
+bool NamesTag(std::string_view ifNoneMatch, std::string_view tag) {
+    while (!ifNoneMatch.empty()) {
+        size_t comma = ifNoneMatch.find(',');
+        std::string_view item = ifNoneMatch.substr(0, comma);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
+            item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
+            item.remove_suffix(1);
+        if (item.starts_with("W/")) item.remove_prefix(2);
+        if (item == "*" || item == tag) return true;
+        if (comma == std::string_view::npos) break;
+        ifNoneMatch.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// The methods a route takes, for the Allow header of a 405.
+std::string_view AllowedMethods(const Route& route) {
+    if (route.method == Method::Post) return "POST";
+    return route.writes ? "GET" : "GET, HEAD";
 }
 
 // "<digits>.png" with 1 to 9 digits: the goods number of a picture's path.
@@ -123,38 +180,55 @@ struct VendorService::Server {
           options(std::move(serviceOptions)),
           clock(std::move(serviceClock)),
           account(rules, clock),
+          limits(options.maxConnections, options.trustedProxy),
           io(options.threads),
-          acceptor(io) {}
+          acceptor(io),
+          workers(options.databaseWorkers) {}
 
     // The routes of the service. A new endpoint is one more line here.
     void AddRoutes() {
-        auto get = [this](std::string path, bool writes, Handler handler) {
-            AddRoute(Route{Method::Get, writes, std::move(path), false, std::move(handler)});
+        constexpr std::optional<DatabaseLane> kNoDatabase;
+        auto get = [this](std::string path, bool writes, std::optional<DatabaseLane> database,
+                          Handler handler) {
+            AddRoute(
+                Route{Method::Get, writes, database, std::move(path), false, std::move(handler)});
         };
-        // The snapshot creates the member it is asked for, so it counts as writing.
-        get("/newxzb/user.asp", true, [this](auto& r) { return account.Snapshot(r.params); });
-        get("/newxzb/ph.asp", true, [this](auto& r) { return account.JoinQueue(r.params); });
-        get("/newxzb/tj.asp", true,
+        // The snapshot creates the member it is asked for, so it counts as writing; a known
+        // member's snapshot only reads, and a new member's is the rare case.
+        get("/newxzb/user.asp", true, DatabaseLane::Read,
+            [this](auto& r) { return account.Snapshot(r.params); });
+        exactRoutes.at("/newxzb/user.asp").tagged = true;
+        get("/newxzb/ph.asp", true, DatabaseLane::Write,
+            [this](auto& r) { return account.JoinQueue(r.params); });
+        get("/newxzb/tj.asp", true, DatabaseLane::Write,
             [this](auto& r) { return account.ApplyForWithdrawal(r.params); });
-        get("/time/time.asp", false, [this](auto&) { return account.Time(); });
-        get("/healthz", false, [this](auto&) { return account.Health(); });
-        get("/cps/cpsCommSearch.xhtml", false,
+        get("/time/time.asp", false, kNoDatabase, [this](auto&) { return account.Time(); });
+        get("/healthz", false, DatabaseLane::Read, [this](auto&) { return account.Health(); });
+        get("/cps/cpsCommSearch.xhtml", false, kNoDatabase,
             [this](auto& r) { return sandbox->Search(r.params); });
-        get("/cps/item.xhtml", false, [this](auto& r) { return sandbox->GoodsPage(r.params); });
-        AddRoute(Route{Method::Post, true, "/cps/buy.xhtml", false,
+        get("/cps/item.xhtml", false, kNoDatabase,
+            [this](auto& r) { return sandbox->GoodsPage(r.params); });
+        AddRoute(Route{Method::Post, true, DatabaseLane::Write, "/cps/buy.xhtml", false,
                        [this](auto& r) { return sandbox->Buy(r.params); }});
-        AddRoute(Route{Method::Get, false, "/cps/pic/", true, [this](const WebRequest& r) {
-                           auto number = PictureNumber(r.pathTail);
-                           return number ? sandbox->Picture(*number)
-                                         : MakeReply(404, kPlainText, "not found", "no such page");
-                       }});
-        get("/transfer.php", false, [this](auto& r) { return sandbox->Transfer(r.params); });
-        get("/search.php", false, [this](auto& r) { return sandbox->SearchPage(r.params); });
-        get("/qhad/index.asp", false, [this](auto& r) { return sandbox->Navigation(r.params); });
-        get("/forum.php", false, [this](auto& r) { return sandbox->ForumThread(r.params); });
-        AddRoute(Route{Method::Post, false, "/cps/orderReport.xhtml", false,
+        AddRoute(
+            Route{Method::Get, false, kNoDatabase, "/cps/pic/", true, [this](const WebRequest& r) {
+                      auto number = PictureNumber(r.pathTail);
+                      return number ? sandbox->Picture(*number)
+                                    : MakeReply(404, kPlainText, "not found", "no such page");
+                  }});
+        get("/transfer.php", false, kNoDatabase,
+            [this](auto& r) { return sandbox->Transfer(r.params); });
+        get("/search.php", false, kNoDatabase,
+            [this](auto& r) { return sandbox->SearchPage(r.params); });
+        get("/qhad/index.asp", false, kNoDatabase,
+            [this](auto& r) { return sandbox->Navigation(r.params); });
+        get("/forum.php", false, kNoDatabase,
+            [this](auto& r) { return sandbox->ForumThread(r.params); });
+        // The sandbox's books are its own, in memory: the report and the marketplace's own state
+        // changes never touch the vendor's database.
+        AddRoute(Route{Method::Post, false, kNoDatabase, "/cps/orderReport.xhtml", false,
                        [this](auto& r) { return sandbox->OrderReport(r.params); }});
-        AddRoute(Route{Method::Post, true, "/cps/orderState.xhtml", false,
+        AddRoute(Route{Method::Post, true, kNoDatabase, "/cps/orderState.xhtml", false,
                        [this](auto& r) { return sandbox->ChangeOrderState(r.params); }});
     }
 
@@ -177,11 +251,14 @@ struct VendorService::Server {
     }
 
     void Accept();
+    // Ends the connection that has waited longest for a request; false when none is idle.
+    bool CloseLongestIdle();
 
     AccountRules& rules;
     ServiceOptions options;
     Clock clock;
     AccountHandlers account;
+    ConnectionLimits limits;
     std::unique_ptr<MarketplaceSandbox> sandbox;
     std::unordered_map<std::string, Route> exactRoutes;
     std::vector<Route> prefixRoutes;
@@ -195,6 +272,8 @@ struct VendorService::Server {
     std::vector<std::weak_ptr<Connection>> open;
     asio::io_context io;
     tcp::acceptor acceptor;
+    // After the io context: ended first, so that no work of theirs is left to post into it.
+    DatabaseWorkers workers;
     int port = 0;
 };
 
@@ -204,14 +283,19 @@ namespace {
 // goes on with the next request (pipelined ones included) while the client keeps it alive.
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
-    Connection(VendorService::Server& server, tcp::socket socket)
-        : server_(server), stream_(std::move(socket)), buffer_(kMaxBufferedBytes) {
-        beast::error_code ignored;
-        auto remote = stream_.socket().remote_endpoint(ignored);
-        client_ = ignored ? "-" : remote.address().to_string();
+    // `peer` has been admitted by the server's limits; the connection counts itself out.
+    Connection(VendorService::Server& server, tcp::socket socket, std::string peer)
+        : server_(server),
+          stream_(std::move(socket)),
+          buffer_(kMaxBufferedBytes),
+          peer_(std::move(peer)),
+          client_(peer_) {
         ++server_.connections;
     }
-    ~Connection() { --server_.connections; }
+    ~Connection() {
+        server_.limits.Leave(peer_);
+        --server_.connections;
+    }
 
     void Start() {
         {
@@ -221,6 +305,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
         }
         ReadHeader();
     }
+
+    // Since when the connection has waited for a request with nothing of it read (steady clock
+    // ticks), or -1 while it has a request; taking it marks it busy, so that only one caller
+    // ends it.
+    std::int64_t IdleSince() const { return idleSince_.load(); }
+    bool TakeIdle(std::int64_t since) { return idleSince_.compare_exchange_strong(since, -1); }
 
     // On stopping: a connection waiting for a new request ends now; one with a request under
     // way ends once it has sent the answer.
@@ -244,6 +334,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
         parser_->body_limit(kMaxBodyBytes);
         stream_.expires_after(kHeaderDeadline);
         awaitingRequest_ = true;
+        if (buffer_.size() == 0)
+            idleSince_ = std::chrono::steady_clock::now().time_since_epoch().count();
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code error, size_t) {
                                     self->OnHeader(error);
@@ -252,14 +344,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     void OnHeader(beast::error_code error) {
         awaitingRequest_ = false;
+        idleSince_ = -1;
+        client_ = server_.limits.ClientOf(peer_, View(parser_->get()["X-Real-IP"]));
         note_ = Note{.start = std::chrono::steady_clock::now(),
                      .method = std::string(View(parser_->get().method_string())),
-                     .path = std::string(PathOf(View(parser_->get().target())))};
+                     .path = std::string(PathOf(OriginForm(View(parser_->get().target()))))};
         if (error) return RefuseRead(error);
         if (FieldCount(*parser_) > kMaxHeaderFields)
             return Refuse(http::status::request_header_fields_too_large, "too many header fields");
         if (HasAmbiguousFraming(*parser_))
             return Refuse(http::status::bad_request, "ambiguous framing");
+        // HTTP/1.1 requires Host: a request without one did not come from a client that follows
+        // the protocol, whatever else it carries.
+        if (parser_->get().version() == 11 && parser_->get().count(http::field::host) == 0)
+            return Refuse(http::status::bad_request, "no Host");
         stream_.expires_after(kBodyDeadline);
         if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) return Continue();
         ReadBody();
@@ -278,7 +376,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code error, size_t) {
                              if (error) return self->RefuseRead(error);
-                             self->Answer(self->Handle());
+                             self->Dispatch();
                          });
     }
 
@@ -286,28 +384,58 @@ class Connection : public std::enable_shared_from_this<Connection> {
         return target.substr(0, target.find('?'));
     }
 
-    WebReply Handle() {
+    // Answers at once what needs no database. Database work goes to the database workers, and
+    // its answer comes back to this connection's strand; meanwhile the network threads serve
+    // everyone else, and the pending work keeps Run() from returning before it is answered.
+    void Dispatch() {
+        WebRequest webRequest;
+        const Route* route = FindRoute(webRequest);
+        if (!route) return Answer(std::move(refusal_));
+        if (!route->database) return Answer(RunHandler(*route, webRequest));
+        server_.workers.Post(
+            *route->database, [self = shared_from_this(), route, webRequest = std::move(webRequest),
+                               work = asio::make_work_guard(server_.io)] {
+                auto reply = std::make_shared<WebReply>(RunHandler(*route, webRequest));
+                asio::post(self->stream_.get_executor(),
+                           [self, reply] { self->Answer(std::move(*reply)); });
+            });
+    }
+
+    // The route of the request with its values, or nothing with the refusal in `refusal_`.
+    const Route* FindRoute(WebRequest& webRequest) {
         const auto& request = parser_->get();
-        std::string_view target = View(request.target());
+        target_ = OriginForm(View(request.target()));
+        std::string_view target = target_;
         size_t question = target.find('?');
         std::string_view path = target.substr(0, question);
-        WebRequest webRequest;
         if (question != std::string_view::npos)
             AddQueryValues(target.substr(question + 1), webRequest.params);
 
+        allow_ = {};
         const Route* route = server_.FindRoute(path, webRequest.pathTail);
-        if (!route) return MakeReply(404, kPlainText, "not found", "no such page");
+        tagged_ = route && route->tagged;
+        if (!route) {
+            refusal_ = MakeReply(404, kPlainText, "not found", "no such page");
+            return nullptr;
+        }
         auto verb = request.method();
         bool head = verb == http::verb::head;
         bool allowed = route->method == Method::Post ? verb == http::verb::post
                                                      : verb == http::verb::get || head;
-        if (!allowed || (head && route->writes))
-            return MakeReply(405, kPlainText, "method not allowed",
-                             head ? "refused: HEAD on a page that writes" : "refused: method");
+        if (!allowed || (head && route->writes)) {
+            allow_ = AllowedMethods(*route);
+            refusal_ = MakeReply(405, kPlainText, "method not allowed",
+                                 head ? "refused: HEAD on a page that writes" : "refused: method");
+            return nullptr;
+        }
         if (verb == http::verb::post && IsFormBody(request))
             AddQueryValues(request.body(), webRequest.params);
+        return route;
+    }
+
+    static WebReply RunHandler(const Route& route, const WebRequest& webRequest) {
         try {
-            return route->handler(webRequest);
+            return route.handler(webRequest);
         } catch (const std::exception& e) {
             return MakeReply(500, kPlainText, "service error", std::string("error: ") + e.what());
         }
@@ -320,9 +448,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
         response_.version(11);
         response_.result(static_cast<unsigned>(reply.status));
         response_.set(http::field::content_type, reply.contentType);
+        if (!allow_.empty())
+            response_.set(http::field::allow, beast::string_view(allow_.data(), allow_.size()));
+        if (tagged_ && reply.status == 200) {
+            std::string tag = EntityTag(reply.body);
+            if (NamesTag(View(parser_->get()[http::field::if_none_match]), tag)) {
+                reply.status = 304;
+                reply.body.clear();
+                response_.result(http::status::not_modified);
+            }
+            response_.set(http::field::etag, tag);
+        }
         response_.body() = std::move(reply.body);
         response_.keep_alive(keepAlive);
-        response_.prepare_payload();
+        // A 304 has no body, and no length of its own to give.
+        if (response_.result() != http::status::not_modified) response_.prepare_payload();
         if (head) response_.body().clear();  // the length stays what a GET would carry
         Log(reply.status, reply.member, reply.result);
         Write(keepAlive);
@@ -407,31 +547,66 @@ class Connection : public std::enable_shared_from_this<Connection> {
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     http::response<http::string_body> response_;
-    std::string client_;
+    std::string peer_;    // the address the connection comes from
+    std::string client_;  // the request's client: the peer, or whom the trusted proxy names
     Note note_;
+    // The request's target in origin form: the handler's values point into it.
+    std::string target_;
+    WebReply refusal_;
+    std::string_view allow_;  // the Allow header of a 405
+    bool tagged_ = false;     // the answer carries an entity tag
     std::array<char, 4096> drain_;
     bool awaitingRequest_ = false;
+    std::atomic<std::int64_t> idleSince_{-1};
 };
 
 }  // namespace
 
 void VendorService::Server::Accept() {
-    acceptor.async_accept(
-        asio::make_strand(io), [this](beast::error_code error, tcp::socket socket) {
-            if (error == asio::error::operation_aborted || stopping) return;
-            if (error) {
-                // Out of descriptors (or a connection gone before it was taken): pause, try again.
-                auto timer = std::make_shared<asio::steady_timer>(io, kAcceptRetry);
-                timer->async_wait([this, timer](beast::error_code) { Accept(); });
-                return;
-            }
-            if (connections.load() < kMaxConnections) {
-                beast::error_code ignored;
+    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code error,
+                                                        tcp::socket socket) {
+        if (error == asio::error::operation_aborted || stopping) return;
+        if (error) {
+            // Out of descriptors (or a connection gone before it was taken): pause, try again.
+            auto timer = std::make_shared<asio::steady_timer>(io, kAcceptRetry);
+            timer->async_wait([this, timer](beast::error_code) { Accept(); });
+            return;
+        }
+        beast::error_code ignored;
+        auto remote = socket.remote_endpoint(ignored);
+        std::string peer = ignored ? "-" : remote.address().to_string();
+        // A flooding address is turned away at its share; at the cap, the connection idle
+        // longest gives way, so that idle sockets never keep an active client out.
+        if (limits.Admit(peer)) {
+            if (connections.load() < limits.Total() || CloseLongestIdle()) {
                 socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<Connection>(*this, std::move(socket))->Start();
+                std::make_shared<Connection>(*this, std::move(socket), std::move(peer))->Start();
+            } else {
+                limits.Leave(peer);
             }
-            Accept();
-        });
+        }
+        Accept();
+    });
+}
+
+bool VendorService::Server::CloseLongestIdle() {
+    std::shared_ptr<Connection> longest;
+    std::int64_t since = 0;
+    {
+        std::lock_guard lock(openMutex);
+        for (const auto& weak : open) {
+            auto connection = weak.lock();
+            if (!connection) continue;
+            std::int64_t idle = connection->IdleSince();
+            if (idle >= 0 && (!longest || idle < since)) {
+                longest = std::move(connection);
+                since = idle;
+            }
+        }
+    }
+    if (!longest || !longest->TakeIdle(since)) return false;
+    longest->EndWhenIdle();
+    return true;
 }
 
 VendorService::VendorService(AccountRules& rules, ServiceOptions options, Clock clock)

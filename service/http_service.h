@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "service/account_rules.h"
@@ -17,7 +18,15 @@ namespace qinghe::service {
 struct ServiceOptions {
     std::string host = "127.0.0.1";
     int port = 0;     // 0: any free port (tests)
-    int threads = 2;  // threads running the connections and their handlers
+    int threads = 2;  // threads running the connections and the handlers that need no database
+    // Threads of each database lane (readings, changes): as many as the database's pool.
+    int databaseWorkers = 2;
+    // Open connections at most (each client address may hold an eighth of them); at the cap the
+    // connection idle longest makes room for a new one.
+    int maxConnections = 2048;
+    // The address of the load balancer in front: exempt from the share per address, and the
+    // only peer whose X-Real-IP names the client.
+    std::optional<std::string> trustedProxy{};
     LogSink log = StandardErrorLog();
     // The secret of the sandbox marketplace's order report; empty: the report is off.
     std::string reportSecret{};

@@ -2,7 +2,9 @@
 // vendor's command-line operations on the same database.
 //
 //   qinghe-service serve [--db PATH|URI] [--listen HOST:PORT] [--threads N] [--log FILE]
-//                        [--pool N] [--db-wait SECONDS]
+//                        [--pool N] [--db-wait SECONDS] [--connections N]
+//                        [--trusted-proxy ADDRESS] [--import-url URL [--import-every SECONDS]]
+//                        [--console-listen HOST:PORT]
 //   qinghe-service admin [--db PATH|URI] COMMAND [OPTIONS]   (see `qinghe-service help`)
 //   qinghe-service copy-database --from PATH|URI --to PATH|URI
 //   qinghe-service import-orders [--db PATH|URI] (--url URL [--since SECONDS] | --file PATH)
@@ -12,6 +14,8 @@
 // vendor configuration points to.
 #include <pthread.h>
 #include <signal.h>
+
+#include <boost/asio/ip/address.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "service/admin.h"
+#include "service/connection_limits.h"
 #include "service/console/console_server.h"
 #include "service/database_location.h"
 #include "service/http_service.h"
@@ -46,6 +51,8 @@ struct Settings {
     int port = qinghe::Vendor().servicePort;
     int threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
     std::optional<std::string> log;  // standard error when not given
+    int connections = ServiceOptions{}.maxConnections;
+    std::optional<std::string> trustedProxy;
     PostgresOptions postgres{};
     std::optional<std::string> importUrl;   // the marketplace's report, imported on a schedule
     std::optional<int> importEverySeconds;  // kDefaultImportEverySeconds when not given
@@ -77,7 +84,8 @@ void PrintUsage(std::ostream& out) {
     out << "usage:\n"
            "  qinghe-service serve [--db PATH|URI] [--listen HOST:PORT] [--threads N] [--log "
            "FILE]\n"
-           "                       [--pool N] [--db-wait SECONDS]\n"
+           "                       [--pool N] [--db-wait SECONDS] [--connections N]\n"
+           "                       [--trusted-proxy ADDRESS]\n"
            "                       [--import-url URL [--import-every SECONDS]]\n"
            "                       [--console-listen HOST:PORT]\n"
         << AdminUsage() << StaffUsage()
@@ -180,6 +188,21 @@ int Serve(std::vector<std::string> arguments) {
                 return kUsageError;
             }
             settings.importEverySeconds = *seconds;
+        } else if (name == "--connections") {
+            auto connections = ReadNumberInRange(value, ConnectionLimits::kShareDivisor, 1000000);
+            if (!connections) {
+                std::cerr << "--connections takes a number from 8 to 1000000\n";
+                return kUsageError;
+            }
+            settings.connections = *connections;
+        } else if (name == "--trusted-proxy") {
+            boost::system::error_code error;
+            auto address = boost::asio::ip::make_address(value, error);
+            if (error) {
+                std::cerr << "--trusted-proxy takes an IP address, e.g. 127.0.0.1\n";
+                return kUsageError;
+            }
+            settings.trustedProxy = address.to_string();
         } else {
             PrintUsage(std::cerr);
             return kUsageError;
@@ -210,6 +233,9 @@ int Serve(std::vector<std::string> arguments) {
                           ServiceOptions{.host = settings.host,
                                          .port = settings.port,
                                          .threads = settings.threads,
+                                         .databaseWorkers = settings.postgres.poolSize,
+                                         .maxConnections = settings.connections,
+                                         .trustedProxy = settings.trustedProxy,
                                          .log = logFile ? logFile->Sink() : StandardErrorLog(),
                                          .reportSecret = ReportSecret()});
     if (!service.Bind()) {
@@ -270,9 +296,21 @@ int Admin(std::vector<std::string> arguments) {
     PostgresOptions postgres;
     postgres.poolSize = 1;
     if (!TakeDatabaseOptions(arguments, database, postgres)) return kUsageError;
+    // Usage needs no database, for the staff commands as for the others.
+    const bool staffCommand = !arguments.empty() && IsStaffCommand(arguments[0]);
+    if (staffCommand && std::ranges::find(arguments, "--help") != arguments.end()) {
+        std::cout << "usage:\n" << StaffUsage();
+        return 0;
+    }
+    if (auto help = AdminHelp(arguments)) {
+        std::cout << *help;
+        // The whole list (not one command's line) names the staff commands too.
+        if (help->starts_with("usage:\n")) std::cout << StaffUsage();
+        return 0;
+    }
     // The vendor's commands work on a database that exists: a mistyped path is an error.
     auto store = OpenStore(database, postgres, SqliteStore::Opening::ExistingOnly);
-    if (!arguments.empty() && IsStaffCommand(arguments[0]))
+    if (staffCommand)
         return RunStaffCommand(*store, arguments, std::cin, std::cout, std::cerr);
     AccountRules rules(*store);
     return RunAdminCommand(rules, arguments, std::cout, std::cerr);

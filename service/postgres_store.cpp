@@ -242,6 +242,13 @@ class PostgresFailure : public StoreError {
     std::string state_;
 };
 
+// The server went away under a statement (a restart, a dropped network): the transaction did
+// not commit, so it may run again on a new connection.
+class ConnectionLost : public StoreError {
+  public:
+    using StoreError::StoreError;
+};
+
 // The libpq keywords every connection and every ping of the service uses; the URI's own values
 // win over the defaults before it, but the texts are always UTF-8.
 struct ConnectionKeywords {
@@ -378,10 +385,11 @@ class PostgresConnection {
         Result result(raw);
         ExecStatusType status = PQresultStatus(raw);
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+        std::string message =
+            Trimmed(raw ? PQresultErrorMessage(raw) : PQerrorMessage(connection_));
+        if (PQstatus(connection_) == CONNECTION_BAD) throw ConnectionLost(message);
         const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
-        throw PostgresFailure(
-            Trimmed(raw ? PQresultErrorMessage(raw) : PQerrorMessage(connection_)),
-            state ? state : "");
+        throw PostgresFailure(message, state ? state : "");
     }
 
     PGconn* connection_ = nullptr;
@@ -640,7 +648,19 @@ void InTransaction(PostgresConnection& connection, const char* begin, Work work)
     connection.Execute(begin);
     try {
         work();
+    } catch (...) {
+        try {
+            connection.Execute("ROLLBACK");
+        } catch (const StoreError&) {
+        }
+        throw;
+    }
+    try {
         connection.Execute("COMMIT");
+    } catch (const ConnectionLost& lost) {
+        // Whether the server committed before the connection broke is unknown: running the
+        // change again could make it twice, so this one is a failure.
+        throw StoreError(std::string("the connection broke while committing: ") + lost.what());
     } catch (...) {
         try {
             connection.Execute("ROLLBACK");
@@ -773,17 +793,37 @@ void PostgresStore::Release(std::unique_ptr<PostgresConnection> connection) {
 }
 
 void PostgresStore::RunTransaction(bool change, const std::function<void(AccountSession&)>& work) {
-    Lease lease(*this);
-    PostgresConnection& connection = lease.Connection();
-    // A change sees each statement's latest committed rows and locks what it finds; a reading
-    // sees one snapshot throughout.
-    InTransaction(connection,
-                  change ? "BEGIN ISOLATION LEVEL READ COMMITTED"
-                         : "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY",
-                  [&] {
-                      PostgresSession session(connection, change);
-                      work(session);
-                  });
+    for (bool retried = false;; retried = true) {
+        try {
+            Lease lease(*this);
+            PostgresConnection& connection = lease.Connection();
+            // A change sees each statement's latest committed rows and locks what it finds; a
+            // reading sees one snapshot throughout.
+            InTransaction(connection,
+                          change ? "BEGIN ISOLATION LEVEL READ COMMITTED"
+                                 : "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY",
+                          [&] {
+                              PostgresSession session(connection, change);
+                              work(session);
+                          });
+            return;
+        } catch (const ConnectionLost&) {
+            // The server restarted, most likely: its other idle connections are broken as well,
+            // so they go, and the transaction (which did not commit) runs once more on a new one.
+            if (retried) throw;
+            DropIdleConnections();
+        }
+    }
+}
+
+void PostgresStore::DropIdleConnections() {
+    std::vector<std::unique_ptr<PostgresConnection>> dropped;
+    {
+        std::lock_guard lock(poolMutex_);
+        open_ -= static_cast<int>(idle_.size());
+        dropped.swap(idle_);
+    }
+    poolFreed_.notify_all();
 }
 
 void PostgresStore::Read(const std::function<void(AccountSession&)>& work) {

@@ -49,6 +49,7 @@ class PostgresStore final : public AccountStore {
 
     std::unique_ptr<PostgresConnection> Acquire();
     void Release(std::unique_ptr<PostgresConnection> connection);
+    void DropIdleConnections();
     void RunTransaction(bool change, const std::function<void(AccountSession&)>& work);
     void Migrate(PostgresConnection& connection);
 

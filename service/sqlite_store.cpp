@@ -589,12 +589,26 @@ class SqliteSession final : public AccountSession {
     SqliteConnection& connection_;
 };
 
+// Whether a file that was there before the service opened it holds the service's accounts: its
+// schema version is set and its members table is there. Anything else (an empty file, another
+// program's database, a typo that names some other file) is left exactly as it was.
+bool IsServiceDatabase(SqliteConnection& connection) {
+    Statement version(connection, "PRAGMA user_version");
+    if (!version.Step() || version.Int(0) < 1) return false;
+    Statement members(connection,
+                      "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'members'");
+    return members.Step();
+}
+
 }  // namespace
 
 SqliteStore::SqliteStore(const std::filesystem::path& file, Opening opening) : file_(file) {
     try {
+        bool existed = std::filesystem::exists(file_);
         auto connection =
             std::make_unique<SqliteConnection>(file_, opening == Opening::CreateIfMissing);
+        if (existed && !IsServiceDatabase(*connection))
+            throw StoreError("not a qinghe-service database; it is left as it is");
         Migrate(*connection);
         Release(std::move(connection));
     } catch (const StoreError& e) {

@@ -71,8 +71,8 @@ int RunStaffCommand(AccountStore& store, const std::vector<std::string>& argumen
 }
 
 std::string StaffUsage() {
-    return "  qinghe-service admin [--db PATH] " + std::string(kAddStaffSynopsis) + "\n" +
-           "  qinghe-service admin [--db PATH] " + std::string(kDisableStaffSynopsis) + "\n";
+    return "  qinghe-service admin [--db PATH|URI] " + std::string(kAddStaffSynopsis) + "\n" +
+           "  qinghe-service admin [--db PATH|URI] " + std::string(kDisableStaffSynopsis) + "\n";
 }
 
 }  // namespace qinghe::service

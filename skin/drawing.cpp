@@ -108,7 +108,8 @@ void DrawHaloText(Gdiplus::Graphics& graphics, std::wstring_view text, const Gdi
     auto font = imaging::CreateFontByName(style.face.value_or(L"宋体"), style.size.value_or(12),
                                           style.fontStyle, Gdiplus::UnitPixel);
     if (!font) return;
-    Gdiplus::StringFormat format(0);
+    Gdiplus::StringFormat format(style.typographic ? Gdiplus::StringFormat::GenericTypographic()
+                                                   : Gdiplus::StringFormat::GenericDefault());
     format.SetAlignment(style.alignment);
     format.SetLineAlignment(style.lineAlignment);
     const std::wstring string(text);
@@ -123,8 +124,10 @@ void DrawHaloText(Gdiplus::Graphics& graphics, std::wstring_view text, const Gdi
         g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeNone);
         Gdiplus::SolidBrush halo{Gdiplus::Color(ToArgb(style.haloColour))};
-        g.DrawString(string.c_str(), length, font.get(),
-                     Gdiplus::RectF(f / 2, f / 2, width + f / 2, height + f / 2), &format, &halo);
+        g.DrawString(
+            string.c_str(), length, font.get(),
+            Gdiplus::RectF(f / 2, f / 2, static_cast<float>(width), static_cast<float>(height)),
+            &format, &halo);
     }
     // 2. Shrunk by the blur factor …
     Gdiplus::Bitmap shrunk(shrunkWidth, shrunkHeight, PixelFormat32bppARGB);

@@ -83,6 +83,9 @@ struct HaloTextStyle {
     std::optional<float> size;         // 12 pixels when not given
     Gdiplus::StringAlignment alignment = Gdiplus::StringAlignmentNear;
     Gdiplus::StringAlignment lineAlignment = Gdiplus::StringAlignmentNear;
+    // Set as GDI sets type, without GDI+'s padding either side of a line, so that lines break
+    // where the system's own text would.
+    bool typographic = false;
 };
 
 // Text with a soft halo: the text is drawn in the halo colour, shrunk by the blur factor and

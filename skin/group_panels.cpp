@@ -182,21 +182,13 @@ void PaintGroupBox(int windowIndex, int panelIndex, HDC dc) {
     const SIZE size = ClientSize(box);
     const auto w = static_cast<float>(size.cx);
     const auto h = static_cast<float>(size.cy);
-    {
-        Gdiplus::Graphics graphics(dc);
-        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-        // The frame runs through the middle of the caption's first line.
-        const auto top = static_cast<float>(scale.Scale(kGroupBoxFrameTop));
-        DrawTwoToneRim(graphics, {0, top, w - 1, h - 1 - top}, {1, top + 1, w - 3, h - 3 - top},
-                       scale.Scale(kGroupBoxFrameCorner), Argb(0, 40), Argb(0xFFFFFF, 90),
-                       scale.Scale(kFrameInnerCorner));
-    }
     const std::wstring caption = WindowTextOf(box);
-    if (caption.empty()) return;
     const std::wstring face = record.FontFace.empty() ? L"宋体" : record.FontFace;
     const int fontSize = record.FontSize > 0 ? record.FontSize : 12;
     const int textWidth =
-        MeasureTextWidth(caption, face, static_cast<float>(fontSize), record.FontStyle);
+        caption.empty()
+            ? 0
+            : MeasureTextWidth(caption, face, static_cast<float>(fontSize), record.FontStyle);
     const LONG_PTR style = GetWindowLongPtrW(box, GWL_STYLE);
     const int inset = scale.Scale(kGroupBoxCaptionInset);
     int x = size.cx - textWidth - inset;
@@ -207,12 +199,26 @@ void PaintGroupBox(int windowIndex, int panelIndex, HDC dc) {
     }
     const int top = scale.Scale(kCaptionTop);
     const int height = fontSize + scale.Scale(kCaptionExtraHeight);
-    const RECT captionRect{x, top, x + textWidth, top + height};
-    RestoreBackgroundRect(box, dc, captionRect);  // cuts the frame lines under the caption
+    Gdiplus::Graphics graphics(dc);
+    {
+        graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+        // The frame runs through the middle of the caption's first line, and stops either side
+        // of the caption.
+        const Gdiplus::GraphicsState state = graphics.Save();
+        if (textWidth > 0) {
+            graphics.SetClip(Gdiplus::Rect(x, top, textWidth, height), Gdiplus::CombineModeExclude);
+        }
+        const auto frameTop = static_cast<float>(scale.Scale(kGroupBoxFrameTop));
+        DrawTwoToneRim(graphics, {0, frameTop, w - 1, h - 1 - frameTop},
+                       {1, frameTop + 1, w - 3, h - 3 - frameTop},
+                       scale.Scale(kGroupBoxFrameCorner), Argb(0, 40), Argb(0xFFFFFF, 90),
+                       scale.Scale(kFrameInnerCorner));
+        graphics.Restore(state);
+    }
+    if (caption.empty()) return;
     auto font = imaging::CreateFontByName(face, static_cast<float>(fontSize), record.FontStyle,
                                           Gdiplus::UnitPixel);
     if (!font) return;
-    Gdiplus::Graphics graphics(dc);
     graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentCenter);

@@ -5,6 +5,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -49,12 +50,38 @@ constexpr int kCaptionFadeHeight = 30;  // where the caption band's gradient end
 constexpr int kTitleLeft = 25;
 constexpr int kIconInset = 5;
 constexpr int kTitleFontSize = 11;
+constexpr int kTextGapUnderCaptionBand = 9;  // between the caption band and the message
 
 void ShapeDialog(HWND dialog, const DisplayScale& scale) {
     const SIZE size = WindowSize(dialog);
     const int corner = scale.Scale(kDialogCorner);
     UniqueRegion shape(CreateRoundRectRgn(0, 0, size.cx + 1, size.cy + 1, corner, corner));
     if (shape && SetWindowRgn(dialog, shape.Get(), TRUE)) shape.Release();  // the system owns it
+}
+
+// The system lays the box out under its own caption, which does not grow with the display's
+// scale as the skin's band does: the content moves down, and the box grows, until the design's
+// gap lies between the band and the text again.
+void KeepGapUnderCaptionBand(HWND dialog, int captionHeight, const DisplayScale& scale) {
+    RECT window{};
+    GetWindowRect(dialog, &window);
+    int top = window.bottom;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        top = std::min<int>(top, r.top);
+    }
+    const int missing = scale.Scale(kTextGapUnderCaptionBand) - (top - window.top - captionHeight);
+    if (missing <= 0 || top == window.bottom) return;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        SetWindowPos(child, nullptr, r.left, r.top + missing, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left,
+                 window.bottom - window.top + missing, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void LayoutCloseButton(SkinWindowRecord& record) {
@@ -239,7 +266,6 @@ bool SkinDialog(HWND dialog) {
     SkinWindowRecord& r = *record;
     r.Handle = dialog;
     r.Scale = DisplayScale::Of(dialog);
-    ShapeDialog(dialog, r.Scale);
     r.CaptionHeight = r.Scale.Scale(kDialogCaptionHeight);
     r.HasClose = true;
     r.Sizable = false;
@@ -262,9 +288,12 @@ bool SkinDialog(HWND dialog) {
     SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) | WS_EX_LAYERED);
     SetLayeredWindowAttributes(dialog, 0, 0, LWA_ALPHA);
 
+    KeepGapUnderCaptionBand(dialog, r.CaptionHeight, r.Scale);
     const int index = engine->AddRecord(std::move(record));
-    LayoutCloseButton(r);
     RunDialogControlInstallers(*engine, index, dialog);
+    // Shaped once the text and the gap above it have their room.
+    ShapeDialog(dialog, r.Scale);
+    LayoutCloseButton(r);
     r.Installed = true;
     r.NeedsRender = true;
 

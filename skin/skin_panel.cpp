@@ -371,6 +371,13 @@ void SkinPanel::Render(std::optional<HDC> target) {
             graphics.DrawPath(&light, &inner);
         }
     }
+    // A group box under the panel keeps its frame and heading over the panel's picture.
+    if (SkinEngine* engine = SkinEngine::Instance()) {
+        const GroupPanelPlace place = FindGroupPanelOf(*engine, handle_);
+        const SkinWindowRecord* window = engine->Record(place.windowIndex);
+        if (place.panelIndex && window->GroupPanels[place.panelIndex - 1].GroupBox)
+            PaintGroupBox(place.windowIndex, place.panelIndex, backBuffer_.Get());
+    }
     if (target) {
         PaintFromBuffer(*target);
     } else {

@@ -1,7 +1,10 @@
 #include "skin/static_controls.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
+#include "imaging/fonts.h"
 #include "skin/control_support.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
@@ -66,6 +69,69 @@ void CopyToClient(HWND control, HDC source, SIZE size) {
     BitBlt(dc.Get(), 0, 0, size.cx, size.cy, source, 0, 0, SRCCOPY);
 }
 
+// The text is laid out in the control's own box, the width it is drawn in: a line laid out
+// wider would run past the control's edge and lose its last characters there.
+Gdiplus::RectF TextBox(SIZE area) {
+    return Gdiplus::RectF(0, 0, static_cast<float>(area.cx), static_cast<float>(area.cy));
+}
+
+HaloTextStyle TextStyle(const StaticRecord& record) {
+    return {.textColour = 0,
+            .haloColour = 0xFFFFFF,
+            .blurFactor = 4,
+            .face = record.FontFace,
+            .fontStyle = record.FontStyle,
+            .size = static_cast<float>(record.FontSize),
+            .typographic = true};
+}
+
+SIZE LaidOutTextSize(const StaticRecord& record, HWND control, int width) {
+    const HaloTextStyle style = TextStyle(record);
+    auto font =
+        imaging::CreateFontByName(*style.face, *style.size, style.fontStyle, Gdiplus::UnitPixel);
+    if (!font) return {0, 0};
+    UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    Gdiplus::Graphics graphics(dc.Get());
+    Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
+    const std::wstring text = WindowTextOf(control);
+    Gdiplus::RectF bounds;
+    graphics.MeasureString(text.c_str(), static_cast<int>(text.size()), font.get(),
+                           Gdiplus::RectF(0, 0, static_cast<float>(width), 1e6f), &format, &bounds);
+    return {static_cast<LONG>(std::ceil(bounds.Width)),
+            static_cast<LONG>(std::ceil(bounds.Height))};
+}
+
+// The system sized a message box's text for its own way of setting type; the skin's may need
+// another line. The text then grows by what it lacks, and the box with it, so that nothing is
+// cut off at the bottom; the buttons under the text move down with it.
+void MakeRoomForText(HWND control, const StaticRecord& record) {
+    RECT client{};
+    GetClientRect(control, &client);
+    const int missing = LaidOutTextSize(record, control, client.right).cy - client.bottom;
+    if (missing <= 0) return;
+    const HWND parent = GetParent(control);
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+    SetWindowPos(control, nullptr, 0, 0, place.right - place.left,
+                 place.bottom - place.top + missing, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!IsClass(parent, L"#32770")) return;
+    for (HWND sibling = GetWindow(parent, GW_CHILD); sibling;
+         sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(sibling, &r);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+        // What lies below the text's middle (the buttons; not the icon beside it) moves.
+        if (sibling != control && r.top >= (place.top + place.bottom) / 2)
+            SetWindowPos(sibling, nullptr, r.left, r.top + missing, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT box{};
+    GetWindowRect(parent, &box);
+    SetWindowPos(parent, nullptr, 0, 0, box.right - box.left, box.bottom - box.top + missing,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Classes that paint into a DC they are given and can have their plain background keyed out.
 constexpr const wchar_t* kKeyedClasses[] = {L"SysMonthCal32",   L"SysTabControl32",
                                             L"ToolbarWindow32", L"msctls_statusbar32",
@@ -105,8 +171,18 @@ void SkinStatics(SkinEngine& engine, int windowIndex, HWND parent) {
                 record.ImageAlign = 1;
             }
         }
+        if (record.StaticKind == kTextStatic) MakeRoomForText(control, record);
         SubclassControl(record, index, windowIndex, StaticProc);
     }
+}
+
+SIZE StaticTextExtent(HWND control) {
+    ControlOwner owner;
+    const StaticRecord* record = StaticOf(control, owner);
+    if (!record || record->StaticKind != kTextStatic) return {0, 0};
+    RECT client{};
+    GetClientRect(control, &client);
+    return LaidOutTextSize(*record, control, client.right);
 }
 
 void PaintStatic(int windowIndex, int staticIndex) {
@@ -124,19 +200,8 @@ void PaintStatic(int windowIndex, int staticIndex) {
     if (!snapshot.Get()) return;
     HDC dc = snapshot.Get();
     if (record.StaticKind == kTextStatic) {
-        // The text box reaches past the control's sides, so that its halo is not cut off.
-        const auto s = [&](float designUnits) { return window->Scale.Scale(designUnits); };
         Gdiplus::Graphics g(dc);
-        DrawHaloText(
-            g, WindowTextOf(control),
-            Gdiplus::RectF(-s(2), s(2), static_cast<float>(area.cx + record.FontSize) + s(10),
-                           static_cast<float>(area.cy)),
-            {.textColour = 0,
-             .haloColour = 0xFFFFFF,
-             .blurFactor = 4,
-             .face = record.FontFace,
-             .fontStyle = record.FontStyle,
-             .size = static_cast<float>(record.FontSize)});
+        DrawHaloText(g, WindowTextOf(control), TextBox(area), TextStyle(record));
     } else if (HBITMAP bitmap =
                    record.StaticKind == kBitmapStatic ? StaticBitmap(control) : nullptr) {
         BITMAP info{};

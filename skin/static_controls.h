@@ -14,6 +14,9 @@ void SkinStatics(SkinEngine& engine, int windowIndex, HWND parent);
 LRESULT CALLBACK StaticProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
 // Text in black on a white halo, or the bitmap or icon in its placement, over the skin.
 void PaintStatic(int windowIndex, int staticIndex);
+// The size a skinned text static's text takes as the skin lays it out in the control's width
+// (0 × 0 for anything else).
+SIZE StaticTextExtent(HWND control);
 
 // Every "ToolbarWindow32" child, as a generic child with the default key colour.
 void SkinToolbars(SkinEngine& engine, int windowIndex, HWND parent);

@@ -51,6 +51,10 @@ void SkinEngine::LayoutStatusBand(int windowIndex) {
         rect.width = width == -1 ? client.cx - before - 2 * inset : scale.Scale(width);
         before += rect.width;
     }
+    // The band runs the window's whole width, however wide it is (maximised, say): the last item
+    // takes what the others leave over.
+    if (!r->StatusItemRects.empty() && before < r->StatusRect.width)
+        r->StatusItemRects.back().width += r->StatusRect.width - before;
 }
 
 void SkinEngine::PaintStatusItem(int windowIndex, Gdiplus::Graphics* graphics,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "store/currency.h"
 #include "store/database.h"
 #include "store/index_scan.h"
 #include "store/row_record.h"
@@ -21,6 +22,14 @@ std::string RealText(double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.15g", value);
     return buffer;
+}
+
+// A Currency amount exactly, without the decimals that are zero ("12.5", "-3").
+std::string AmountText(int64_t tenThousandths) {
+    std::string text = CurrencyText(tenThousandths);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text;
 }
 
 std::string DateText(double value) {
@@ -63,8 +72,14 @@ bool Connection::Open(const std::string& path, const std::string& password) {
         return true;
     } catch (const StoreError& error) {
         lastError_ = error.what();
+        lastErrorKind_ = error.Kind();
     }
     return false;
+}
+
+const std::optional<std::string>& Connection::JournalSetAside() const {
+    static const std::optional<std::string> none;
+    return database_ ? database_->GetPager().JournalSetAside() : none;
 }
 
 void Connection::Close() {
@@ -79,6 +94,7 @@ bool Connection::IsOpen() const {
 std::optional<int> Connection::Execute(std::string_view text) {
     if (!database_) {
         lastError_ = "the connection is not open";
+        lastErrorKind_ = ErrorKind::kRefused;
         return std::nullopt;
     }
     try {
@@ -118,12 +134,14 @@ std::optional<int> Connection::Execute(std::string_view text) {
         return changed;
     } catch (const StoreError& error) {
         lastError_ = error.what();
+        lastErrorKind_ = error.Kind();
         return std::nullopt;
     }
 }
 
-bool Recordset::Fail(const std::string& reason) {
+bool Recordset::Fail(const std::string& reason, ErrorKind kind) {
     lastError_ = reason;
+    lastErrorKind_ = kind;
     return false;
 }
 
@@ -166,7 +184,7 @@ bool Recordset::Open(std::string_view text) {
         ReadWindow(0);
     } catch (const StoreError& error) {
         Close();
-        return Fail(error.what());
+        return Fail(error);
     }
     open_ = true;
     current_ = 0;
@@ -188,14 +206,14 @@ void Recordset::ReadWindow(size_t position) {
 
 Recordset::Row* Recordset::Current() {
     if (!open_ || AtEnd()) {
-        lastError_ = "no current row";
+        Fail("no current row");
         return nullptr;
     }
     if (auto it = rows_.find(current_); it != rows_.end()) return &it->second;
     try {
         ReadWindow(current_);
     } catch (const StoreError& error) {
-        lastError_ = error.what();
+        Fail(error);
         return nullptr;
     }
     return &rows_.at(current_);
@@ -244,7 +262,7 @@ std::optional<std::pair<const Value*, const Column*>> Recordset::Field(std::stri
     if (!row) return std::nullopt;
     const Column* column = FindColumn(name);
     if (!column) {
-        lastError_ = "no field named " + std::string(name);
+        Fail("no field named " + std::string(name));
         return std::nullopt;
     }
     return std::pair{&row->values[static_cast<size_t>(column - def_.columns.data())], column};
@@ -257,8 +275,7 @@ std::string Recordset::FieldText(std::string_view name) {
     if (auto* text = std::get_if<std::u16string>(value)) return Utf16ToUtf8(*text);
     if (auto* flag = std::get_if<bool>(value)) return *flag ? "True" : "False";
     if (auto* integer = std::get_if<int64_t>(value)) {
-        return column->type == jet::kCurrency ? RealText(static_cast<double>(*integer) / 10000)
-                                              : std::to_string(*integer);
+        return column->type == jet::kCurrency ? AmountText(*integer) : std::to_string(*integer);
     }
     if (auto* real = std::get_if<double>(value))
         return column->type == jet::kDateTime ? DateText(*real) : RealText(*real);
@@ -278,7 +295,7 @@ double Recordset::FieldDouble(std::string_view name) {
     if (auto* real = std::get_if<double>(value)) return *real;
     if (auto* text = std::get_if<std::u16string>(value)) {
         if (std::optional<double> number = ParseNumber(Utf16ToUtf8(*text))) return *number;
-        lastError_ = "field " + column->name + " does not hold a number";
+        Fail("field " + column->name + " does not hold a number");
     }
     return 0;
 }
@@ -288,7 +305,7 @@ int32_t Recordset::FieldInt32(std::string_view name) {
     // Rounded as Jet and VB convert to Long: to nearest, halves to even.
     double rounded = std::nearbyint(number);
     if (!(rounded >= INT32_MIN && rounded <= INT32_MAX)) {
-        lastError_ = "field " + std::string(name) + " is out of the 32-bit range";
+        Fail("field " + std::string(name) + " is out of the 32-bit range");
         return 0;
     }
     return static_cast<int32_t>(rounded);
@@ -317,7 +334,7 @@ bool Recordset::Set(std::string_view name, Value value) {
         if (!row.isNew && !row.changed) row.original = row.values;
         row.values[static_cast<size_t>(column - def_.columns.data())] = std::move(coerced);
     } catch (const StoreError& error) {
-        return Fail(error.what());
+        return Fail(error);
     }
     row.changed = true;
     return true;
@@ -325,6 +342,14 @@ bool Recordset::Set(std::string_view name, Value value) {
 
 bool Recordset::SetField(std::string_view name, std::string_view text) {
     const Column* column = FindColumn(name);
+    if (column && column->type == jet::kCurrency) {
+        std::optional<int64_t> amount = ParseCurrency(text);
+        if (!amount) {
+            return Fail("\"" + std::string(text) + "\" is not an amount within the range of " +
+                        column->name);
+        }
+        return Set(name, *amount);
+    }
     if (column && !column->IsTextual() && column->type != jet::kBinary &&
         column->type != jet::kOle) {
         std::optional<double> number = ParseNumber(text);
@@ -370,11 +395,11 @@ std::optional<std::vector<Value>> Recordset::Write(Table& table, Row& row) {
     }
     std::optional<std::vector<Value>> stored = table.ReadRow(row.id);
     if (!stored) {
-        lastError_ = "the row was deleted by another user";
+        Fail("the row was deleted by another user", ErrorKind::kBusy);
         return std::nullopt;
     }
     if (*stored != row.original) {
-        lastError_ = "the row was changed by another user";
+        Fail("the row was changed by another user", ErrorKind::kBusy);
         return std::nullopt;
     }
     table.Update(row.id, row.values);
@@ -404,7 +429,7 @@ bool Recordset::Update() {
         MarkStored(row, std::move(*stored));
     } catch (const StoreError& error) {
         row.id = before;
-        return Fail(error.what());
+        return Fail(error);
     }
     return true;
 }
@@ -442,7 +467,7 @@ bool Recordset::UpdateBatch() {
         transaction.Commit();
     } catch (const StoreError& error) {
         restore();
-        return Fail(error.what());
+        return Fail(error);
     }
     for (size_t i = 0; i < pending.size(); ++i)
         MarkStored(rows_.at(pending[i]), std::move(stored[i]));

@@ -85,12 +85,18 @@ class Connection {
     // changed (0 when no row matches), or nothing when it failed and changed nothing.
     std::optional<int> Execute(std::string_view statement);
     const std::string& LastError() const { return lastError_; }
+    // What the caller can do about the last failure (see ErrorKind).
+    ErrorKind LastErrorKind() const { return lastErrorKind_; }
+    // Why a journal found beside the file on opening was set aside instead of played back (it
+    // was not written for the file as it is now); nothing when none was.
+    const std::optional<std::string>& JournalSetAside() const;
 
   private:
     friend class Recordset;
     std::unique_ptr<Database> database_;
     std::optional<ReadOnlyReason> readOnlyReason_;
     std::string lastError_;
+    ErrorKind lastErrorKind_ = ErrorKind::kRefused;
 };
 
 class Recordset {
@@ -139,6 +145,7 @@ class Recordset {
     bool Find(std::string_view name, std::string_view text);
 
     const std::string& LastError() const { return lastError_; }
+    ErrorKind LastErrorKind() const { return lastErrorKind_; }
 
   private:
     struct Row {
@@ -168,7 +175,8 @@ class Recordset {
     std::optional<std::vector<Value>> Write(Table& table, Row& row);
     // The row as written, once its transaction committed.
     static void MarkStored(Row& row, std::vector<Value> stored);
-    bool Fail(const std::string& reason);
+    bool Fail(const std::string& reason, ErrorKind kind = ErrorKind::kRefused);
+    bool Fail(const StoreError& error) { return Fail(error.what(), error.Kind()); }
 
     Connection* connection_ = nullptr;
     bool open_ = false;
@@ -182,6 +190,7 @@ class Recordset {
     size_t nextName_ = 0;  // where in columnsByName_ the next name is looked for first
     size_t current_ = 0;
     std::string lastError_;
+    ErrorKind lastErrorKind_ = ErrorKind::kRefused;
 };
 
 }  // namespace qinghe::store

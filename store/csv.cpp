@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "store/currency.h"
 #include "store/jet_date.h"
 #include "store/text.h"
 
@@ -26,12 +27,6 @@ std::string ScaledDecimal(std::string digits, unsigned scale, bool negative) {
         digits.insert(digits.begin(), '0');
     if (scale > 0) digits.insert(digits.end() - scale, '.');
     return (negative ? "-" : "") + digits;
-}
-
-std::string CurrencyText(int64_t value) {
-    bool negative = value < 0;
-    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    return ScaledDecimal(std::to_string(magnitude), 4, negative);
 }
 
 // Sign byte, then four 32-bit words, most significant first.
@@ -294,7 +289,11 @@ Value ImportField(const Column& column, const CsvField& field) {
             if (*end != '\0') NotA("a whole number", column, text);
             return int64_t{number};
         }
-        case jet::kCurrency:
+        case jet::kCurrency: {
+            std::optional<int64_t> amount = ParseCurrency(text);
+            if (!amount) NotA("an amount within the Currency range", column, text);
+            return *amount;
+        }
         case jet::kSingle:
         case jet::kDouble:
             return ParseReal(column, text);

@@ -1,7 +1,7 @@
 #include "store/data_page.h"
 
 #include <algorithm>
-#include <cassert>
+#include "store/check.h"
 
 namespace qinghe::store {
 
@@ -103,15 +103,16 @@ void DataPageRows::WriteTo(Page& page) {
     size_t end = jet::kPageSize;
     for (size_t i = 0; i < rows_.size(); ++i) {
         const Row& row = rows_[i];
+        QH_CHECK(row.bytes.size() + jet::kOffsetDataRowTable + 2 * rows_.size() <= end);
         size_t start = end - row.bytes.size();
         std::copy(row.bytes.begin(), row.bytes.end(), page.begin() + static_cast<long>(start));
         Put16(page, jet::kOffsetDataRowTable + 2 * i, static_cast<uint16_t>(start | row.flags));
         end = start;
     }
-    assert(rows_.size() <= jet::kMaxRowsPerPage);
-    assert(end >= jet::kOffsetDataRowTable + 2 * rows_.size());
-    assert(Get16(page, jet::kOffsetDataFreeSpace) ==
-           end - jet::kOffsetDataRowTable - 2 * rows_.size());
+    QH_CHECK(rows_.size() <= jet::kMaxRowsPerPage);
+    QH_CHECK(end >= jet::kOffsetDataRowTable + 2 * rows_.size());
+    QH_CHECK(Get16(page, jet::kOffsetDataFreeSpace) ==
+             end - jet::kOffsetDataRowTable - 2 * rows_.size());
 }
 
 }  // namespace qinghe::store

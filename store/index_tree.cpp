@@ -212,6 +212,12 @@ bool IndexTree::WriteInPlace(std::vector<Step>& path) {
                                 page.entries.begin() + static_cast<long>(half));
             page.entries.erase(page.entries.begin(),
                                page.entries.begin() + static_cast<long>(half));
+            // Both halves hold entries, each fits its page, and the order runs on across the cut
+            // (entries above name the last entry of each page, so a search finds every one).
+            QH_CHECK(!left.entries.empty() && !page.entries.empty());
+            QH_CHECK(EntryBytes(left) <= kIndexPageCapacity &&
+                     EntryBytes(page) <= kIndexPageCapacity);
+            QH_CHECK(Less(left.entries.back(), page.entries.front()));
             if (i == 0) {
                 // The root keeps its page: both halves move below it.
                 uint32_t leftPage = allocate();

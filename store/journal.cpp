@@ -12,21 +12,38 @@ namespace {
 // Layout, all numbers little-endian: header {magic[8], page size (32), original page count (32),
 // original file size (64), final page count (32), nonce (64), sample count (32), sampled page
 // numbers (32 × kSamples), checksum of the sampled pages (32), checksum of the header before it
-// (32)}, then records {page number (32), page bytes, checksum of both salted with the nonce (32)}.
-constexpr char kMagic[8] = {'Q', 'H', 'J', 'R', 'N', 'L', '0', '2'};
+// (32)}, then records {page number (32), original page bytes, checksums of the sectors the commit
+// writes over it (64 × kSectors), checksum of all before it salted with the nonce (32)}. The
+// previous layout, "…02", is the same but for the sector checksums.
+constexpr char kMagic[8] = {'Q', 'H', 'J', 'R', 'N', 'L', '0', '3'};
+constexpr char kPreviousMagic[8] = {'Q', 'H', 'J', 'R', 'N', 'L', '0', '2'};
 constexpr size_t kSamples = 32;
 constexpr size_t kSampleCountAt = 8 + 4 + 4 + 8 + 4 + 8;
 constexpr size_t kSamplesAt = kSampleCountAt + 4;
 constexpr size_t kStampAt = kSamplesAt + 4 * kSamples;
 constexpr size_t kHeaderChecksumAt = kStampAt + 4;
 constexpr size_t kHeaderSize = kHeaderChecksumAt + 4;
-constexpr size_t kRecordSize = 4 + jet::kPageSize + 4;
+// The unit a disk writes whole: a power cut may leave a page part old, part new, but not a sector.
+constexpr size_t kSectorSize = 512;
+constexpr size_t kSectors = jet::kPageSize / kSectorSize;
+constexpr size_t kWrittenAt = 4 + jet::kPageSize;
+constexpr size_t kRecordSize = kWrittenAt + 8 * kSectors + 4;
+constexpr size_t kPreviousRecordSize = 4 + jet::kPageSize + 4;
 
 // FNV-1a: enough to tell a whole record from a torn one.
 uint32_t Checksum(ByteView bytes, uint32_t hash = 2166136261u) {
     for (uint8_t byte : bytes) {
         hash ^= byte;
         hash *= 16777619u;
+    }
+    return hash;
+}
+
+uint64_t SectorChecksum(ByteView sector) {
+    uint64_t hash = 14695981039346656037u;
+    for (uint8_t byte : sector) {
+        hash ^= byte;
+        hash *= 1099511628211u;
     }
     return hash;
 }
@@ -38,6 +55,7 @@ uint32_t SaltedChecksum(uint64_t nonce, ByteView bytes) {
 }
 
 struct Header {
+    bool previousLayout = false;
     uint32_t originalPageCount = 0;
     uint64_t originalSize = 0;
     uint32_t finalPageCount = 0;
@@ -76,11 +94,14 @@ std::optional<uint32_t> Stamp(const OsFile& database, const std::vector<uint32_t
 }
 
 std::optional<Header> ParseHeader(ByteView bytes) {
-    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
+    if (bytes.size() < kHeaderSize) return std::nullopt;
+    bool previousLayout = std::memcmp(bytes.data(), kPreviousMagic, sizeof kMagic) == 0;
+    if ((!previousLayout && std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) ||
         Get32(bytes, 8) != jet::kPageSize ||
         Get32(bytes, kHeaderChecksumAt) != Checksum(bytes.first(kHeaderChecksumAt)))
         return std::nullopt;
     Header header;
+    header.previousLayout = previousLayout;
     header.originalPageCount = Get32(bytes, 12);
     header.originalSize = Get64(bytes, 16);
     header.finalPageCount = Get32(bytes, 24);
@@ -93,16 +114,56 @@ std::optional<Header> ParseHeader(ByteView bytes) {
     return header;
 }
 
+size_t RecordSize(const Header& header) {
+    return header.previousLayout ? kPreviousRecordSize : kRecordSize;
+}
+
+// The records that reached the disk whole, in order: a torn one ends the journal.
+std::vector<ByteView> IntactRecords(const Header& header, ByteView journal) {
+    std::vector<ByteView> records;
+    size_t size = RecordSize(header);
+    for (size_t at = kHeaderSize; at + size <= journal.size(); at += size) {
+        ByteView record = journal.subspan(at, size);
+        if (Get32(record, size - 4) != SaltedChecksum(header.nonce, record.first(size - 4))) break;
+        records.push_back(record);
+    }
+    return records;
+}
+
+// Whether every sector of the page `record` would write back reads, in the file now, as the
+// original or as what the interrupted commit wrote over it.
+bool HoldsOriginalOrWritten(ByteView record, const OsFile& database) {
+    Page now;
+    if (database.ReadAt(uint64_t{Get32(record, 0)} * jet::kPageSize, now) != jet::kPageSize)
+        return false;
+    ByteView original = record.subspan(4, jet::kPageSize);
+    for (size_t sector = 0; sector < kSectors; ++sector) {
+        ByteView current = ByteView(now).subspan(sector * kSectorSize, kSectorSize);
+        if (std::equal(current.begin(), current.end(),
+                       original.begin() + static_cast<long>(sector * kSectorSize)))
+            continue;
+        if (SectorChecksum(current) != Get64(record, kWrittenAt + 8 * sector)) return false;
+    }
+    return true;
+}
+
 // The file as the dying writer may have left it: no shorter than the rollback of an interrupted
-// recovery leaves it, no longer than the commit makes it, and the pages it never touches as they
-// were.
-bool BelongsTo(const Header& header, const OsFile& database) {
+// recovery leaves it, no longer than the commit makes it, the pages it never touches as they
+// were, and each page it touched either as it was or as the commit wrote it.
+bool BelongsTo(const Header& header, ByteView journal, const OsFile& database) {
     uint64_t size = database.Size();
     uint64_t shortest = uint64_t{header.originalPageCount} * jet::kPageSize;
     uint64_t longest =
         std::max(header.originalSize, uint64_t{header.finalPageCount} * jet::kPageSize);
     if (size < shortest || size > longest) return false;
-    return Stamp(database, header.samples) == header.stamp;
+    if (Stamp(database, header.samples) != header.stamp) return false;
+    if (header.previousLayout) return true;
+    for (ByteView record : IntactRecords(header, journal)) {
+        if (Get32(record, 0) < header.originalPageCount &&
+            !HoldsOriginalOrWritten(record, database))
+            return false;
+    }
+    return true;
 }
 
 Bytes ReadJournal(const std::string& journalPath, const OsFile& database) {
@@ -119,16 +180,12 @@ Bytes ReadJournal(const std::string& journalPath, const OsFile& database) {
 JournalState StateOf(ByteView journal, const OsFile& database) {
     std::optional<Header> header = ParseHeader(journal);
     if (!header) return JournalState::kTorn;
-    return BelongsTo(*header, database) ? JournalState::kHot : JournalState::kForeign;
+    return BelongsTo(*header, journal, database) ? JournalState::kHot : JournalState::kForeign;
 }
 
 void PlayBack(ByteView journal, OsFile& database) {
     Header header = *ParseHeader(journal);
-    for (size_t at = kHeaderSize; at + kRecordSize <= journal.size(); at += kRecordSize) {
-        ByteView record = journal.subspan(at, kRecordSize);
-        if (Get32(record, 4 + jet::kPageSize) !=
-            SaltedChecksum(header.nonce, record.first(4 + jet::kPageSize)))
-            break;
+    for (ByteView record : IntactRecords(header, journal)) {
         uint32_t number = Get32(record, 0);
         if (number >= header.originalPageCount) continue;
         database.WriteAt(uint64_t{number} * jet::kPageSize, record.subspan(4, jet::kPageSize));
@@ -162,15 +219,20 @@ void WriteJournal(const std::string& journalPath, const OsFile& database, uint32
     for (size_t i = 0; i < samples.size(); ++i)
         Put32(buffer, kSamplesAt + 4 * i, samples[i]);
     std::optional<uint32_t> stamp = Stamp(database, samples);
-    if (!stamp) throw StoreError("the database file changed length during a commit");
+    if (!stamp)
+        throw StoreError("the database file changed length during a commit", ErrorKind::kIo);
     Put32(buffer, kStampAt, *stamp);
     Put32(buffer, kHeaderChecksumAt, Checksum(ByteView(buffer).first(kHeaderChecksumAt)));
     size_t at = kHeaderSize;
     for (const JournalPage& page : pages) {
         Put32(buffer, at, page.number);
         std::memcpy(buffer.data() + at + 4, page.original.data(), jet::kPageSize);
-        Put32(buffer, at + 4 + jet::kPageSize,
-              SaltedChecksum(nonce, ByteView(buffer).subspan(at, 4 + jet::kPageSize)));
+        for (size_t sector = 0; sector < kSectors; ++sector)
+            Put64(
+                buffer, at + kWrittenAt + 8 * sector,
+                SectorChecksum(ByteView(page.written).subspan(sector * kSectorSize, kSectorSize)));
+        Put32(buffer, at + kRecordSize - 4,
+              SaltedChecksum(nonce, ByteView(buffer).subspan(at, kRecordSize - 4)));
         at += kRecordSize;
     }
     if (FileExists(journalPath)) {
@@ -222,20 +284,27 @@ JournalState InspectJournal(const std::string& journalPath, const OsFile& databa
     return StateOf(ReadJournal(journalPath, database), database);
 }
 
-JournalState RecoverJournal(const std::string& journalPath, OsFile& database) {
-    if (!JournalExists(journalPath)) return JournalState::kAbsent;
+Recovery RecoverJournal(const std::string& journalPath, OsFile& database) {
+    if (!JournalExists(journalPath)) return {JournalState::kAbsent, {}};
     Bytes journal = ReadJournal(journalPath, database);
-    JournalState state = StateOf(journal, database);
-    if (state == JournalState::kForeign) {
-        SetJournalAside(journalPath);
+    Recovery recovery{StateOf(journal, database), {}};
+    if (recovery.state == JournalState::kForeign) {
+        recovery.setAsideAs = SetJournalAside(journalPath);
     } else {
         // A torn header means the writer died before its journal reached the disk, and so
         // before it changed the file: there is nothing to undo.
-        if (state == JournalState::kHot) PlayBack(journal, database);
+        if (recovery.state == JournalState::kHot) PlayBack(journal, database);
         RemoveFile(journalPath);
     }
     SyncDirectoryOf(journalPath);
-    return state;
+    return recovery;
+}
+
+std::string JournalSetAsideMessage(const std::string& asidePath) {
+    return "a journal beside the database was not written for the file as it is now (a copy was "
+           "put in its place after a program stopped while saving), so it was not played back: "
+           "the file was left as it is and the journal kept as \"" +
+           asidePath + "\"";
 }
 
 std::string SetJournalAside(const std::string& journalPath) {

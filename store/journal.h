@@ -11,10 +11,16 @@
 //
 // A journal names the file it belongs to: a random nonce (which also salts the record checksums,
 // so records of an older journal never pass for this one), the file's size before the commit and
-// after it, and a checksum of pages the commit leaves alone, the header page among them. Such
-// pages read the same whether the writer died before, during or after writing the file. A journal
-// whose file does not match (a backup restored over the file, another copy put in its place, a
-// new file made under the old name) is set aside under another name, never played.
+// after it, a checksum of pages the commit leaves alone, the header page among them, and for every
+// page it would write back both that page's original and a checksum of each sector the commit was
+// writing over it. Whether the writer died before, during or after writing the file, each of those
+// pages holds, sector by sector, either the original or what the commit wrote (a power cut may
+// tear a page between sectors; a recovery cut short leaves originals back in place), and the
+// untouched pages read as they were. A file where any of this fails is not the one the journal
+// was written for (a backup restored over it, even one of the same length, another copy put in
+// its place, a new file made under the old name): the journal is set aside under another name,
+// never played, and the file is left as it is. Journals of the previous layout (no checksums of
+// what the commit wrote) are judged by the size and the untouched pages alone, as they were.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +32,12 @@
 
 namespace qinghe::store {
 
+// A page a commit changes: as the file holds it before the commit, and as the commit writes it
+// (both as stored, that is encoded where the file is).
 struct JournalPage {
     uint32_t number;
     Page original;
+    Page written;
 };
 
 std::string JournalPathFor(const std::string& databasePath);
@@ -37,8 +46,9 @@ std::string JournalPathFor(const std::string& databasePath);
 bool JournalExists(const std::string& journalPath);
 
 // Writes and flushes the journal for a commit that changes `pages` of `database` (read as it is
-// before the commit) and leaves it `finalPageCount` pages long. An empty journal file is written
-// into; otherwise a new file is made and its name flushed to the disk with it.
+// before the commit; pages it adds beyond the end are not among them) and leaves it
+// `finalPageCount` pages long. An empty journal file is written into; otherwise a new file is made
+// and its name flushed to the disk with it.
 void WriteJournal(const std::string& journalPath, const OsFile& database, uint32_t finalPageCount,
                   const std::vector<JournalPage>& pages);
 
@@ -49,17 +59,25 @@ void EmptyJournal(const std::string& journalPath);
 enum class JournalState {
     kAbsent,   // none, or an empty one
     kHot,      // left by a writer of this file that died mid-commit: must be played back
-    kForeign,  // intact, but written for another file
+    kForeign,  // intact, but written for another file (or this file as it was before a restore)
     kTorn,     // its header never reached the disk: the writer died before touching the file
 };
 
 // What the journal beside `database` is, without changing anything.
 JournalState InspectJournal(const std::string& journalPath, const OsFile& database);
 
+struct Recovery {
+    JournalState state;
+    std::string setAsideAs;  // where a foreign journal went
+};
+
 // Deals with the journal as its state asks (`database` is held exclusively): a hot journal is
 // played back and removed, a foreign one set aside, a torn one removed; an empty one is left for
-// the next commit. Returns the state found.
-JournalState RecoverJournal(const std::string& journalPath, OsFile& database);
+// the next commit.
+Recovery RecoverJournal(const std::string& journalPath, OsFile& database);
+
+// Why a journal was set aside, for whoever can tell the user.
+std::string JournalSetAsideMessage(const std::string& asidePath);
 
 // Moves a journal out of the way under the first free name "<journal>.foreign", "….foreign2" …;
 // returns that name.

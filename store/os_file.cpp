@@ -32,6 +32,12 @@ namespace {
 // are never blocked by it.
 constexpr DWORD kLockOffsetHigh = 0x100;
 
+// Whether the last failure was for want of space.
+bool SystemSaysFull() {
+    DWORD code = GetLastError();
+    return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+}
+
 std::string SystemReason() {
     DWORD code = GetLastError();
     wchar_t* text = nullptr;
@@ -45,13 +51,18 @@ std::string SystemReason() {
     return reason;
 }
 #else
+bool SystemSaysFull() {
+    return errno == ENOSPC || errno == EDQUOT || errno == EFBIG;
+}
+
 std::string SystemReason() {
     return std::strerror(errno);
 }
 #endif
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
-    throw StoreError(what + " " + path + ": " + SystemReason());
+    ErrorKind kind = SystemSaysFull() ? ErrorKind::kFull : ErrorKind::kIo;
+    throw StoreError(what + " " + path + ": " + SystemReason(), kind);
 }
 
 IoFaultHook& FaultHook() {
@@ -65,8 +76,9 @@ IoFault FaultAt(IoStep step, const std::string& path) {
 }
 
 [[noreturn]] void FailInjected(const std::string& what, const std::string& path, IoFault fault) {
-    throw StoreError(what + " " + path + ": " +
-                     (fault == IoFault::kDiskFull ? "no space left on the disk" : "I/O error"));
+    bool full = fault == IoFault::kDiskFull;
+    throw StoreError(what + " " + path + ": " + (full ? "no space left on the disk" : "I/O error"),
+                     full ? ErrorKind::kFull : ErrorKind::kIo);
 }
 
 // A step other than a write: any injected fault fails it before it starts.
@@ -133,7 +145,8 @@ void OsFile::SetLock(Lock lock) {
     // caller fails the operation rather than freezing its window behind it.
     if (!LockWithin(lock, std::chrono::steady_clock::now() + kLockWait))
         throw StoreError("another program holds " + path_ + " and did not release it within " +
-                         std::to_string(kLockWait.count() / 1000) + " seconds");
+                             std::to_string(kLockWait.count() / 1000) + " seconds",
+                         ErrorKind::kBusy);
 }
 
 void RemoveFile(const std::string& path) {

@@ -28,7 +28,11 @@ class OpenError : public StoreError {
   public:
     enum class Refusal { kNone, kAccessDenied, kInUse };
     OpenError(const std::string& what, std::string path, Refusal refusal)
-        : StoreError(what), path_(std::move(path)), refusal_(refusal) {}
+        : StoreError(what, refusal == Refusal::kInUse          ? ErrorKind::kBusy
+                           : refusal == Refusal::kAccessDenied ? ErrorKind::kRefused
+                                                               : ErrorKind::kIo),
+          path_(std::move(path)),
+          refusal_(refusal) {}
     const std::string& Path() const { return path_; }
     bool AccessDenied() const { return refusal_ != Refusal::kNone; }
     bool InUse() const { return refusal_ == Refusal::kInUse; }

@@ -1,9 +1,9 @@
 #include "store/pager.h"
 
 #include <algorithm>
-#include <cassert>
 #include <vector>
 
+#include "store/check.h"
 #include "store/journal.h"
 #include "store/rc4.h"
 
@@ -41,6 +41,24 @@ void Pager::Begin(OsFile::Lock lock) {
         file_.SetLock(OsFile::Lock::kNone);
         throw;
     }
+    CheckState();
+}
+
+void Pager::CheckState() const {
+    switch (file_.CurrentLock()) {
+        case OsFile::Lock::kNone:
+            QH_CHECK(clean_.empty() && dirty_.empty() && pageCount_ == 0 && filePageCount_ == 0);
+            break;
+        case OsFile::Lock::kShared:
+            QH_CHECK(dirty_.empty() && pageCount_ == filePageCount_);
+            break;
+        case OsFile::Lock::kExclusive:
+            QH_CHECK(pageCount_ >= filePageCount_);
+            QH_CHECK(dirty_.empty() || dirty_.rbegin()->first < pageCount_);
+            for (const auto& [number, page] : dirty_)
+                QH_CHECK(!clean_.contains(number));
+            break;
+    }
 }
 
 // A journal seen while holding any lock was left by a writer that died: a live writer keeps the
@@ -55,7 +73,9 @@ void Pager::RecoverIfNeeded() {
     }
     OsFile::Lock wanted = file_.CurrentLock();
     if (wanted != OsFile::Lock::kExclusive) file_.SetLock(OsFile::Lock::kExclusive);
-    RecoverJournal(journal, file_);
+    Recovery recovery = RecoverJournal(journal, file_);
+    if (recovery.state == JournalState::kForeign)
+        journalSetAside_ = JournalSetAsideMessage(recovery.setAsideAs);
     if (wanted != OsFile::Lock::kExclusive) {
         // Taking the shared lock back may let a writer in first; that is fine, it cannot leave a
         // journal behind unless it dies too, and then the next transaction recovers again.
@@ -66,23 +86,31 @@ void Pager::RecoverIfNeeded() {
 
 void Pager::Commit() {
     if (!InWriteTransaction()) throw StoreError("commit outside a write transaction");
+    CheckState();
     if (!dirty_.empty()) {
-        std::vector<JournalPage> originals;
+        // The journal keeps each page below the old end with the original it replaces and as
+        // it goes to the disk; pages beyond the end need no undo, the cut to the old length is it.
         for (const auto& [number, page] : dirty_) {
-            if (number >= filePageCount_) continue;
-            originals.push_back({number, {}});
-            file_.ReadAt(uint64_t{number} * jet::kPageSize, originals.back().original);
+            // Page 0 stays the header, and the engine writes pages of the kinds it knows.
+            QH_CHECK(number != 0 || (*page)[0] == jet::kDatabaseDefinitionPage);
+            QH_CHECK((*page)[0] <= jet::kUsageMapPage);
+        }
+        std::vector<JournalPage> changed;
+        for (const auto& [number, page] : dirty_) {
+            if (number >= filePageCount_) break;
+            changed.push_back({number, {}, *page});
+            file_.ReadAt(uint64_t{number} * jet::kPageSize, changed.back().original);
+            Encode(number, changed.back().written);
         }
         std::string journal = JournalPathFor(path_);
-        WriteJournal(journal, file_, pageCount_, originals);
-        for (auto& [number, page] : dirty_) {
-            // Page 0 stays the header, and the engine writes pages of the kinds it knows.
-            assert(number < pageCount_);
-            assert(number != 0 || (*page)[0] == jet::kDatabaseDefinitionPage);
-            assert((*page)[0] <= jet::kUsageMapPage);
-            Page bytes = *page;
-            Encode(number, bytes);
-            file_.WriteAt(uint64_t{number} * jet::kPageSize, bytes);
+        WriteJournal(journal, file_, pageCount_, changed);
+        for (const JournalPage& page : changed)
+            file_.WriteAt(uint64_t{page.number} * jet::kPageSize, page.written);
+        Page bytes;
+        for (auto it = dirty_.lower_bound(filePageCount_); it != dirty_.end(); ++it) {
+            bytes = *it->second;
+            Encode(it->first, bytes);
+            file_.WriteAt(uint64_t{it->first} * jet::kPageSize, bytes);
         }
         file_.Sync();
         EmptyJournal(journal);
@@ -104,6 +132,7 @@ void Pager::End() {
     dirty_.clear();
     pageCount_ = filePageCount_ = 0;
     file_.SetLock(OsFile::Lock::kNone);
+    CheckState();
 }
 
 void Pager::Encode(uint32_t number, Page& page) const {
@@ -168,7 +197,8 @@ Page& Pager::Modify(uint32_t number) {
 
 uint32_t Pager::Allocate() {
     if (!InWriteTransaction()) throw StoreError("page allocation outside a write transaction");
-    if (pageCount_ >= jet::kMaxPages) throw StoreError("the database is full (2 GB)");
+    if (pageCount_ >= jet::kMaxPages)
+        throw StoreError("the database is full (2 GB)", ErrorKind::kFull);
     uint32_t number = pageCount_++;
     dirty_.emplace(number, std::make_unique<Page>());
     return number;

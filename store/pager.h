@@ -5,11 +5,33 @@
 // through the rollback journal (journal.h); a transaction that ends without Commit() leaves the
 // file untouched. In files whose header names an encoding key, pages after page 0 are RC4-encrypted
 // and are decrypted here on the way in and encrypted on the way out.
+//
+// States, told apart by the file lock, and the functions that move between them:
+//
+//   idle ──BeginRead()──▶ reading ──End()──▶ idle
+//   idle ──BeginWrite()─▶ writing ──End()──▶ idle (changes dropped)
+//                         writing ──Commit(): WriteJournal() ▶ journal on disk
+//                                   ▶ pages written, file flushed ▶ EmptyJournal() ▶ End() ▶ idle
+//   Begin*() first runs RecoverIfNeeded(), which takes the exclusive lock for RecoverJournal()
+//   when it finds a journal with something in it, and goes back to the lock it was asked for.
+//
+// Invariants (checked by CheckState() at every change of state, see check.h):
+// - idle: no lock, no pages held, no page count.
+// - reading: the shared lock, no changed pages.
+// - writing: the exclusive lock; the page count is at least the file's at the start, and every
+//   changed page lies below it; a page is held either clean (as the file has it) or changed,
+//   never both.
+// - Between WriteJournal() and EmptyJournal() the journal holds every page below the file's old
+//   length that the commit writes, as it was and as it is being written, so whatever moment the
+//   writer dies at, the next Begin*() puts the file back as the last commit left it.
+// - A page buffer is one whole page (Page is a fixed-size array), page 0 is always the database
+//   definition page, and no commit writes a page kind the engine does not know.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +82,10 @@ class Pager {
 
     void SetEncodingKey(uint32_t key) { encodingKey_ = key; }
 
+    // The message of the last journal set aside because it was not written for this file as it
+    // is now; nothing when none was.
+    const std::optional<std::string>& JournalSetAside() const { return journalSetAside_; }
+
     // Counts long-value bytes read in this transaction. Every long-value row belongs to one field,
     // so a valid file never gives out much more than its own size; a damaged one whose fields
     // share a chain could otherwise make a reader allocate without bound.
@@ -69,6 +95,7 @@ class Pager {
     void Begin(OsFile::Lock lock);
     void RecoverIfNeeded();
     void Encode(uint32_t number, Page& page) const;
+    void CheckState() const;
 
     std::string path_;
     bool writable_;
@@ -81,6 +108,7 @@ class Pager {
     std::vector<std::unique_ptr<Page>> spare_;  // buffers of forgotten pages
     Bytes runBuffer_;                           // a run of pages as read from the file
     std::map<uint32_t, std::unique_ptr<Page>> dirty_;
+    std::optional<std::string> journalSetAside_;
 };
 
 }  // namespace qinghe::store

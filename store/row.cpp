@@ -205,10 +205,12 @@ Value Coerce(const Column& column, Value value) {
             // A whole number is the stored form already (ten-thousandths): values are coerced
             // again each time a row is written, and an amount must not grow with every rewrite.
             if (auto* stored = std::get_if<int64_t>(&value)) return *stored;
-            double scaled = RealNumber(column, value) * 10000;
-            if (!std::isfinite(scaled) || std::fabs(scaled) > 9.2e18)
+            // A double amount is as exact as a double allows; text is parsed exactly before it
+            // gets here (currency.h). -2^63 is a double; 2^63 is the first one past the end.
+            double scaled = std::nearbyint(RealNumber(column, value) * 10000);
+            if (!(scaled >= -0x1p63 && scaled < 0x1p63))
                 throw StoreError("value out of range for column " + column.name);
-            return static_cast<int64_t>(std::nearbyint(scaled));
+            return static_cast<int64_t>(scaled);
         }
         case jet::kSingle: {
             double real = RealNumber(column, value);

@@ -133,11 +133,12 @@ class FileReader {
         const size_t wanted =
             static_cast<size_t>(std::min<uint64_t>(std::max(chunk_, length) - kept, end_ - next_));
         chunk_ = std::min(fullChunk_, chunk_ * 2);
-        if (kept + wanted < length) throw StoreError("a temporary file of the store was cut short");
+        if (kept + wanted < length)
+            throw StoreError("a temporary file of the store was cut short", ErrorKind::kIo);
         // The buffer only grows, so that it is not cleared before every read.
         if (buffer_.size() < kept + wanted) buffer_.resize(kept + wanted);
         if (file_.ReadAt(next_, std::span(buffer_).subspan(kept, wanted)) != wanted)
-            throw StoreError("a temporary file of the store was cut short");
+            throw StoreError("a temporary file of the store was cut short", ErrorKind::kIo);
         next_ += wanted;
         filled_ = kept + wanted;
     }
@@ -230,7 +231,8 @@ class RunMerger {
             within / finerEvery_ == finer_.size() / runs_.size())
             Note(finer_);
         const size_t winner = tree_[0];
-        if (!heads_[winner].entry) throw StoreError("a temporary file of the store was cut short");
+        if (!heads_[winner].entry)
+            throw StoreError("a temporary file of the store was cut short", ErrorKind::kIo);
         const uint8_t* entry = readers_[winner].Take(EntrySize(heads_[winner].entry));
         taken_ = winner;
         ++position_;

@@ -1,8 +1,8 @@
 #include "store/table.h"
 
 #include <algorithm>
-#include <cassert>
 #include <map>
+#include "store/check.h"
 
 #include "store/data_page.h"
 #include "store/index_key.h"
@@ -271,7 +271,7 @@ StoredRow Table::Insert(std::vector<Value> values) {
     std::vector<std::optional<Bytes>> keys = IndexKeys(values, std::nullopt);
     Bytes row = Encode(values);
     RowId id = Place(std::move(row), 0, 0);
-    assert(ReadRow(id).has_value());
+    QH_CHECK(ReadRow(id).has_value());
     AddIndexEntries(keys, id);
     ++def_.rowCount;
     WriteTableCounters(pager_, def_);
@@ -333,7 +333,7 @@ void Table::Delete(const RowId& id) {
         origin.WriteTo(pager_.Modify(id.page));
     }
     UsageMap(pager_, def_.freeSpacePages).Add(at.page);
-    assert(!ReadRow(id).has_value());
+    QH_CHECK(!ReadRow(id).has_value());
     if (def_.rowCount > 0) --def_.rowCount;
     WriteTableCounters(pager_, def_);
 }

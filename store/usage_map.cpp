@@ -182,7 +182,8 @@ void UsageMap::SetInline(uint32_t page, bool on) {
 
 void UsageMap::SetReference(uint32_t page, bool on) {
     size_t slot = page / jet::kPagesPerUsageMapPage;
-    if (1 + 4 * slot + 4 > Row().size()) throw StoreError("the database is too large for its maps");
+    if (1 + 4 * slot + 4 > Row().size())
+        throw StoreError("the database is too large for its maps", ErrorKind::kFull);
     uint32_t mapPage = Get32(Row(), 1 + 4 * slot);
     if (mapPage == 0) {
         if (!on) return;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace qinghe {
 
@@ -32,8 +33,29 @@ std::string MoneyCell(double yuan) {
 std::string PlainDecimalText(double value) {
     if (value == 0) return "0";  // also turns -0 into "0"
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
+    if (!std::isfinite(value)) {
+        std::snprintf(buffer, sizeof buffer, "%g", value);
+        return buffer;
+    }
+    // The 15 significant digits and the power of ten they start at, written out in full: an
+    // amount is read by people, who are never shown an exponent.
+    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+    const std::string scientific = buffer;
+    std::string digits = scientific.substr(0, 1) + scientific.substr(2, 14);
+    const int exponent = std::atoi(scientific.c_str() + scientific.find('e') + 1);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    const int wholeDigits = exponent + 1;
+    std::string text;
+    if (wholeDigits <= 0) {
+        text = "0." + std::string(static_cast<size_t>(-wholeDigits), '0') + digits;
+    } else if (static_cast<int>(digits.size()) <= wholeDigits) {
+        text = digits + std::string(static_cast<size_t>(wholeDigits) - digits.size(), '0');
+    } else {
+        text = digits.substr(0, static_cast<size_t>(wholeDigits)) + "." +
+               digits.substr(static_cast<size_t>(wholeDigits));
+    }
+    return value < 0 ? "-" + text : text;
 }
 
 double ReadNumber(std::string_view text) {

@@ -21,7 +21,8 @@ std::string MoneyLabel(double yuan);
 // "12.50元": the list-cell form.
 std::string MoneyCell(double yuan);
 
-// The plain decimal form: up to 15 significant digits and no trailing zeros ("100", "2.67").
+// The plain decimal form: up to 15 significant digits and no trailing zeros ("100", "2.67"),
+// never with an exponent, however large or small.
 std::string PlainDecimalText(double value);
 
 // The decimal number a text starts with (after leading blanks): sign, digits, fraction and

@@ -69,16 +69,21 @@ void FillList(forms::Form& form, const wchar_t* name, const std::vector<Record>&
     }
 }
 
-// Clears a flag when the scope ends, however it ends.
-class FlagScope {
+// Gives a value for the length of a scope and puts the earlier one back when it ends, however it
+// ends: requests nest inside each other's waits, each scope restoring what the one around it set.
+template <typename Value>
+class ScopedValue {
   public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
+    ScopedValue(Value& value, Value during) : value_(value), before_(value) {
+        value_ = std::move(during);
+    }
+    ~ScopedValue() { value_ = std::move(before_); }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
 
   private:
-    bool& flag_;
+    Value& value_;
+    Value before_;
 };
 
 }  // namespace
@@ -106,34 +111,54 @@ void AccountPages::Bind() {
              [this](const forms::EventDetail&) { OpenWithdrawal(); });
 }
 
+void AccountPages::OnWindowClosing() {
+    ++opening_;
+    state_ = AccountState{};
+}
+
+AccountPages::RequestOwner AccountPages::CurrentOwner() const {
+    return {.opening = opening_, .memberId = memberId_};
+}
+
+bool AccountPages::StillOwns(const RequestOwner& owner) const {
+    return form_.IsLoaded() && owner.opening == opening_ && owner.memberId == memberId_;
+}
+
 void AccountPages::RefreshAccount() {
-    if (refreshing_) {
+    const RequestOwner owner = CurrentOwner();
+    if (refreshingFor_ == owner.opening) {
         refreshAgain_ = true;
         return;
     }
-    FlagScope running(refreshing_);
+    // A refresh of a window that went may still be waiting further down; it holds up no refresh
+    // of this one.
+    ScopedValue<std::optional<unsigned>> refreshing(refreshingFor_, owner.opening);
+    ScopedValue<int> counted(refreshesRunning_, refreshesRunning_ + 1);
     do {
         refreshAgain_ = false;
-        RefreshOnce();
-    } while (refreshAgain_ && form_.IsLoaded());
+        RefreshOnce(owner);
+    } while (refreshAgain_ && StillOwns(owner));
 }
 
-void AccountPages::RefreshOnce() {
-    const std::string memberId = WideToGbk(memberId_);
+void AccountPages::RefreshOnce(const RequestOwner& owner) {
+    const std::string memberId = WideToGbk(owner.memberId);
     const std::wstring address = AccountAddress(
         SnapshotRequest(memberId, AccountSign(memberId, Vendor().signMultiplierAccount)));
     std::string answer = FetchWhileMessagesRun(address);
     // A read changes nothing at the service, so a failed one may be tried once more.
-    if (answer.empty() && form_.IsLoaded()) answer = FetchWhileMessagesRun(address);
-    if (!form_.IsLoaded()) return;  // the window went while the answer was on its way
+    if (answer.empty() && StillOwns(owner)) answer = FetchWhileMessagesRun(address);
+    if (!StillOwns(owner)) return;  // another member's window, or none, is there now
     state_.AccountLoaded = true;
 
     AccountSnapshot snapshot = ReadAccountSnapshot(answer);
-    if (snapshot.amounts) {
-        state_.AvailableAmount = snapshot.amounts->available;
-        state_.WithdrawnAmount = snapshot.amounts->withdrawn;
-        state_.PendingAmount = snapshot.amounts->pending;
+    if (!snapshot.amounts) {
+        // No account in the answer: empty lists and zero totals would pass for the member's money.
+        skin::SkinnedMessageBox(form_.Handle(), Wide(kAccountNotRefreshedText), MB_OK);
+        return;
     }
+    state_.AvailableAmount = snapshot.amounts->available;
+    state_.WithdrawnAmount = snapshot.amounts->withdrawn;
+    state_.PendingAmount = snapshot.amounts->pending;
     form_.Control(kAvailableAmount).SetText(Wide(MoneyLabel(state_.AvailableAmount)));
     form_.Control(kPendingAmount).SetText(Wide(MoneyLabel(state_.PendingAmount)));
     form_.Control(kWithdrawnAmount).SetText(Wide(MoneyLabel(state_.WithdrawnAmount)));
@@ -182,15 +207,16 @@ void AccountPages::ShowLabel(std::wstring_view label, std::wstring_view caption)
 }
 
 void AccountPages::JoinQueue() {
-    if (joining_) return;
+    const RequestOwner owner = CurrentOwner();
+    if (joiningFor_ == owner.opening) return;
     const std::wstring places = form_.Control(kPlaceChoice).Text();
     if (places.empty()) return;
-    FlagScope joining(joining_);
-    const std::string memberId = WideToGbk(memberId_);
+    ScopedValue<std::optional<unsigned>> joining(joiningFor_, owner.opening);
+    const std::string memberId = WideToGbk(owner.memberId);
     const std::string answer = FetchWhileMessagesRun(
         AccountAddress(QueueRequest(memberId, AccountSign(memberId, Vendor().signMultiplierQueue),
                                     WideToGbk(places), RequestSecond())));
-    if (!form_.IsLoaded()) return;
+    if (!StillOwns(owner)) return;
     if (IsAccepted(answer))
         skin::SkinnedMessageBox(form_.Handle(), Wide(kQueueJoinedText), MB_OK,
                                 Wide(kQueueJoinedCaption));
@@ -206,7 +232,9 @@ void AccountPages::OpenWithdrawal() {
         return;
     }
     WithdrawalWindow window(state_, memberId_, skin_, withdrawalPanel_,
-                            [this] { OnWithdrawalAccepted(); });
+                            [this, owner = CurrentOwner()] {
+                                if (StillOwns(owner)) OnWithdrawalAccepted();
+                            });
     withdrawalWindow_ = &window;
     window.LoadModal(form_.Handle());
     withdrawalWindow_ = nullptr;

@@ -6,9 +6,16 @@
 // Requests keep window messages running while they wait, so a click or a timer can come back here
 // in the middle of one. Money must not move twice: a join asked for while one is in flight is
 // ignored, and a refresh asked for while one runs is run once after it instead of inside it.
+//
+// Every request belongs to the member and the opening of the main window it was started for (its
+// RequestOwner). The window may close, and another member's window open, while an answer is on its
+// way: such an answer is dropped, so a window never shows another member's money, and a request of
+// the window that went holds up none of the new one. A refresh whose answer carries no account
+// keeps the last good account on every page and says so once.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "account/account_snapshot.h"
@@ -34,17 +41,29 @@ class AccountPages {
 
     // Registers the pages' handlers with the form (kept across loads).
     void Bind();
+    // The main window is going: the requests still on their way lose their owner, and the account
+    // of the member who leaves is forgotten.
+    void OnWindowClosing();
 
     void RefreshAccount();
     void JoinQueue();
     void OpenWithdrawal();
 
-    bool Refreshing() const { return refreshing_; }
+    // Whether a refresh is waiting for its answer, for this window or for one that went.
+    bool Refreshing() const { return refreshesRunning_ > 0; }
     // The withdrawal window while it is open, else null.
     WithdrawalWindow* OpenWithdrawalWindow() { return withdrawalWindow_; }
 
   private:
-    void RefreshOnce();
+    // Which opening of the main window, for which member, a request was started for.
+    struct RequestOwner {
+        unsigned opening;
+        std::wstring memberId;
+    };
+    RequestOwner CurrentOwner() const;
+    bool StillOwns(const RequestOwner& owner) const;
+
+    void RefreshOnce(const RequestOwner& owner);
     void FillPlaceChoices();
     void FillOrders(const AccountSnapshot& snapshot);
     void FillWithdrawals(const AccountSnapshot& snapshot);
@@ -59,9 +78,12 @@ class AccountPages {
     skin::SkinEngine& skin_;
     skin::SkinPanel& withdrawalPanel_;
 
-    bool refreshing_ = false;
+    unsigned opening_ = 0;  // counts the main window's closings
+    int refreshesRunning_ = 0;
+    // The opening whose refresh or queue join is on its way, if any.
+    std::optional<unsigned> refreshingFor_;
+    std::optional<unsigned> joiningFor_;
     bool refreshAgain_ = false;
-    bool joining_ = false;
     WithdrawalWindow* withdrawalWindow_ = nullptr;
 };
 

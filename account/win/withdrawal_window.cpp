@@ -34,7 +34,14 @@ const ControlDefinition kControls[] = {
     {L"透明标签1", Label, kOnWindow, {24, 122, 80, 20}, L"可提现金额："},
     {kAvailableShown, Label, kOnWindow, {104, 122, 120, 20}, L"0.00"},
     {L"透明标签2", Label, kOnWindow, {24, 150, 80, 20}, L"待提现金额："},
-    {kAmountEdit, ControlKind::EditBox, kOnWindow, {104, 147, 120, 22}},
+    {kAmountEdit,
+     ControlKind::EditBox,
+     kOnWindow,
+     {104, 147, 120, 22},
+     {},
+     {},
+     {},
+     forms::kDecimalInput},
     {L"透明标签5", Label, kOnWindow, {228, 150, 20, 20}, L"元"},
     {L"透明标签3", Label, kOnWindow, {24, 178, 80, 20}, L"收款支付宝："},
     {kAlipayAccountEdit, ControlKind::EditBox, kOnWindow, {104, 175, 184, 22}},
@@ -118,7 +125,11 @@ void WithdrawalWindow::SubmitWithdrawal() {
 void WithdrawalWindow::OnWithdrawalAnswer(const std::string& answerGbk) {
     submitting_ = false;
     auto code = WithdrawalCode(answerGbk);
-    if (!code) return;
+    if (!code) {
+        // Refused, unreachable or silent: the member must know that no application is on file.
+        skin::SkinnedMessageBox(form_.Handle(), Wide(kWithdrawalNotAcceptedText), MB_OK);
+        return;
+    }
     const std::string memberId = WideToUtf8(memberId_);
     skin::SkinnedMessageBox(
         form_.Handle(),

@@ -2,7 +2,7 @@
 // for a withdrawal of the available amount to an Alipay account. "按钮1" checks the input and sends
 // the application once; the service's answer is handled as a separate event after the request
 // returns (OnWithdrawalAnswer), which shows the verification code, adjusts the amounts, tells the
-// main window and closes this one.
+// main window and closes this one, or says that the application was not accepted and stays open.
 #pragma once
 
 #include <windows.h>

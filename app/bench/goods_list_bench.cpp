@@ -1,8 +1,9 @@
 // Benchmark (prints figures; not a test): the goods list reload, "list_mocang where username=…
 // order by title asc", read through the store's recordset the way the goods list fills itself,
 // side by side with mdb-export of the same table and with SQLite running the same query on the
-// same rows; then the store's own CSV export, a search's upsert of 40 goods, and the reloaded list
-// read in blocks of 64 last to first beside first to last (the list scrolled up and down).
+// same rows; then the store's own CSV export, a search's upsert of 40 goods beside SQLite with an
+// index on the address doing the same, and the reloaded list read in blocks of 64 last to first
+// beside first to last (the list scrolled up and down).
 //
 // Each contender runs as a process of its own, started by a parent that holds no goods itself:
 // a child's peak resident memory starts from what its parent had mapped when it was started, so
@@ -94,6 +95,18 @@ void WriteStore(const std::string& path, int rows) {
     transaction.Commit();
 }
 
+// Binds the goods' columns to parameters 1 to 8 of an insert or update.
+void BindGoods(sqlite3_stmt* statement, const Goods& g) {
+    sqlite3_bind_text(statement, 1, g.tp.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 2, g.title.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(statement, 3, g.q1);
+    sqlite3_bind_double(statement, 4, g.q2);
+    sqlite3_bind_double(statement, 5, g.q1 - g.q2);
+    sqlite3_bind_int(statement, 6, g.sc);
+    sqlite3_bind_text(statement, 7, g.url.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, 8, kMember, -1, SQLITE_STATIC);
+}
+
 void WriteSqlite(const std::string& path, int rows) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
@@ -109,15 +122,7 @@ void WriteSqlite(const std::string& path, int rows) {
                        -1, &insert, nullptr);
     std::mt19937 random(42);
     for (int i = 0; i < rows; ++i) {
-        Goods g = MakeGoods(random, i);
-        sqlite3_bind_text(insert, 1, g.tp.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, g.title.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 3, g.q1);
-        sqlite3_bind_double(insert, 4, g.q2);
-        sqlite3_bind_double(insert, 5, g.q1 - g.q2);
-        sqlite3_bind_int(insert, 6, g.sc);
-        sqlite3_bind_text(insert, 7, g.url.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 8, kMember, -1, SQLITE_STATIC);
+        BindGoods(insert, MakeGoods(random, i));
         sqlite3_step(insert);
         sqlite3_reset(insert);
     }
@@ -177,9 +182,8 @@ double ProcessorMs() {
     return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// A search writing its goods the way the client does: half of them are already stored (updated in
-// place), half are new. Prints the milliseconds the writes took.
-int RunUpsert(const std::string& path, int rows) {
+// The goods of a search at `rows` stored goods: half of them are already stored, half are new.
+std::vector<Goods> SearchAnswer(int rows) {
     std::mt19937 random(7);
     std::vector<Goods> found;
     std::map<int, size_t> stored;  // goods number → its place in `found`
@@ -194,8 +198,14 @@ int RunUpsert(const std::string& path, int rows) {
         Goods g = MakeGoods(again, number);
         if (auto it = stored.find(number); it != stored.end()) found[it->second].url = g.url;
     }
+    return found;
+}
+
+// A search writing its goods the way the client does: those already stored are updated in place,
+// the others added. Prints the milliseconds the writes took.
+int RunUpsert(const std::string& path, int rows) {
     std::vector<qinghe::FoundGoods> goods;
-    for (const Goods& g : found)
+    for (const Goods& g : SearchAnswer(rows))
         goods.push_back({g.url, g.tp, g.title, g.q1, g.q2, g.q1 - g.q2, g.sc});
     auto start = std::chrono::steady_clock::now();
     const double startCpu = ProcessorMs();
@@ -214,6 +224,59 @@ int RunUpsert(const std::string& path, int rows) {
     if (!all.Open("list_mocang") || all.RecordCount() != rows + kUpsertGoods / 2) return 1;
     std::printf("%.1f %.1f\n", std::chrono::duration<double, std::milli>(end - start).count(), cpu);
     return 0;
+}
+
+// The same goods written into SQLite with an index on the address, by the statements an SQLite
+// client would use (look the address up, update or insert), in one transaction with SQLite's
+// default rollback journal and flushes. Prints the milliseconds.
+int RunSqliteUpsert(const std::string& path, int rows) {
+    std::vector<Goods> found = SearchAnswer(rows);
+    auto start = std::chrono::steady_clock::now();
+    const double startCpu = ProcessorMs();
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return 1;
+    sqlite3_stmt* find = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "select id from list_mocang where url = ?", -1, &find, nullptr);
+    sqlite3_prepare_v2(db,
+                       "update list_mocang set tp = ?, title = ?, q1 = ?, q2 = ?, q3 = ?, sc = ?, "
+                       "ttime = 41062.4, url = ?, username = ? where id = ?",
+                       -1, &update, nullptr);
+    sqlite3_prepare_v2(db,
+                       "insert into list_mocang (tp, title, q1, q2, q3, sc, ttime, zc, url, "
+                       "username) values (?, ?, ?, ?, ?, ?, 41062.4, 0, ?, ?)",
+                       -1, &insert, nullptr);
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    for (const Goods& g : found) {
+        sqlite3_bind_text(find, 1, g.url.c_str(), -1, SQLITE_STATIC);
+        bool stored = sqlite3_step(find) == SQLITE_ROW;
+        sqlite3_int64 id = stored ? sqlite3_column_int64(find, 0) : 0;
+        sqlite3_reset(find);
+        sqlite3_stmt* write = stored ? update : insert;
+        BindGoods(write, g);
+        if (stored) sqlite3_bind_int64(write, 9, id);
+        if (sqlite3_step(write) != SQLITE_DONE) return 1;
+        sqlite3_reset(write);
+    }
+    if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
+    for (sqlite3_stmt* statement : {find, update, insert})
+        sqlite3_finalize(statement);
+    sqlite3_close(db);
+    auto end = std::chrono::steady_clock::now();
+    std::printf("%.1f %.1f\n", std::chrono::duration<double, std::milli>(end - start).count(),
+                ProcessorMs() - startCpu);
+    return 0;
+}
+
+// An SQLite copy of the goods with the index an SQLite client would have on the address.
+int IndexSqlite(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return 1;
+    int result = sqlite3_exec(db, "create index list_mocang_url on list_mocang (url)", nullptr,
+                              nullptr, nullptr);
+    sqlite3_close(db);
+    return result == SQLITE_OK ? 0 : 1;
 }
 
 // The goods list scrolled through the way the client's virtual list reads it: blocks of 64 rows,
@@ -323,6 +386,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && mode == "--run-store") return RunStore(argv[2]);
     if (argc == 3 && mode == "--run-sqlite") return RunSqlite(argv[2]);
     if (argc == 4 && mode == "--run-upsert") return RunUpsert(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && mode == "--run-sqlite-upsert")
+        return RunSqliteUpsert(argv[2], std::atoi(argv[3]));
+    if (argc == 3 && mode == "--index-sqlite") return IndexSqlite(argv[2]);
     if (argc == 4 && mode == "--run-store-blocks")
         return RunStoreBlocks(argv[2], std::string(argv[3]) == "backwards");
 
@@ -339,7 +405,7 @@ int main(int argc, char** argv) {
     struct Line {
         int rows;
         Measure store, mdbExport, sql, storeExport;
-        double upsert, upsertCpu;
+        double upsert, upsertCpu, sqliteUpsert, sqliteUpsertCpu;
         double forwardBlocks, backwardBlocks;
     };
     std::vector<Line> lines;
@@ -356,7 +422,7 @@ int main(int argc, char** argv) {
             fs::copy_file(newMdb, mdb, fs::copy_options::overwrite_existing);
         }
         int runs = rows >= 1000000 ? 1 : 3;
-        Line line{rows, {}, {}, {}, {}, 0, 0, 0, 0};
+        Line line{rows, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0};
         line.store = Best({self, "--run-store", mdb}, runs);
         line.mdbExport = Best({"mdb-export", mdb, "list_mocang"}, runs);
         line.sql = Best({self, "--run-sqlite", sqlite}, runs);
@@ -373,6 +439,20 @@ int main(int argc, char** argv) {
         SyncDirectoryOf(copy);
         const std::string upsert = Spawn({self, "--run-upsert", copy, std::to_string(rows)}).output;
         std::sscanf(upsert.c_str(), "%lf %lf", &line.upsert, &line.upsertCpu);
+        fs::path indexed = data / (stem + "-indexed.sqlite");
+        if (!fs::exists(indexed)) {
+            fs::path newIndexed = scratch / "indexed.sqlite";
+            fs::copy_file(sqlite, newIndexed, fs::copy_options::overwrite_existing);
+            Spawn({self, "--index-sqlite", newIndexed});
+            fs::copy_file(newIndexed, indexed, fs::copy_options::overwrite_existing);
+        }
+        fs::path sqliteCopy = scratch / "upsert.sqlite";
+        fs::copy_file(indexed, sqliteCopy, fs::copy_options::overwrite_existing);
+        OsFile::Open(sqliteCopy, OsFile::Mode::kReadWrite).Sync();
+        SyncDirectoryOf(sqliteCopy);
+        const std::string sqliteUpsert =
+            Spawn({self, "--run-sqlite-upsert", sqliteCopy, std::to_string(rows)}).output;
+        std::sscanf(sqliteUpsert.c_str(), "%lf %lf", &line.sqliteUpsert, &line.sqliteUpsertCpu);
         for (auto [direction, figure] : {std::pair{"forwards", &line.forwardBlocks},
                                          std::pair{"backwards", &line.backwardBlocks}}) {
             const std::string read = Spawn({self, "--run-store-blocks", mdb, direction}).output;
@@ -398,16 +478,21 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "\n| goods rows | qinghe-store export | mdb-export | export / mdb-export (time) | "
-        "export / mdb-export (peak memory) | upsert of %d goods (half new), wall (processor); goal "
-        "< 50 "
-        "ms |\n"
-        "|---|---|---|---|---|---|\n",
+        "export / mdb-export (peak memory) |\n|---|---|---|---|---|\n");
+    for (const Line& l : lines) {
+        std::printf("| %d | %s | %s | %.2f | %.2f |\n", l.rows, Cell(l.storeExport).c_str(),
+                    Cell(l.mdbExport).c_str(),
+                    l.storeExport.milliseconds / l.mdbExport.milliseconds,
+                    l.storeExport.peakMegabytes / l.mdbExport.peakMegabytes);
+    }
+    std::printf(
+        "\n| goods rows | upsert of %d goods (half new): store, wall (processor) | SQLite with "
+        "an index on url | store / SQLite (wall; goal < 1.00 up to 100,000, < 1.50 at "
+        "1,000,000) |\n|---|---|---|---|\n",
         kUpsertGoods);
     for (const Line& l : lines) {
-        std::printf("| %d | %s | %s | %.2f | %.2f | %.1f ms (%.1f ms) |\n", l.rows,
-                    Cell(l.storeExport).c_str(), Cell(l.mdbExport).c_str(),
-                    l.storeExport.milliseconds / l.mdbExport.milliseconds,
-                    l.storeExport.peakMegabytes / l.mdbExport.peakMegabytes, l.upsert, l.upsertCpu);
+        std::printf("| %d | %.1f ms (%.1f ms) | %.1f ms (%.1f ms) | %.2f |\n", l.rows, l.upsert,
+                    l.upsertCpu, l.sqliteUpsert, l.sqliteUpsertCpu, l.upsert / l.sqliteUpsert);
     }
     std::printf(
         "\n| goods rows | store: reading the reloaded list in blocks of 64, first to last "

@@ -6,12 +6,16 @@
 //   qinghe-store [--password P] export FILE TABLE     the table as CSV, as mdb-export prints it
 //   qinghe-store [--password P] import FILE TABLE     adds the rows of such a CSV from stdin
 //   qinghe-store [--password P] exec FILE STATEMENT   runs an update or delete statement
+//   qinghe-store [--password P] remove-user FILE USER forgets a logon user (see RemoveUser)
+//   qinghe-store [--password P] remove-user FILE      (Windows) forgets the logon user running it
 //
-// The password defaults to the configured database password; it is never printed.
+// The password defaults to the configured database password; it is never printed. On Windows the
+// arguments are read as Unicode, so a path or user name in any language arrives whole.
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +24,19 @@
 #include "store/create.h"
 #include "store/csv.h"
 #include "store/database.h"
+#include "store/os_file.h"
+#include "store/statement.h"
 #include "util/vendor_config.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "app/logon_user.h"
+#include "util/gbk.h"
 #endif
 
 namespace qinghe::store {
@@ -35,12 +47,29 @@ constexpr char kUsage[] =
     "       qinghe-store [--password P] tables FILE [--system]\n"
     "       qinghe-store [--password P] export FILE TABLE\n"
     "       qinghe-store [--password P] import FILE TABLE < rows.csv\n"
-    "       qinghe-store [--password P] exec FILE STATEMENT\n";
+    "       qinghe-store [--password P] exec FILE STATEMENT\n"
+    "       qinghe-store [--password P] remove-user FILE USER\n"
+#ifdef _WIN32
+    "       qinghe-store [--password P] remove-user FILE\n"
+#endif
+    ;
+
+// A journal left beside the file that was not written for it is kept, not played: worth saying,
+// since the rows of the interrupted write are in it.
+void SayIfJournalSetAside(const std::optional<std::string>& message) {
+    if (message) std::cerr << "qinghe-store: " << *message << '\n';
+}
 
 // The reading commands open for writing where they may, so that a file an interrupted write left
 // behind is put right first rather than refused.
-int Tables(const std::string& file, const std::string& password, bool system) {
+std::unique_ptr<Database> Open(const std::string& file, const std::string& password) {
     std::unique_ptr<Database> database = OpenDatabase(file, password).database;
+    SayIfJournalSetAside(database->GetPager().JournalSetAside());
+    return database;
+}
+
+int Tables(const std::string& file, const std::string& password, bool system) {
+    std::unique_ptr<Database> database = Open(file, password);
     Transaction transaction(*database, Transaction::Kind::kRead);
     for (const std::string& name : transaction.TableNames(system))
         std::cout << name << '\n';
@@ -48,7 +77,7 @@ int Tables(const std::string& file, const std::string& password, bool system) {
 }
 
 int Export(const std::string& file, const std::string& password, const std::string& table) {
-    std::unique_ptr<Database> database = OpenDatabase(file, password).database;
+    std::unique_ptr<Database> database = Open(file, password);
     Transaction transaction(*database, Transaction::Kind::kRead);
     Table opened = transaction.OpenTable(table);
     // Streamed row by row; a failure half-way still ends with an error and a failing status.
@@ -62,6 +91,7 @@ int Import(const std::string& file, const std::string& password, const std::stri
     std::vector<std::vector<CsvField>> records = ParseCsv(text);
     if (records.empty()) throw StoreError("the input has no header line");
     Database database(file, password, true);
+    SayIfJournalSetAside(database.GetPager().JournalSetAside());
     Transaction transaction(database, Transaction::Kind::kWrite);
     Table opened = transaction.OpenTable(table);
     const TableDef& def = opened.Def();
@@ -99,11 +129,86 @@ int Import(const std::string& file, const std::string& password, const std::stri
 
 int Exec(const std::string& file, const std::string& password, const std::string& statement) {
     Connection connection;
-    if (!connection.Open(file, password)) throw StoreError(connection.LastError());
+    if (!connection.Open(file, password))
+        throw StoreError(connection.LastError(), connection.LastErrorKind());
+    SayIfJournalSetAside(connection.JournalSetAside());
     std::optional<int> changed = connection.Execute(statement);
-    if (!changed) throw StoreError(connection.LastError());
+    if (!changed) throw StoreError(connection.LastError(), connection.LastErrorKind());
     std::cout << *changed << " rows changed\n";
     return 0;
+}
+
+// The rows of `source`'s one text field, read through `connection`.
+std::vector<std::string> FieldTexts(Connection& connection, const std::string& source,
+                                    std::string_view field) {
+    Recordset rows;
+    rows.Bind(connection);
+    if (!rows.Open(source)) throw StoreError(rows.LastError(), rows.LastErrorKind());
+    std::vector<std::string> texts;
+    for (; !rows.AtEnd(); rows.Next())
+        texts.push_back(rows.FieldText(field));
+    return texts;
+}
+
+int Changed(Connection& connection, const std::string& statement) {
+    std::optional<int> changed = connection.Execute(statement);
+    if (!changed) throw StoreError(connection.LastError(), connection.LastErrorKind());
+    return *changed;
+}
+
+// What the uninstaller's "remove my data" does for one logon user of a file every user of the
+// machine shares: the user's row of lc_mocang goes, and with it the goods of its member, unless
+// another user registered the same member; the file itself goes only once no user is left in it.
+// Values reach the statements only through QuoteText. Goods go before the user's row, so that a run
+// cut short leaves the user registered and is simply run again.
+int RemoveUser(const std::string& file, const std::string& password, const std::string& user) {
+    Connection connection;
+    if (!connection.Open(file, password))
+        throw StoreError(connection.LastError(), connection.LastErrorKind());
+    SayIfJournalSetAside(connection.JournalSetAside());
+    const std::string userCondition = "username=" + QuoteText(user);
+    int goods = 0;
+    for (const std::string& member :
+         FieldTexts(connection, "lc_mocang where " + userCondition, "qq")) {
+        if (member.empty()) continue;
+        const std::string memberText = QuoteText(member);
+        if (!FieldTexts(connection,
+                        "lc_mocang where qq=" + memberText + " and username<>" + QuoteText(user),
+                        "qq")
+                 .empty()) {
+            std::cout << "member " << member << " is also another user's: its goods stay\n";
+            continue;
+        }
+        goods += Changed(connection, "delete * from list_mocang where username=" + memberText);
+    }
+    const int users = Changed(connection, "delete * from lc_mocang where " + userCondition);
+    const size_t remaining = FieldTexts(connection, "lc_mocang", "username").size();
+    connection.Close();
+    std::cout << "removed " << users << " user rows and " << goods << " goods rows; " << remaining
+              << " users remain\n";
+    if (remaining == 0) {
+        RemoveFile(file + "-journal");
+        RemoveFile(file);
+        std::cout << "removed " << file << '\n';
+    }
+    return 0;
+}
+
+const char* WhatToDo(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::kBusy:
+            return "try again once the other program has finished with the file";
+        case ErrorKind::kDamaged:
+            return "the file is damaged: work on a copy, or restore a backup";
+        case ErrorKind::kIo:
+            return "the system could not read or write the file: check the disk or share and "
+                   "the rights on the file and its folder";
+        case ErrorKind::kFull:
+            return "make room on the disk (or the file has reached 2 GB), then try again";
+        case ErrorKind::kRefused:
+            break;
+    }
+    return "nothing was changed";
 }
 
 int Run(std::vector<std::string> args) {
@@ -131,12 +236,39 @@ int Run(std::vector<std::string> args) {
     if (command == "export" && args.size() == 3) return Export(args[1], password, args[2]);
     if (command == "import" && args.size() == 3) return Import(args[1], password, args[2]);
     if (command == "exec" && args.size() == 3) return Exec(args[1], password, args[2]);
+    if (command == "remove-user" && args.size() == 3) return RemoveUser(args[1], password, args[2]);
+#ifdef _WIN32
+    if (command == "remove-user" && args.size() == 2)
+        return RemoveUser(args[1], password, WideToUtf8(ReadLogonUserName()));
+#endif
     std::cerr << kUsage;
     return 2;
 }
 
 }  // namespace
 }  // namespace qinghe::store
+
+namespace {
+
+#ifdef _WIN32
+// The arguments as UTF-8, the store's encoding; the narrow ones of main() are in the system's code
+// page, which cannot hold every name.
+std::vector<std::string> Arguments(int, char**) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.push_back(qinghe::WideToUtf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+#else
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
@@ -145,9 +277,10 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
 #endif
     try {
-        return qinghe::store::Run(std::vector<std::string>(argv + 1, argv + argc));
+        return qinghe::store::Run(Arguments(argc, argv));
     } catch (const qinghe::store::StoreError& error) {
-        std::cerr << "qinghe-store: " << error.what() << '\n';
+        std::cerr << "qinghe-store: " << error.what() << '\n'
+                  << "qinghe-store: " << qinghe::store::WhatToDo(error.Kind()) << '\n';
         return 1;
     }
 }

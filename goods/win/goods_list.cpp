@@ -112,9 +112,12 @@ void GoodsList::FillGoodsList() {
     const int count = shownGoods_.Count();
     list.SetProgramRowCount(count);
     SetStatus(kStatusCount, GoodsCountText(count));
-    // The rows are at hand at once: the progress goes straight to its end.
-    if (count > 0)
-        SetStatus(kStatusProgress, AdvanceProgress(state_, kFillProgressLead, count, count));
+    // The list asks for the rows it shows, so the fill itself is immediate; the progress still
+    // rises through the rows as it always has.
+    ProgressRun progress(state_, kFillProgressLead, count,
+                         [this](const std::string& text) { SetStatus(kStatusProgress, text); });
+    for (int row = 1; row <= count; ++row)
+        progress.Advance(row);
 }
 
 void GoodsList::ShowThumbnail() {

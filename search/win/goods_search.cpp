@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "forms/bounded_fetch.h"
 #include "goods/found_goods.h"
@@ -33,7 +34,15 @@ constexpr wchar_t kDangdang[] = L"当当网";
 constexpr int kStatusProgress = 1;
 constexpr int kRandomValueMin = 100;
 constexpr int kRandomValueMax = 999999;
-constexpr wchar_t kMarketplaceUnreachable[] = L"搜索没有成功：连接不上拍拍网，请检查网络后再试。";
+
+// What the member is told when a search could not reach the part it needs: the vendor's clock the
+// request is signed with, or the marketplace.
+constexpr std::pair<GoodsSearch::Outcome, const wchar_t*> kUnreachableTexts[] = {
+    {GoodsSearch::Outcome::TimeServiceUnreachable,
+     L"搜索没有成功：连接不上青禾的时间服务，请检查网络后再试。"},
+    {GoodsSearch::Outcome::MarketplaceUnreachable,
+     L"搜索没有成功：连接不上拍拍网，请检查网络后再试。"},
+};
 
 int32_t ToSalesCount(long long sales) {
     return static_cast<int32_t>(std::clamp<long long>(sales, std::numeric_limits<int32_t>::min(),
@@ -75,13 +84,14 @@ void GoodsSearch::SearchGoods() {
     if (source == kPaipai) {
         const std::weak_ptr<const bool> alive = lifetime_;
         searching_ = true;
-        const bool reached = SearchPaipai(searchText);
+        const Outcome outcome = SearchPaipai(searchText);
         // The window may have been closed while the answer was awaited, and this object with it.
         if (alive.expired()) return;
         searching_ = false;
-        if (!reached) {
+        for (const auto& [failure, text] : kUnreachableTexts) {
+            if (outcome != failure) continue;
             // The list stays as it was: nothing new was stored.
-            skin::SkinnedMessageBox(window_.Handle(), kMarketplaceUnreachable, MB_OK);
+            skin::SkinnedMessageBox(window_.Handle(), text, MB_OK);
             return;
         }
     } else if (source == kDangdang) {
@@ -92,19 +102,19 @@ void GoodsSearch::SearchGoods() {
     reloadGoodsList_();
 }
 
-bool GoodsSearch::SearchPaipai(const std::wstring& searchText) {
+GoodsSearch::Outcome GoodsSearch::SearchPaipai(const std::wstring& searchText) {
     const std::weak_ptr<const bool> alive = lifetime_;
     std::mt19937 random(static_cast<std::mt19937::result_type>(
         std::chrono::system_clock::now().time_since_epoch().count()));
     const std::wstring shownBefore = ProgressStatus();
-    const int progressBefore = state_.LoadProgress;
+    const double progressBefore = state_.LoadProgress;
     state_.LoadProgress = 0;
     SetProgressStatus(L"正在载入中……");
-    const auto giveUp = [&] {
-        if (alive.expired()) return false;
+    const auto giveUp = [&](Outcome failure) {
+        if (alive.expired()) return failure;
         state_.LoadProgress = progressBefore;
         SetProgressStatus(shownBefore);
-        return false;
+        return failure;
     };
     const std::string randomValue = std::to_string(
         std::uniform_int_distribution<int>(kRandomValueMin, kRandomValueMax)(random));
@@ -112,7 +122,7 @@ bool GoodsSearch::SearchPaipai(const std::wstring& searchText) {
     // The request is signed with the service's clock: without it the marketplace refuses it.
     const std::optional<std::string> timeAnswer = forms::FetchWhileMessagesRun(
         Utf8ToWide(Vendor().accountHost + std::string(kTimeRequest)), forms::kTextFetch);
-    if (alive.expired() || !timeAnswer) return giveUp();
+    if (alive.expired() || !timeAnswer) return giveUp(Outcome::TimeServiceUnreachable);
     const store::DateTime serverTime = ParseServerTime(*timeAnswer);
     const std::string timeStamp = std::to_string(SecondsSinceMidnight(serverTime));
 
@@ -126,7 +136,7 @@ bool GoodsSearch::SearchPaipai(const std::wstring& searchText) {
 
     const std::optional<std::string> answer =
         forms::FetchWhileMessagesRun(Utf8ToWide(address), forms::kTextFetch);
-    if (alive.expired() || !answer) return giveUp();
+    if (alive.expired() || !answer) return giveUp(Outcome::MarketplaceUnreachable);
     // The answer is kept as a file beside the database while it is read, as the search has
     // always done; it goes again at the end.
     WriteWholeFile(answerFile_, *answer);
@@ -145,15 +155,16 @@ bool GoodsSearch::SearchPaipai(const std::wstring& searchText) {
     if (!found.empty() && connection_.Open(databasePath_, Vendor().databasePassword.Reveal())) {
         recordset_.ClearFilter();
         recordset_.Bind(connection_);
-        StoreFoundGoods(recordset_, found, WideToUtf8(memberId_), serverTime);
+        ProgressRun progress(
+            state_, kSearchProgressLead, static_cast<int>(found.size()),
+            [this](const std::string& text) { SetProgressStatus(Utf8ToWide(text)); });
+        StoreFoundGoods(recordset_, found, WideToUtf8(memberId_), serverTime,
+                        [&progress](int written) { progress.Advance(written); });
         recordset_.Close();
     }
-    // The answer is written at once, so the progress goes straight to its end.
-    const int count = static_cast<int>(found.size());
-    if (count > 0) AdvanceProgress(state_, kSearchProgressLead, count, count);
     SetProgressStatus(Utf8ToWide(ProgressText(kSearchProgressLead, 100, state_.ProgressSuffix)));
     RemoveFile(answerFile_);
-    return true;
+    return Outcome::Stored;
 }
 
 void GoodsSearch::OpenDangdangLink(const std::wstring& searchText) {

@@ -33,10 +33,13 @@ class GoodsSearch {
 
     void SearchGoods();
 
+    // How a PaiPai search ended: its goods stored, or the part it could not reach.
+    enum class Outcome { Stored, TimeServiceUnreachable, MarketplaceUnreachable };
+
   private:
-    // False when the marketplace (or the clock the request is signed with) could not be reached;
-    // then nothing is stored and the progress shown before comes back.
-    bool SearchPaipai(const std::wstring& searchText);
+    // When a part could not be reached, nothing is stored and the progress shown before comes
+    // back.
+    Outcome SearchPaipai(const std::wstring& searchText);
     void OpenDangdangLink(const std::wstring& searchText);
     std::wstring ProgressStatus();
     void SetProgressStatus(const std::wstring& text);

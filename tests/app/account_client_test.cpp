@@ -3,7 +3,8 @@
 // the sandbox's buy link and settled by the vendor's admin command show on "返利中心" with their
 // totals; queue joins, their payout and the withdrawal window's checks and application agree with
 // what the service stored; a second click while a join or an application is on its way changes
-// nothing; a stopped or silent service neither hangs the window nor changes the amounts.
+// nothing; a stopped or silent service neither hangs the window nor changes the amounts; a late
+// answer for a member who left never reaches the next member's window; every failure is said once.
 // Winsock before windows.h.
 #include "tests/app/loopback_server.h"
 
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -47,6 +50,20 @@ using testing::ServiceDirectory;
 using testing::ServicePort;
 using testing::SilentService;
 using testing::WaitFor;
+using namespace std::chrono_literals;
+
+// The snapshot request of `member`, as the client writes it.
+std::string SnapshotOf(const std::string& member) {
+    return SnapshotRequest(member, AccountSign(member, Vendor().signMultiplierAccount));
+}
+
+// Requests whose line holds `part`, among a stand-in's.
+int RequestsHolding(const testing::LoopbackServer& server, const std::string& part) {
+    int count = 0;
+    for (const std::string& line : server.Requests())
+        count += line.find(part) != std::string::npos;
+    return count;
+}
 
 std::string Admin(const std::string& arguments) {
     return RunOnHost("'" QINGHE_HOST_SERVICE "' admin --db service.db " + arguments);
@@ -127,6 +144,22 @@ void InsideModalLoop(const std::function<void()>& open, std::function<void()> bo
         if (run) run();
     });
     open();
+}
+
+// Runs `body` once, from the first tick of a thread timer at which `ready` holds: inside the wait
+// of whatever request is then on its way.
+void OnceReady(std::function<bool()> ready, std::function<void()> body) {
+    static std::function<bool()> pendingReady;
+    static std::function<void()> pendingBody;
+    pendingReady = std::move(ready);
+    pendingBody = std::move(body);
+    SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (!pendingReady || !pendingReady()) return;
+        KillTimer(nullptr, id);
+        pendingReady = {};
+        auto run = std::exchange(pendingBody, {});
+        run();
+    });
 }
 
 class AccountClientTest : public ::testing::Test {
@@ -297,7 +330,8 @@ TEST_F(AccountClientTest, OrdersQueueAndWithdrawalAgreeWithTheService) {
             } refused[] = {
                 {L"999", L"me@pay.cn", L"待提现金额有误！请检查！"},
                 {L"9.9999", L"me@pay.cn", L"最少要10元才可以提现！"},
-                {L"9.99999999", L"张三", L"支付宝帐号还未填写，是不是不要钱了呀？！"},
+                {L"9.99999999", L"张三", L"待提现金额最多只能有两位小数！请检查！"},
+                {L"10.5", L"张三", L"支付宝帐号还未填写，是不是不要钱了呀？！"},
                 {L"10", L"abcd", L"支付宝帐号还未填写，是不是不要钱了呀？！"},
             };
             for (const Case& c : refused) {
@@ -423,6 +457,8 @@ TEST_F(AccountClientTest, AStoppedOrSilentServiceChangesNothingAndHangsNothing) 
         ASSERT_EQ(hand.seen.size(), 1u);
         EXPECT_EQ(hand.seen[0].text, L"加入排队没有成功，请稍后再试！");
         ASSERT_TRUE(WaitForRefresh());
+        ASSERT_EQ(hand.seen.size(), 2u);
+        EXPECT_EQ(hand.seen[1].text, L"刷新账户没有成功，显示的仍是上次的账户信息，请稍后再试！");
         Control(L"时钟1").SetInterval(0);
         EXPECT_LT(GetTickCount64() - start, 2 * kAccountRequestBoundMs + joined + 3'000);
         EXPECT_LE(joined, kAccountRequestBoundMs + 2'000);
@@ -435,30 +471,74 @@ TEST_F(AccountClientTest, AStoppedOrSilentServiceChangesNothingAndHangsNothing) 
     silent.Close();
 }
 
-TEST_F(AccountClientTest, AnAnswerWithoutTheAmountsKeepsThem) {
+TEST_F(AccountClientTest, AFailedRefreshKeepsTheLastGoodAccountOnEveryPageAndSaysSoOnce) {
     const std::string member = "310000004";
-    Admin("add-order --member " + member + " --title 女装 --fee 50 --commission 12.50");
+    Admin("add-order --member " + member + " --title 女装 --fee 50 --commission 32.50");
     Admin("settle --member " + member);
+    Admin("add-order --member " + member + " --title 童装 --fee 40 --commission 4.00");
+    MessageBoxHand hand;
     ASSERT_NO_FATAL_FAILURE(StartMember(Utf8ToWide(member)));
-    ASSERT_EQ(Text(L"透明标签10"), L"12.50 元");
-    ASSERT_EQ(Rows(Control(L"超级列表框2").AsListView()).size(), 1u);
+    // Without a queue place there is nothing to withdraw from.
+    Click(Control(L"按钮4"));
+    ASSERT_EQ(hand.seen.size(), 1u);
+    EXPECT_EQ(hand.seen[0].text, L"最少要加入一个排号才能提现！");
+    EXPECT_EQ(hand.seen[0].caption, L"错误");
+    EXPECT_FALSE(Account().OpenWithdrawalWindow());
+
+    Main().SwitchTab(3);
+    ChoosePlaces(1);
+    Click(Control(L"按钮3"));
+    ASSERT_TRUE(WaitForRefresh());
+    ASSERT_EQ(Text(L"透明标签10"), L"22.50 元");
+    ASSERT_EQ(Rows(Control(L"超级列表框2").AsListView()).size(), 2u);
+    ASSERT_EQ(Rows(Control(L"超级列表框4").AsListView()).size(), 1u);
+
+    // Everything the pages show, to compare after each failed refresh.
+    const wchar_t* const kLabels[] = {L"透明标签9",  L"透明标签10", L"透明标签11", L"透明标签12",
+                                      L"透明标签26", L"透明标签27", L"透明标签17", L"透明标签18",
+                                      L"透明标签19", L"透明标签20", L"透明标签21", L"透明标签28"};
+    const auto shown = [&] {
+        std::vector<std::wstring> texts;
+        for (const wchar_t* label : kLabels)
+            texts.push_back(Text(label));
+        for (const wchar_t* list : {L"超级列表框2", L"超级列表框3", L"超级列表框4"})
+            for (const auto& row : Rows(Control(list).AsListView()))
+                texts.insert(texts.end(), row.begin(), row.end());
+        for (const std::wstring& place : PlaceChoices())
+            texts.push_back(place);
+        return texts;
+    };
+    const std::vector<std::wstring> before = shown();
 
     SilentService stopped;
-    // The service's port now gives an answer that holds no "[st]".
-    testing::LoopbackServer server(static_cast<u_short>(ServicePort()));
-    server.Answer(SnapshotRequest(member, AccountSign(member, Vendor().signMultiplierAccount)),
-                  testing::LoopbackServer::Ok("[kt]99[kt][yt]99[yt]"));
-    ASSERT_TRUE(Refresh());
-    EXPECT_EQ(Text(L"透明标签10"), L"12.50 元");
-    EXPECT_EQ(Text(L"透明标签12"), L"0.00 元");
-    EXPECT_EQ(Text(L"透明标签9"), L"0.00 元");
-    EXPECT_TRUE(Rows(Control(L"超级列表框2").AsListView()).empty());
-    EXPECT_EQ(PlaceChoices().size(), 1u);
-    EXPECT_EQ(Text(L"透明标签21"),
-              L"可用金额：12.50 元，排队共支出：0元，翻钱已收入：0元，共可收入：0元。");
+    for (bool answering : {false, true}) {
+        SCOPED_TRACE(answering ? "an answer without the amounts" : "the service stopped");
+        // The service's port gives an answer that holds no "[st]", or nothing at all.
+        std::optional<testing::LoopbackServer> standIn;
+        if (answering) {
+            standIn.emplace(static_cast<u_short>(ServicePort()));
+            standIn->Answer(SnapshotOf(member),
+                            testing::LoopbackServer::Ok("[kt]99[kt][yt]99[yt]"));
+        }
+        hand.seen.clear();
+        if (answering) hand.ScreenshotNextBox(L"refresh-failed.png");
+        ASSERT_TRUE(Refresh());
+        ASSERT_EQ(hand.seen.size(), 1u);
+        EXPECT_EQ(hand.seen[0].text, L"刷新账户没有成功，显示的仍是上次的账户信息，请稍后再试！");
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(Program().Account.QueuePlaceCount, 1);
+        EXPECT_DOUBLE_EQ(Program().Account.AvailableAmount, 22.5);
+    }
+    // The kept place still lets the member withdraw.
+    hand.seen.clear();
+    InsideModalLoop([&] { Click(Control(L"按钮4")); },
+                    [&] {
+                        ASSERT_TRUE(Account().OpenWithdrawalWindow());
+                        Account().OpenWithdrawalWindow()->Form().Destroy();
+                    });
+    EXPECT_TRUE(hand.seen.empty());
 
     // Every amount and summary label shows its text in a box captioned by the label beside it.
-    MessageBoxHand hand;
     const std::pair<const wchar_t*, std::wstring> labels[] = {
         {L"透明标签9", L"未结算金额："},   {L"透明标签10", L"待提现金额："},
         {L"透明标签11", L"提现申请中："},  {L"透明标签12", L"已提现金额："},
@@ -477,14 +557,143 @@ TEST_F(AccountClientTest, AnAnswerWithoutTheAmountsKeepsThem) {
         EXPECT_EQ(hand.seen[0].text, Text(label)) << WideToUtf8(label);
         EXPECT_EQ(hand.seen[0].caption, caption) << WideToUtf8(label);
     }
+}
 
-    // Without a queue place there is nothing to withdraw from.
+// --- One member at a time ------------------------------------------------------------------------
+
+TEST_F(AccountClientTest, ALateAnswerForTheMemberWhoLeftIsDroppedAndTheNewMemberLoadsHisOwn) {
+    const std::string first = "310000111";
+    const std::string second = "310000222";
+    // A stand-in for the service, slow with the first member's snapshot.
+    SilentService stopped;
+    testing::LoopbackServer standIn(static_cast<u_short>(ServicePort()));
+    const auto snapshot = [](const char* available, const char* title, const char* fee) {
+        return testing::LoopbackServer::Ok(
+            std::string("[kt]") + available + "[kt][yt]3.00[yt][st]1.00[st][bii][item_title]" +
+            title + "[item_title][real_pay_fee]" + fee +
+            "[real_pay_fee][item_num]1[item_num][ucommission]5.55[ucommission][jf]0[jf]"
+            "[pay_time]2026-12-01 10:00:00[pay_time][trade_id]T-1[trade_id][yn]False[yn][bii]");
+    };
+    standIn.Answer(SnapshotOf(first), snapshot("11.11", "first-member-goods", "50.00"));
+    standIn.Delay(SnapshotOf(first), 4s);
+    standIn.Answer(SnapshotOf(second), snapshot("22.22", "second-member-goods", "80.00"));
+    MessageBoxHand hand;
+
+    StartProgram(GetModuleHandleW(nullptr), data.Path());
+    ASSERT_TRUE(Program().Registration->IsLoaded());
+    SetWindowTextW(Program().Registration->Form().Control(L"编辑框1").Handle(),
+                   Utf8ToWide(first).c_str());
+    Click(Program().Registration->Form().Control(L"按钮1"));
+    ASSERT_TRUE(Main().IsLoaded());
+    // While the first member's snapshot is on its way: 更改会员, and the second member registers.
+    bool changed = false;
+    OnceReady([&] { return Account().Refreshing(); },
+              [&] {
+                  Main().Menu().ChangeMember();
+                  ASSERT_FALSE(Main().IsLoaded());
+                  RegistrationWindow& registration = *Program().Registration;
+                  SetWindowTextW(registration.Form().Control(L"编辑框1").Handle(),
+                                 Utf8ToWide(second).c_str());
+                  Click(registration.Form().Control(L"按钮1"));
+                  ASSERT_TRUE(Main().IsLoaded());
+                  changed = true;
+              });
+    Main().SwitchTab(2);
+    // The late answer has come and gone.
+    ASSERT_TRUE(WaitFor([&] { return changed && !Account().Refreshing(); }));
+    ASSERT_EQ(RequestsHolding(standIn, SnapshotOf(first)), 1);
+    EXPECT_EQ(testing::TextOf(Main().Form().Handle()), Utf8ToWide("青禾——会员号：" + second));
+    for (const wchar_t* label : {L"透明标签9", L"透明标签10", L"透明标签11", L"透明标签12",
+                                 L"透明标签26", L"透明标签27", L"透明标签18"})
+        EXPECT_EQ(Text(label), L"0.00元") << WideToUtf8(label);
+    EXPECT_TRUE(Rows(Control(L"超级列表框2").AsListView()).empty());
+    EXPECT_FALSE(Program().Account.AccountLoaded);
+    EXPECT_DOUBLE_EQ(Program().Account.AvailableAmount, 0);
+
+    // The new member's first look at 返利中心 asks for his own account.
+    Main().SwitchTab(2);
+    ASSERT_TRUE(WaitForRefresh());
+    EXPECT_EQ(RequestsHolding(standIn, SnapshotOf(second)), 1);
+    EXPECT_EQ(Text(L"透明标签10"), L"22.22 元");
+    EXPECT_EQ(Text(L"透明标签27"), L"80.00 元");
+    const auto orders = Rows(Control(L"超级列表框2").AsListView());
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0][1], L"second-member-goods");
+    EXPECT_TRUE(hand.seen.empty());
+    testing::SaveScreenshot(Main().Form().Handle(), L"member-change.png");
+}
+
+// --- Every failure of a withdrawal said ----------------------------------------------------------
+
+TEST_F(AccountClientTest, AWithdrawalTheServiceDoesNotAcceptIsSaidOnceAndSentOnce) {
+    const std::string member = "310000005";
+    Admin("add-order --member " + member + " --title 箱包 --fee 60 --commission 40.00");
+    Admin("settle --member " + member);
+    MessageBoxHand hand;
+    ASSERT_NO_FATAL_FAILURE(StartMember(Utf8ToWide(member)));
+    Main().SwitchTab(3);
+    ChoosePlaces(1);
+    Click(Control(L"按钮3"));
+    ASSERT_TRUE(WaitForRefresh());
+    ASSERT_EQ(Text(L"透明标签10"), L"30.00 元");
+    Main().SwitchTab(4);
     hand.seen.clear();
-    Click(Control(L"按钮4"));
-    ASSERT_EQ(hand.seen.size(), 1u);
-    EXPECT_EQ(hand.seen[0].text, L"最少要加入一个排号才能提现！");
-    EXPECT_EQ(hand.seen[0].caption, L"错误");
-    EXPECT_FALSE(Account().OpenWithdrawalWindow());
+
+    InsideModalLoop(
+        [&] { Click(Control(L"按钮4")); },
+        [&] {
+            forms::Form& form = Account().OpenWithdrawalWindow()->Form();
+            HWND amount = form.Control(L"编辑框1").Handle();
+            HWND account = form.Control(L"编辑框2").Handle();
+            // The amount box takes a decimal number only, as the calculator's do.
+            testing::Type(amount, L"20元");
+            EXPECT_EQ(form.Control(L"编辑框1").Text(), L"20");
+
+            // Finer than a fen: refused here, nothing sent.
+            SetWindowTextW(amount, L"10.123");
+            SetWindowTextW(account, L"me@pay.cn");
+            Click(form.Control(L"按钮1"));
+            ASSERT_EQ(hand.seen.size(), 1u);
+            EXPECT_EQ(hand.seen[0].text, L"待提现金额最多只能有两位小数！请检查！");
+
+            SetWindowTextW(amount, L"10.50");
+            SilentService stopped;
+            for (const char* service : {"stopped", "refusing", "silent"}) {
+                SCOPED_TRACE(service);
+                std::optional<testing::LoopbackServer> standIn;
+                if (std::string(service) != "stopped") {
+                    standIn.emplace(static_cast<u_short>(ServicePort()));
+                    if (std::string(service) == "refusing") {
+                        standIn->AnswerOtherPaths(
+                            "HTTP/1.1 400 Bad Request\r\nContent-Length: 7\r\nConnection: close\r\n"
+                            "\r\nrefused");
+                        hand.ScreenshotNextBox(L"withdrawal-refused.png");
+                    } else {
+                        // It would accept, but only long after the client stopped waiting.
+                        standIn->AnswerOtherPaths(testing::LoopbackServer::Ok("8K2Fok"));
+                        standIn->DelayOtherPaths(std::chrono::milliseconds(kAccountRequestBoundMs) +
+                                                 4s);
+                    }
+                }
+                hand.seen.clear();
+                Click(form.Control(L"按钮1"));
+                ASSERT_TRUE(WaitFor([&] { return !hand.seen.empty(); }))
+                    << "waited for the message that the application was not accepted";
+                EXPECT_EQ(hand.seen[0].text, L"提现申请没有被受理，请检查后再试！");
+                EXPECT_GT(hand.seen[0].drawnShare, 0.5);
+                EXPECT_TRUE(form.IsLoaded());
+                if (!standIn) continue;
+                // Nothing goes again by itself: one application, one message.
+                WaitWhileMessagesRun(kAccountRequestBoundMs + 1'000);
+                EXPECT_EQ(hand.seen.size(), 1u);
+                EXPECT_EQ(RequestsHolding(*standIn, "/newxzb/tj.asp"), 1);
+            }
+            form.Destroy();
+        });
+    // Nothing reached the service's books, and the amounts are the service's.
+    EXPECT_EQ(Admin("withdrawals").find("\t" + member + "\t"), std::string::npos);
+    EXPECT_DOUBLE_EQ(Program().Account.AvailableAmount, 30);
+    EXPECT_DOUBLE_EQ(Program().Account.PendingAmount, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/program_state.h"
@@ -124,6 +125,12 @@ void CALLBACK MessageBoxHand::Look(HWND, UINT, UINT_PTR, DWORD) {
             seen.text = text;
     }
     hand->seen.push_back(seen);
+    if (!hand->nextShot_.empty()) {
+        RECT area{}, owner{};
+        GetWindowRect(box, &area);
+        if (GetWindowRect(GetWindow(box, GW_OWNER), &owner)) UnionRect(&area, &area, &owner);
+        SaveScreenArea(area, std::exchange(hand->nextShot_, {}).c_str());
+    }
     int answer = IDOK;
     if (!hand->answers_.empty()) {
         answer = hand->answers_.front();

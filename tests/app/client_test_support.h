@@ -53,10 +53,14 @@ class MessageBoxHand {
         double drawnShare = 0;  // of the box's pixels on the screen that are not black
     };
     std::vector<Seen> seen;
+    // The next box is saved as the PNG `name` (see SaveScreenArea) together with the window it
+    // stands over, before it is answered.
+    void ScreenshotNextBox(std::wstring name) { nextShot_ = std::move(name); }
 
   private:
     static void CALLBACK Look(HWND, UINT, UINT_PTR, DWORD);
     std::vector<int> answers_;
+    std::wstring nextShot_;
     UINT_PTR timer_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "forms/input_filter.h"
 #include "forms/message_loop.h"
 #include "tests/app/gui_test_support.h"
+#include "util/gbk.h"
 #include "util/open_address.h"
 
 namespace qinghe::forms {
@@ -471,6 +472,50 @@ TEST_F(FormTest, LoadRunsTheCreatedHandlerWithControlsAndDestroyLetsItLoadAgain)
     form.Load();
     EXPECT_EQ(created, 2);
     EXPECT_EQ(form.Control(L"透明标签9").Text(), L"12.50 元");
+}
+
+// The link box lets go of the form's font before it goes (Wine's deletes the font it holds), and
+// a window loaded again makes its fonts afresh: its labels draw as they did the first time.
+TEST_F(FormTest, AWindowLoadedAgainDrawsItsTextsInTheFontsOfItsFirstLoad) {
+    const auto fontOf = [&](const wchar_t* name) {
+        LOGFONTW logical{};
+        const auto font =
+            reinterpret_cast<HFONT>(SendMessageW(form.Control(name).Handle(), WM_GETFONT, 0, 0));
+        if (!font || !GetObjectW(font, sizeof logical, &logical)) return std::wstring(L"no font");
+        return std::wstring(logical.lfFaceName) + L" " + std::to_wstring(logical.lfHeight);
+    };
+    form.Load();
+    const std::wstring first = fontOf(L"透明标签1");
+    ASSERT_NE(first, L"no font");
+    for (int load = 2; load <= 3; ++load) {
+        form.Destroy();
+        form.Load();
+        for (const wchar_t* name : {L"透明标签1", L"透明标签3", L"超级链接框1", L"按钮1"})
+            EXPECT_EQ(fontOf(name), first) << WideToUtf8(name) << " at load " << load;
+    }
+}
+
+// A window larger than the work area of the monitor it opens on is fitted into that work area.
+TEST_F(FormTest, AWindowLargerThanTheWorkAreaOpensFittedIntoIt) {
+    static const ControlDefinition kWide[] = {
+        {L"按钮1", ControlKind::Button, kOnWindow, {8, 8, 80, 24}, L"确定"}};
+    const FormDefinition huge{L"大窗口", 8000, 6000, kWide};
+    Form big(huge);
+    big.Load();
+    ASSERT_TRUE(big.IsLoaded());
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(
+        GetMonitorInfoW(MonitorFromWindow(big.Handle(), MONITOR_DEFAULTTONEAREST), &monitor));
+    RECT window{};
+    GetWindowRect(big.Handle(), &window);
+    const RECT& work = monitor.rcWork;
+    EXPECT_GE(window.left, work.left);
+    EXPECT_GE(window.top, work.top);
+    EXPECT_LE(window.right, work.right);
+    EXPECT_LE(window.bottom, work.bottom);
+    EXPECT_EQ(window.right - window.left, work.right - work.left);
+    big.Destroy();
 }
 
 // A window moved to a monitor of another scale takes the place the system suggests and lays

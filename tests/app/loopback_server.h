@@ -1,11 +1,13 @@
-// A tiny HTTP/1.1 server on 127.0.0.1 for the client's tests: one thread answers each connection
-// from a table of canned answers keyed by path (the query is kept in the key), then closes it.
+// A tiny HTTP/1.1 server on 127.0.0.1 for the client's tests: each connection gets a thread of its
+// own, which answers from a table of canned answers keyed by path (the query is kept in the key),
+// after the delay given for that path if any, then closes it. A held answer holds up no other.
 #pragma once
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -40,6 +42,8 @@ class LoopbackServer {
         WakeAcceptingThread();
         closesocket(listener_);
         thread_.join();
+        for (std::thread& connection : connections_)
+            connection.join();
         WSACleanup();
     }
 
@@ -54,6 +58,16 @@ class LoopbackServer {
     void AnswerOtherPaths(std::string rawAnswer) {
         std::lock_guard lock(mutex_);
         otherPaths_ = std::move(rawAnswer);
+    }
+    // The answer for `pathAndQuery` is sent only `delay` after its request came: a slow service.
+    void Delay(const std::string& pathAndQuery, std::chrono::milliseconds delay) {
+        std::lock_guard lock(mutex_);
+        delays_[pathAndQuery] = delay;
+    }
+    // … for every path that has no delay of its own.
+    void DelayOtherPaths(std::chrono::milliseconds delay) {
+        std::lock_guard lock(mutex_);
+        otherPathsDelay_ = delay;
     }
     // A 200 answer with `body` and its length.
     static std::string Ok(const std::string& body, const std::string& type = "text/plain") {
@@ -95,8 +109,10 @@ class LoopbackServer {
             for (int option : {SO_SNDTIMEO, SO_RCVTIMEO})
                 setsockopt(client, SOL_SOCKET, option, reinterpret_cast<const char*>(&waitMs),
                            sizeof waitMs);
-            Handle(client);
-            closesocket(client);
+            connections_.emplace_back([this, client] {
+                Handle(client);
+                closesocket(client);
+            });
         }
     }
 
@@ -112,9 +128,12 @@ class LoopbackServer {
         std::string path = line.substr(line.find(' ') + 1);
         path = path.substr(0, path.find(' '));
         std::string answer;
+        std::chrono::milliseconds delay{0};
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(line);
+            auto held = delays_.find(path);
+            delay = held != delays_.end() ? held->second : otherPathsDelay_;
             auto found = answers_.find(path);
             if (found != answers_.end()) {
                 answer = found->second;
@@ -126,6 +145,10 @@ class LoopbackServer {
                     "not found";
             }
         }
+        // Waits in short steps, so that a server going away is not held up by it.
+        for (auto until = std::chrono::steady_clock::now() + delay;
+             !stopping_ && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         size_t sent = 0;
         while (sent < answer.size()) {
             int put = send(client, answer.data() + sent, static_cast<int>(answer.size() - sent), 0);
@@ -142,8 +165,11 @@ class LoopbackServer {
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+    std::vector<std::thread> connections_;  // only the accepting thread adds to it
     mutable std::mutex mutex_;
     std::map<std::string, std::string> answers_;
+    std::map<std::string, std::chrono::milliseconds> delays_;
+    std::chrono::milliseconds otherPathsDelay_{0};
     std::optional<std::string> otherPaths_;
     std::vector<std::string> requests_;
 };

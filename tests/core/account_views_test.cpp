@@ -127,8 +127,9 @@ TEST(AccountSnapshot, DoneCountIsOneInThreeNeverNegative) {
     }
 }
 
-TEST(WithdrawalInput, ChecksAmountThenMinimumThenAccountWithTheirMessages) {
+TEST(WithdrawalInput, ChecksAmountThenMinimumThenDecimalsThenAccountWithTheirMessages) {
     constexpr const char* kTooMuch = "待提现金额有误！请检查！";
+    constexpr const char* kFinerThanFen = "待提现金额最多只能有两位小数！请检查！";
     constexpr const char* kTooLittle = "最少要10元才可以提现！";
     constexpr const char* kNoAccount = "支付宝帐号还未填写，是不是不要钱了呀？！";
     struct Case {
@@ -141,7 +142,12 @@ TEST(WithdrawalInput, ChecksAmountThenMinimumThenAccountWithTheirMessages) {
         {"all of it", "12.34", "12.34", "me@pay.cn", nullptr},
         {"a fen too much", "12.35", "12.34", "me@pay.cn", kTooMuch},
         {"below ten", "9.9999", "20.00", "me@pay.cn", kTooLittle},
-        {"within the tolerance of ten", "9.99999999", "20.00", "me@pay.cn", nullptr},
+        {"within the tolerance of ten, but finer than a fen", "9.99999999", "20.00", "me@pay.cn",
+         kFinerThanFen},
+        {"three decimals", "10.123", "20.00", "me@pay.cn", kFinerThanFen},
+        {"two decimals", "10.12", "20.00", "me@pay.cn", nullptr},
+        {"a trailing point", "10.", "20.00", "me@pay.cn", nullptr},
+        {"decimals before the account", "10.001", "20.00", "", kFinerThanFen},
         {"not a number counts as 0", "abc", "20.00", "me@pay.cn", kTooLittle},
         {"4 ASCII characters", "10", "20.00", "abcd", kNoAccount},
         {"2 Chinese characters are 4 bytes", "10", "20.00", "张三", kNoAccount},

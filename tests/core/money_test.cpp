@@ -41,6 +41,23 @@ TEST(Money, PlainDecimalTextHasNoTrailingZeros) {
     EXPECT_EQ(PlainDecimalText(33.33), "33.33");
 }
 
+TEST(Money, PlainDecimalTextNeverShowsAnExponent) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {9.59919839679359e+21, "9599198396793590000000"},
+        {-1.5e16, "-15000000000000000"},
+        {123456789012345678.0, "123456789012346000"},
+        {1e-7, "0.0000001"},
+        {-2.5e-5, "-0.000025"},
+        {0.1 + 0.2, "0.3"},
+        {1e15, "1000000000000000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlainDecimalText(c.value), c.text) << c.value;
+}
+
 TEST(Money, ReadNumberTakesTheLeadingNumber) {
     struct Case {
         const char* text;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "goods/goods_texts.h"
 #include "goods/load_progress.h"
 #include "util/gbk.h"
 #include "util/percent_encode.h"
@@ -68,6 +72,40 @@ TEST(Progress, RisesInWholePercentsAndEndsComplete) {
         EXPECT_DOUBLE_EQ(ProgressAfter(total, total).percent, 100) << total;
     }
     EXPECT_FALSE(ProgressAfter(0, 0).complete);
+}
+
+TEST(Progress, ARunShowsEachRisingWholePercentOnceAndKeepsTheFraction) {
+    struct Case {
+        const char* name;
+        int total;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"three rows", 3, {"已读取 33%", "已读取 66%", "已读取 100% [完成]"}},
+        {"one row", 1, {"已读取 100% [完成]"}},
+        {"no rows", 0, {}},
+    };
+    for (const Case& c : cases) {
+        GoodsListState state;
+        std::vector<std::string> shown;
+        ProgressRun run(state, kFillProgressLead, c.total,
+                        [&](const std::string& text) { shown.push_back(text); });
+        for (int done = 1; done <= c.total; ++done)
+            run.Advance(done);
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+
+    // 100,000 rows show each percent once, rising, and end complete.
+    GoodsListState state;
+    std::vector<std::string> shown;
+    ProgressRun run(state, kSearchProgressLead, 100'000,
+                    [&](const std::string& text) { shown.push_back(text); });
+    for (int done = 1; done <= 100'000; ++done)
+        run.Advance(done);
+    ASSERT_EQ(shown.size(), 100u);
+    EXPECT_EQ(shown.front(), "已完成 1%");
+    EXPECT_EQ(shown.back(), "已完成 100% [完成]");
+    EXPECT_EQ(state.LoadProgress, 100);
+    EXPECT_EQ(state.ProgressSuffix, " [完成]");
 }
 
 TEST(ServerTimeTest, ReadsTheServiceTextAndFallsBackToTheEarliestDate) {

@@ -1,7 +1,8 @@
 // qinghe-setup.exe as a user meets it, on a Wine prefix of its own that starts empty: a silent
 // install puts the program, its shortcuts and its entry among the installed programs in place; the
 // Start menu shortcut starts the program, which registers a member and shows the main window; the
-// uninstaller named in that entry removes the program and keeps the member's database; and an
+// uninstaller named in that entry removes the program and keeps the member's database (or, asked
+// to, takes this logon user's member out of the database the machine's users share); and an
 // install over an older version keeps the member. The program runs as its own process here, so
 // its windows are found and driven from outside, as a user's clicks would reach them.
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <cstring>
@@ -16,10 +18,16 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "app/logon_user.h"
+#include "app/registry.h"
+#include "store/connection.h"
+#include "store/statement.h"
 #include "tests/app/client_test_support.h"
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
+#include "util/vendor_config.h"
 #include "util/win_handles.h"
 
 namespace qinghe::testing {
@@ -164,6 +172,88 @@ std::wstring VersionText(const std::wstring& file, const wchar_t* name) {
     return std::wstring(text, wcsnlen(text, length));
 }
 
+// The program's manifest, as its resource holds it.
+std::string ManifestOf(const std::wstring& file) {
+    HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module) return "(cannot load)";
+    std::string text = "(none)";
+    if (HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), RT_MANIFEST)) {
+        HGLOBAL loaded = LoadResource(module, found);
+        text.assign(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found));
+    }
+    FreeLibrary(module);
+    return text;
+}
+
+// The folders of the temporary folder whose names start with `prefix`.
+std::vector<std::wstring> TemporaryFolders(const std::wstring& prefix) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW entry{};
+    HANDLE search = FindFirstFileW((std::wstring(temp) + prefix + L"*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) found.push_back(entry.cFileName);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+bool ProcessRuns(const wchar_t* name) {
+    UniqueKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more;
+         more = Process32NextW(snapshot.Get(), &entry))
+        if (_wcsicmp(entry.szExeFile, name) == 0) return true;
+    return false;
+}
+
+// The Windows logon user the program and the uninstaller read, as a second user of the machine
+// would have it.
+void SetLogonUserName(const std::wstring& name) {
+    WriteRegistryBytes(kLogonUserNameKey, kLogonUserNameName, REG_SZ, RegistryTextBytes(name));
+}
+void RemoveLogonUserName() {
+    if (UniqueRegistryKey key = OpenRegistryKey(kLogonUserNameKey))
+        RegDeleteValueW(key.Get(), kLogonUserNameName);
+}
+
+// The store the machine's users share, opened as the program opens it.
+class SharedStore {
+  public:
+    SharedStore() {
+        EXPECT_TRUE(connection_.Open(WideToUtf8(WindowsDirectory() + L"qh_lumo.mdb"),
+                                     Vendor().databasePassword.Reveal()))
+            << connection_.LastError();
+    }
+    // One text field of every row of `source`, in table order.
+    std::vector<std::string> Texts(const std::string& source, std::string_view field) {
+        store::Recordset rows;
+        rows.Bind(connection_);
+        EXPECT_TRUE(rows.Open(source)) << rows.LastError();
+        std::vector<std::string> texts;
+        for (; !rows.AtEnd(); rows.Next())
+            texts.push_back(rows.FieldText(field));
+        return texts;
+    }
+    // A goods row of `member`, as a search writes it.
+    void AddGoods(const std::string& member, const std::string& url) {
+        store::Recordset goods;
+        goods.Bind(connection_);
+        ASSERT_TRUE(goods.Open("list_mocang where url=" + store::QuoteText(url)));
+        ASSERT_TRUE(goods.AddNew());
+        goods.SetField("title", "goods of " + member);
+        goods.SetField("url", url);
+        goods.SetField("username", member);
+        ASSERT_TRUE(goods.Update()) << goods.LastError();
+    }
+
+  private:
+    store::Connection connection_;
+};
+
 // The program started from its Start menu shortcut, as the shell starts it; stopped when it goes.
 class StartedProgram {
   public:
@@ -295,6 +385,7 @@ class InstallerTest : public ::testing::Test {
     }
     void TearDown() override {
         if (Installed()) UninstallSilently();
+        RemoveLogonUserName();
     }
 
     OleScope ole;
@@ -327,6 +418,15 @@ TEST_F(InstallerTest, InstallsStartsFromTheStartMenuAndUninstallsKeepingTheDatab
     EXPECT_EQ(VersionText(program, L"FileVersion"), version);
     EXPECT_EQ(VersionText(program, L"CompanyName"), Wide(QINGHE_COMPANY));
     EXPECT_NE(VersionText(program, L"LegalCopyright").find(L"©"), std::wstring::npos);
+    // One version everywhere: the manifest's too.
+    EXPECT_NE(ManifestOf(program).find("version=\"" QINGHE_VERSION ".0\""), std::string::npos)
+        << ManifestOf(program);
+    // The installer and the uninstaller each say what they are.
+    EXPECT_EQ(VersionText(Wide(QINGHE_INSTALLER), L"FileDescription"),
+              L"青禾 " + version + L" 安装程序");
+    const std::wstring uninstallerFile = InstallDirectory() + L"\\uninstall.exe";
+    EXPECT_EQ(VersionText(uninstallerFile, L"FileDescription"), L"青禾 " + version + L" 卸载程序");
+    EXPECT_EQ(VersionText(uninstallerFile, L"FileVersion"), version);
 
     // Both shortcuts lead to the installed program.
     EXPECT_EQ(ShortcutTarget(StartMenuShortcut()), program);
@@ -340,9 +440,19 @@ TEST_F(InstallerTest, InstallsStartsFromTheStartMenuAndUninstallsKeepingTheDatab
     EXPECT_FALSE(Exists(InstallDirectory()));
     EXPECT_FALSE(Exists(StartMenuShortcut()));
     EXPECT_FALSE(Exists(DesktopShortcut()));
+    // The Programs folder the installer made for it goes with it.
+    EXPECT_FALSE(Exists(KnownFolder(FOLDERID_LocalAppData) + L"\\Programs"));
     // The member's files stay for a later installation.
     EXPECT_TRUE(Exists(database));
     EXPECT_TRUE(Exists(WindowsDirectory() + L"main.jpg"));
+
+    // The copy of the uninstaller that ran in the temporary folder, and that folder, are gone once
+    // the machine restarts (Wine's restart does what Windows does at a start).
+    ASSERT_TRUE(WaitFor([] { return !ProcessRuns(L"Un.exe"); }))
+        << "the uninstaller's copy did not end";
+    EXPECT_FALSE(TemporaryFolders(L"~nsu").empty()) << "no copy of the uninstaller ran";
+    RunAndWait(L"wineboot.exe -r");
+    EXPECT_TRUE(TemporaryFolders(L"~nsu").empty());
 }
 
 TEST_F(InstallerTest, InstallingOverAnOlderVersionUpgradesInPlaceAndKeepsTheMember) {
@@ -381,11 +491,45 @@ TEST_F(InstallerTest, InstallAndUninstallGiveUpWhileTheProgramRuns) {
     UninstallSilently();
 }
 
-TEST_F(InstallerTest, UninstallingWithRemoveDataTakesTheMembersFilesToo) {
+// Two Windows users of one machine registered each a member in the one file they share. The first
+// to uninstall with "remove my data" takes out only their own member and its goods; the second,
+// the last member in the file, takes the file and the shared pictures.
+TEST_F(InstallerTest, UninstallingWithRemoveDataTakesThisUsersMemberAndTheFileWithTheLast) {
     InstallSilently(QINGHE_INSTALLER);
-    RegisterThroughTheStartMenu(L"123456789");
+    SetLogonUserName(L"张三");
+    RegisterThroughTheStartMenu(L"111111");
+    SetLogonUserName(L"李四");
+    RegisterThroughTheStartMenu(L"222222");
     const std::wstring windows = WindowsDirectory();
     ASSERT_TRUE(Exists(windows + L"qh_lumo.mdb"));
+    {
+        SharedStore store;
+        store.AddGoods("111111", "http://buy.example/1");
+        store.AddGoods("222222", "http://buy.example/2");
+        store.AddGoods("222222", "http://buy.example/3");
+    }
+
+    SetLogonUserName(L"张三");
+    UninstallSilently(L" /REMOVEDATA");
+    EXPECT_FALSE(Exists(InstallDirectory()));
+    for (const wchar_t* name : {L"qh_lumo.mdb", L"login.jpg", L"main.jpg"})
+        EXPECT_TRUE(Exists(windows + name)) << WideToUtf8(name);
+    {
+        SharedStore store;
+        EXPECT_EQ(store.Texts("lc_mocang", "username"), std::vector<std::string>{"李四"});
+        EXPECT_EQ(store.Texts("lc_mocang", "qq"), std::vector<std::string>{"222222"});
+        EXPECT_EQ(store.Texts("list_mocang", "username"),
+                  (std::vector<std::string>{"222222", "222222"}));
+    }
+    // Installed again, the other user still starts straight into the main window.
+    InstallSilently(QINGHE_INSTALLER);
+    SetLogonUserName(L"李四");
+    {
+        StartedProgram started;
+        HWND main = started.WaitForWindow(kMainCaptionStart);
+        ASSERT_TRUE(main) << "the other user's member is gone";
+        EXPECT_EQ(TextOf(main), std::wstring(kMainCaptionStart) + L"222222");
+    }
 
     UninstallSilently(L" /REMOVEDATA");
     for (const wchar_t* name : {L"qh_lumo.mdb", L"login.jpg", L"main.jpg"})

@@ -11,6 +11,7 @@
 
 #include "app/client_database.h"
 #include "store/connection.h"
+#include "store/os_file.h"
 #include "tests/goods/default_database_test.h"
 
 namespace qinghe {
@@ -80,6 +81,33 @@ TEST_F(FoundGoodsTest, StoredAddressesAreOverwrittenInPlaceAndNewOnesAppendedInO
                           {3, "http://buy/3", "夹克", "12345", "False", first, 199, 1},
                           {4, "http://buy/9", "新款 二", "54321", "False", second, 11, 6},
                           {5, "x\" or url<>\"", "引号", "54321", "False", second, 3, 1},
+                      }));
+}
+
+// Another client stores one of the same goods (here: marks it as favourite) after this search
+// read the stored rows and before it writes them: the answer is read again and stored whole, and
+// the other client's change stays.
+TEST_F(FoundGoodsTest, ARowAnotherClientChangedMeanwhileIsReadAgainAndStored) {
+    ASSERT_TRUE(Store({Goods("http://buy/1", "连衣裙", 99)}, "12345", kFirstSearch));
+    store::Connection other;
+    ASSERT_TRUE(other.Open(path_, kPassword));
+    int locks = 0;
+    store::SetIoFaultHook([&](store::IoStep step, const std::string& path) {
+        // The search's read takes the first lock, its write the second.
+        if (step == store::IoStep::kLock && path == path_ && ++locks == 2) {
+            EXPECT_EQ(other.Execute("update  list_mocang set zc=true where id=1"), 1);
+        }
+        return store::IoFault::kNone;
+    });
+    const bool stored =
+        Store({Goods("http://buy/1", "连衣裙 新", 89), Goods("http://buy/2", "T恤", 29)}, "12345",
+              kSecondSearch);
+    store::SetIoFaultHook({});
+    ASSERT_TRUE(stored);
+    const std::string second = "2012-03-05 08:00:00";
+    EXPECT_EQ(Rows(), (std::vector<Row>{
+                          {1, "http://buy/1", "连衣裙 新", "12345", "True", second, 89, 1},
+                          {2, "http://buy/2", "T恤", "12345", "False", second, 29, 1},
                       }));
 }
 

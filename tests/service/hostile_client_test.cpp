@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -35,8 +36,16 @@ const std::string kMember = "123456789";
 // A plain TCP connection to the service, for writing requests byte by byte.
 class RawConnection {
   public:
-    explicit RawConnection(int port) {
+    // From 127.0.0.1, or another loopback address `from`.
+    explicit RawConnection(int port, const char* from = nullptr) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &source.sin_addr);
+            if (bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0)
+                ADD_FAILURE() << "cannot bind to " << from;
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
@@ -122,6 +131,42 @@ long ResidentKiB(pid_t pid) {
     return -1;
 }
 
+std::string LogText(const std::filesystem::path& file) {
+    std::ifstream log(file);
+    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+}
+
+// The time taken of each log line that holds `part`, in milliseconds.
+std::vector<double> LoggedTimes(const std::string& log, const std::string& part) {
+    std::vector<double> times;
+    size_t start = 0;
+    for (size_t end = log.find('\n'); end != std::string::npos;
+         start = end + 1, end = log.find('\n', start)) {
+        std::string line = log.substr(start, end - start);
+        if (line.find(part) == std::string::npos || !line.ends_with(" ms")) continue;
+        line.resize(line.size() - 3);
+        times.push_back(std::stod(line.substr(line.rfind(' ') + 1)));
+    }
+    return times;
+}
+
+// Established connections to the local `port`, as the kernel lists them.
+int OpenConnections(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column names
+    int count = 0;
+    char local[64], remote[64];
+    unsigned state = 0;
+    while (std::getline(table, line)) {
+        if (std::sscanf(line.c_str(), "%*d: %63s %63s %x", local, remote, &state) != 3) continue;
+        std::string address(local);
+        if (state == 1 && std::stoi(address.substr(address.find(':') + 1), nullptr, 16) == port)
+            ++count;
+    }
+    return count;
+}
+
 std::string StatusLine(const std::string& response) {
     return response.substr(0, response.find("\r\n"));
 }
@@ -195,10 +240,10 @@ class HostileClients : public ::testing::Test {
             << std::chrono::duration_cast<std::chrono::milliseconds>(best).count() << " ms";
     }
 
-    std::vector<std::unique_ptr<RawConnection>> Open(int count) {
+    std::vector<std::unique_ptr<RawConnection>> Open(int count, const char* from = nullptr) {
         std::vector<std::unique_ptr<RawConnection>> connections;
         for (int i = 0; i < count; ++i)
-            connections.push_back(std::make_unique<RawConnection>(service_->Port()));
+            connections.push_back(std::make_unique<RawConnection>(service_->Port(), from));
         return connections;
     }
 
@@ -257,7 +302,7 @@ TEST_F(HostileClients, OversizedRequestsAreRefusedWithoutBeingHeld) {
         {"Content-Length body of 8 MiB",
          [] {
              return "POST /cps/buy.xhtml?commId=100001&outInfo=123456789 HTTP/1.1\r\n"
-                    "Content-Type: application/x-www-form-urlencoded\r\n"
+                    "Host: a\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                     "Content-Length: 8388608\r\n\r\npieces=1&" +
                     std::string(8 << 20, 'a');
          },
@@ -266,7 +311,7 @@ TEST_F(HostileClients, OversizedRequestsAreRefusedWithoutBeingHeld) {
          [] {
              std::string request =
                  "POST /cps/buy.xhtml?commId=100001&outInfo=123456789 HTTP/1.1\r\n"
-                 "Content-Type: application/x-www-form-urlencoded\r\n"
+                 "Host: a\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                  "Transfer-Encoding: chunked\r\n\r\n9\r\npieces=1&\r\n";
              std::string chunk = "4000\r\n" + std::string(0x4000, 'a') + "\r\n";
              for (int i = 0; i < 512; ++i)
@@ -289,8 +334,8 @@ TEST_F(HostileClients, ManyRangesGetTheAnswerOnce) {
     for (int i = 0; i < 2600; ++i)
         ranges += ",0-";
     RawConnection attacker(service_->Port());
-    attacker.Send("GET " + SnapshotPath(kMember) + " HTTP/1.1\r\nRange: " + ranges.substr(0, 7000) +
-                  "\r\nConnection: close\r\n\r\n");
+    attacker.Send("GET " + SnapshotPath(kMember) + " HTTP/1.1\r\nHost: a\r\nRange: " +
+                  ranges.substr(0, 7000) + "\r\nConnection: close\r\n\r\n");
     std::string answer = attacker.ReceiveUntilClosed(5s);
     EXPECT_EQ(StatusLine(answer), "HTTP/1.1 200 OK");
     EXPECT_TRUE(answer.ends_with("\r\n\r\n" + snapshot)) << answer.size() << " bytes";
@@ -318,7 +363,8 @@ TEST_F(HostileClients, PipelinedRequestsAreAllAnsweredInOrder) {
 
 TEST_F(HostileClients, AmbiguousFramingAndHeadOnWritesAreRefused) {
     const std::string buy = "POST /cps/buy.xhtml?commId=100001&outInfo=" + kMember +
-                            " HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+                            " HTTP/1.1\r\nHost: a\r\nContent-Type: "
+                            "application/x-www-form-urlencoded\r\n";
     struct Case {
         std::string name;
         std::string request;
@@ -336,11 +382,14 @@ TEST_F(HostileClients, AmbiguousFramingAndHeadOnWritesAreRefused) {
         {"an encoding other than chunked",
          buy + "Transfer-Encoding: gzip, chunked\r\n\r\n8\r\npieces=1\r\n0\r\n\r\n",
          "HTTP/1.1 400 Bad Request"},
-        {"HEAD on the withdrawal page", "HEAD " + WithdrawalTarget() + " HTTP/1.1\r\n\r\n",
+        {"HEAD on the withdrawal page",
+         "HEAD " + WithdrawalTarget() + " HTTP/1.1\r\nHost: a\r\n\r\n",
          "HTTP/1.1 405 Method Not Allowed"},
-        {"HEAD on the queue page", "HEAD " + QueuePath(kMember, "1", 7) + " HTTP/1.1\r\n\r\n",
+        {"HEAD on the queue page",
+         "HEAD " + QueuePath(kMember, "1", 7) + " HTTP/1.1\r\nHost: a\r\n\r\n",
          "HTTP/1.1 405 Method Not Allowed"},
-        {"POST on the withdrawal page", "POST " + WithdrawalTarget() + " HTTP/1.1\r\n\r\n",
+        {"POST on the withdrawal page",
+         "POST " + WithdrawalTarget() + " HTTP/1.1\r\nHost: a\r\n\r\n",
          "HTTP/1.1 405 Method Not Allowed"},
     };
     for (const Case& c : cases) {
@@ -350,7 +399,7 @@ TEST_F(HostileClients, AmbiguousFramingAndHeadOnWritesAreRefused) {
     }
     // HEAD on a page that only reads carries the length of the page and no body.
     RawConnection reader(service_->Port());
-    reader.Send("HEAD /time/time.asp HTTP/1.1\r\nConnection: close\r\n\r\n");
+    reader.Send("HEAD /time/time.asp HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
     std::string head = reader.ReceiveUntilClosed(5s);
     EXPECT_EQ(StatusLine(head), "HTTP/1.1 200 OK");
     EXPECT_TRUE(head.ends_with("\r\n\r\n")) << head;
@@ -364,6 +413,202 @@ TEST_F(HostileClients, AmbiguousFramingAndHeadOnWritesAreRefused) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("HEAD /newxzb/tj.asp member=- 405"), std::string::npos) << text;
+}
+
+// Another process (a vendor's long command, a backup) holds the database's write lock for 8 s
+// while changes queue up behind it: pages that need no change, the health check and other
+// readings are answered at once, and the changes are answered once the lock is gone.
+TEST_F(HostileClients, AWriteLockHeldElsewhereHoldsOnlyTheChangesThatNeedIt) {
+    constexpr int kWaitingChanges = 6;  // more than the service has threads of any kind
+    const std::string holdLock =
+        "python3 -c \"import sqlite3, sys, time\n"
+        "db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=10)\n"
+        "db.execute('BEGIN IMMEDIATE')\n"
+        "print('locked', flush=True)\n"
+        "time.sleep(8)\n"
+        "db.execute('COMMIT')\" '" +
+        database_.string() + "'";
+    FILE* holder = popen(holdLock.c_str(), "r");
+    ASSERT_NE(holder, nullptr);
+    char line[16] = {};
+    ASSERT_NE(fgets(line, sizeof line, holder), nullptr) << "the lock was never taken";
+    ASSERT_EQ(std::string(line), "locked\n");
+    auto locked = std::chrono::steady_clock::now();
+
+    std::vector<Reply> changes(kWaitingChanges);
+    std::thread writers([&] {
+        RunTogether(kWaitingChanges, [&](int i) {
+            changes[i] = service_->Get(WithdrawalPath(kMember, "alipay@example.com", "10", i));
+        });
+    });
+    // The changes are under way (queued behind the lock) before the probes go out.
+    for (auto until = locked + 5s; OpenConnections(service_->Port()) < kWaitingChanges;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the changes never connected";
+        std::this_thread::sleep_for(10ms);
+    }
+
+    for (const std::string& probe :
+         {std::string("/healthz"), std::string("/time/time.asp"), SnapshotPath(kMember)}) {
+        auto start = std::chrono::steady_clock::now();
+        Reply reply = service_->Get(probe);
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(reply.status, 200) << probe << ": " << reply.body;
+        // 50 ms as a rule; the bound leaves room for a busy shared machine, not for a lock.
+        EXPECT_LT(took, 1s) << probe << " took "
+                            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                            << " ms while the lock was held";
+        EXPECT_LT(std::chrono::steady_clock::now() - locked, 7s) << "the probes came too late";
+    }
+    writers.join();
+    pclose(holder);
+    // Answered, accepted or refused for want of money, once the lock was gone.
+    for (const Reply& change : changes)
+        EXPECT_TRUE(change.status == 200 || change.status == 409) << change.status << change.body;
+
+    // Each change's log line counts the time it waited for its turn, not only its own work.
+    std::vector<double> logged =
+        LoggedTimes(LogText(dir_.Path() / "service.log"), "/newxzb/tj.asp");
+    ASSERT_EQ(logged.size(), static_cast<size_t>(kWaitingChanges));
+    for (double ms : logged)
+        EXPECT_GT(ms, 5000.0) << "a change waiting for the lock was logged as quick";
+    accountsBefore_ = Accounts();  // the withdrawals are meant to change them
+}
+
+// What RFC 9112 asks of a server: Host in every HTTP/1.1 request, targets in absolute form
+// served like their paths, and the methods a page takes named with a 405.
+TEST_F(HostileClients, RequestsAreReadAsHttpOneOneSaysAndRefusalsSayWhatIsAllowed) {
+    struct Case {
+        std::string name;
+        std::string request;
+        std::string status;
+        std::string header;  // a header line the answer carries
+    } cases[] = {
+        {"HTTP/1.1 without Host", "GET /time/time.asp HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request",
+         ""},
+        {"HTTP/1.0 without Host", "GET /time/time.asp HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK", ""},
+        {"absolute form",
+         "GET http://127.0.0.1" + SnapshotPath(kMember).substr(0) +
+             " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "HTTP/1.1 200 OK", ""},
+        {"absolute form without a path", "GET HTTP://127.0.0.1 HTTP/1.1\r\nHost: a\r\n\r\n",
+         "HTTP/1.1 404 Not Found", ""},
+        {"POST on a page that reads", "POST /time/time.asp HTTP/1.1\r\nHost: a\r\n\r\n",
+         "HTTP/1.1 405 Method Not Allowed", "Allow: GET, HEAD"},
+        {"HEAD on a page that writes",
+         "HEAD " + WithdrawalTarget() + " HTTP/1.1\r\nHost: a\r\n\r\n",
+         "HTTP/1.1 405 Method Not Allowed", "Allow: GET"},
+        {"GET on the buying form", "GET /cps/buy.xhtml?commId=100001 HTTP/1.1\r\nHost: a\r\n\r\n",
+         "HTTP/1.1 405 Method Not Allowed", "Allow: POST"},
+    };
+    for (const Case& c : cases) {
+        RawConnection client(service_->Port());
+        client.Send(c.request);
+        std::string answer = client.ReceiveUntil("\r\n\r\n", 1, 5000ms);
+        EXPECT_EQ(StatusLine(answer), c.status) << c.name;
+        if (!c.header.empty()) {
+            EXPECT_NE(answer.find("\r\n" + c.header + "\r\n"), std::string::npos)
+                << c.name << ": " << answer;
+        }
+    }
+    EXPECT_NE(
+        LogText(dir_.Path() / "service.log").find("GET /newxzb/user.asp member=123456789 200"),
+        std::string::npos);
+}
+
+// One address opening connection after connection keeps to its share (an eighth of the cap);
+// the proxy in front has none to keep to and names its clients; once idle connections of many
+// addresses fill the cap, the one idle longest gives way to a new client.
+TEST_F(HostileClients, AFloodFromOneAddressLeavesRoomForEveryoneElse) {
+    constexpr int kCap = 64, kShare = kCap / 8;
+    service_.reset();
+    service_ = std::make_unique<ServiceProcess>(
+        database_.string(), FreeLoopbackPort(), dir_.Path() / "service.log",
+        std::vector<std::string>{"--connections", std::to_string(kCap), "--trusted-proxy",
+                                 "127.0.0.9"});
+    residentBefore_ = ResidentKiB(service_->Pid());
+
+    auto flood = Open(kShare + 12, "127.0.0.2");
+    for (int i = kShare; i < kShare + 12; ++i)
+        EXPECT_TRUE(flood[i]->ClosedWithin(2000ms)) << "connection " << i << " beyond the share";
+    for (int i = 0; i < kShare; ++i)
+        EXPECT_FALSE(flood[i]->ClosedWithin(20ms)) << "connection " << i << " within the share";
+    ExpectProbeAnswered();
+
+    // The proxy's connections are many clients': beyond a share, and each request names its own.
+    auto proxied = Open(kShare + 4, "127.0.0.9");
+    for (auto& c : proxied)
+        EXPECT_FALSE(c->ClosedWithin(20ms)) << "a connection of the trusted proxy was closed";
+    proxied.back()->Send(
+        "GET /time/time.asp HTTP/1.1\r\nHost: a\r\nX-Real-IP: 203.0.113.7\r\n\r\n");
+    EXPECT_NE(proxied.back()->ReceiveUntil("\r\n\r\n", 1, 5000ms).find("200 OK"),
+              std::string::npos);
+    RawConnection pretender(service_->Port(), "127.0.0.3");
+    pretender.Send("GET /time/time.asp HTTP/1.1\r\nHost: a\r\nX-Real-IP: 198.51.100.1\r\n\r\n");
+    EXPECT_NE(pretender.ReceiveUntil("\r\n\r\n", 1, 5000ms).find("200 OK"), std::string::npos);
+    std::string log = LogText(dir_.Path() / "service.log");
+    EXPECT_NE(log.find(" 203.0.113.7 GET /time/time.asp"), std::string::npos) << log;
+    EXPECT_NE(log.find(" 127.0.0.3 GET /time/time.asp"), std::string::npos) << log;
+    EXPECT_EQ(log.find("198.51.100.1"), std::string::npos) << "a client named itself";
+
+    // Idle connections of many addresses up to the cap: a new client still gets in.
+    int open = kShare + static_cast<int>(proxied.size()) + 1;
+    std::vector<std::vector<std::unique_ptr<RawConnection>>> others;
+    for (int address = 4; open < kCap; ++address) {
+        std::string from = "127.0.0." + std::to_string(address);
+        int count = std::min(kShare, kCap - open);
+        others.push_back(Open(count, from.c_str()));
+        open += count;
+    }
+    ExpectProbeAnswered();
+    EXPECT_TRUE(flood[0]->ClosedWithin(2000ms)) << "the connection idle longest was kept";
+}
+
+// A client that has the member's current snapshot (by its entity tag) is told so instead of
+// being sent it again; once the account changes, the tag does too.
+TEST_F(HostileClients, ASnapshotTheClientHasAlreadyIsNotSentAgain) {
+    auto ask = [&](const std::string& ifNoneMatch) {
+        RawConnection client(service_->Port());
+        client.Send("GET " + SnapshotPath(kMember) + " HTTP/1.1\r\nHost: a\r\n" +
+                    (ifNoneMatch.empty() ? "" : "If-None-Match: " + ifNoneMatch + "\r\n") +
+                    "Connection: close\r\n\r\n");
+        return client.ReceiveUntilClosed(5s);
+    };
+    auto tagOf = [](const std::string& answer) {
+        size_t at = answer.find("\r\nETag: ");
+        if (at == std::string::npos) return std::string();
+        at += 8;
+        return answer.substr(at, answer.find("\r\n", at) - at);
+    };
+    std::string first = ask("");
+    std::string tag = tagOf(first);
+    ASSERT_FALSE(tag.empty()) << first;
+    EXPECT_EQ(tagOf(ask("")), tag) << "the same account, another tag";
+
+    struct Case {
+        std::string ifNoneMatch;
+        std::string status;
+    } cases[] = {
+        {tag, "HTTP/1.1 304 Not Modified"},
+        {"\"0\", W/" + tag, "HTTP/1.1 304 Not Modified"},
+        {"*", "HTTP/1.1 304 Not Modified"},
+        {"\"0\"", "HTTP/1.1 200 OK"},
+    };
+    for (const Case& c : cases) {
+        std::string answer = ask(c.ifNoneMatch);
+        EXPECT_EQ(StatusLine(answer), c.status) << c.ifNoneMatch;
+        if (c.status.ends_with("304 Not Modified")) {
+            EXPECT_TRUE(answer.ends_with("\r\n\r\n")) << "a 304 with a body: " << answer;
+            EXPECT_EQ(tagOf(answer), tag);
+        }
+    }
+
+    // The vendor settles an order beside the service: the old tag no longer matches.
+    Admin(database_.string(), "add-order --member " + kMember +
+                                  " --title T --fee 1.00 --commission 0.50 --trade-id ETAG1");
+    std::string changed = ask(tag);
+    EXPECT_EQ(StatusLine(changed), "HTTP/1.1 200 OK");
+    EXPECT_NE(tagOf(changed), tag);
+    accountsBefore_ = Accounts();  // the order is meant to change them
 }
 
 }  // namespace

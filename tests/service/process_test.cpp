@@ -100,6 +100,64 @@ TEST(ServiceProgram, AdminOpensExistingDatabasesOnly) {
     EXPECT_FALSE(std::filesystem::exists(mistyped));
 }
 
+// Usage needs no database: asking for it names none that exists, and creates none.
+TEST(ServiceProgram, AdminUsageOpensNoDatabase) {
+    TemporaryDirectory dir;
+    const auto nowhere = dir.Path() / "nowhere.db";
+    const std::string admin =
+        std::string("'") + QINGHE_SERVICE_PROGRAM + "' admin --db '" + nowhere.string() + "'";
+    struct Case {
+        std::string arguments;
+        std::string shows;
+    } cases[] = {
+        {"", "admin [--db PATH|URI] settle"},
+        {" --help", "admin [--db PATH|URI] pay-withdrawal"},
+        {" settle --help", "usage: qinghe-service admin [--db PATH|URI] settle"},
+        {" add-order --member 123456 --help", "--commission YUAN"},
+    };
+    for (const Case& c : cases) {
+        std::string line = admin + c.arguments;
+        FILE* pipe = popen((line + " 2>&1").c_str(), "r");
+        std::string out(4096, '\0');
+        out.resize(std::fread(out.data(), 1, out.size(), pipe));
+        EXPECT_EQ(pclose(pipe), 0) << line << "\n" << out;
+        EXPECT_NE(out.find(c.shows), std::string::npos) << line << "\n" << out;
+        EXPECT_FALSE(std::filesystem::exists(nowhere)) << line;
+    }
+}
+
+// A file that holds no accounts (an empty file, another program's SQLite database) is refused by
+// every command as what it is, and keeps every byte it had.
+TEST(ServiceProgram, FilesThatAreNotServiceDatabasesAreRefusedAndLeftAlone) {
+    TemporaryDirectory dir;
+    const auto empty = dir.Path() / "empty.db";
+    std::ofstream(empty).close();
+    const auto other = dir.Path() / "other.db";
+    ASSERT_EQ(std::system(("sqlite3 '" + other.string() +
+                           "' 'CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES (1)'")
+                              .c_str()),
+              0);
+    // Bounded: a service that took the file would serve until stopped.
+    const std::string program = std::string("timeout 20 '") + QINGHE_SERVICE_PROGRAM + "'";
+    for (const auto& file : {empty, other}) {
+        const std::string before = ReadWhole(file);
+        for (const std::string& command :
+             {" admin --db '" + file.string() + "' members",
+              " serve --listen 127.0.0.1:" + std::to_string(FreeLoopbackPort()) + " --db '" +
+                  file.string() + "'",
+              " copy-database --from '" + file.string() + "' --to '" +
+                  (dir.Path() / "copy.db").string() + "'"}) {
+            auto [status, errors] = RunCapturingErrors(program + command, dir.Path() / "errors");
+            EXPECT_EQ(status, 1) << command;
+            EXPECT_NE(errors.find(file.string() + ": not a qinghe-service database"),
+                      std::string::npos)
+                << command << ": " << errors;
+            EXPECT_EQ(ReadWhole(file), before) << command << " wrote into " << file;
+        }
+        EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+    }
+}
+
 TEST(ServiceProgram, ReopensItsLogOnHangupAndLogsTheClient) {
     TemporaryDirectory dir;
     const auto log = dir.Path() / "requests.log";

@@ -208,5 +208,30 @@ TEST_F(SharedDatabase, HealthCheckFollowsTheDatabase) {
     EXPECT_NE(service.Get(SnapshotPath("123456789")).body.find("[st]"), std::string::npos);
 }
 
+// The database server restarts under a running service: every pooled connection is broken,
+// and each is found out by the request that takes it. Those requests are run again on a new
+// connection (a reading always; a change because it never committed), so no client sees the
+// restart.
+TEST_F(SharedDatabase, ARestartOfTheDatabaseServerCostsNoAnswer) {
+    const char* restart = std::getenv("QINGHE_TEST_POSTGRES_RESTART");
+    if (!restart || !*restart) GTEST_SKIP() << "the PostgreSQL server cannot be restarted here";
+    RunningService service(*database_);
+    const std::string member = "123456789";
+    GiveAvailable(*rules_, member, 5000);
+    // Several connections in the pool, all idle when the server goes.
+    RunTogether(8, [&](int) { EXPECT_EQ(service.Get(SnapshotPath(member)).status, 200); });
+
+    ASSERT_EQ(std::system(restart), 0) << "the server did not restart";
+    for (int i = 0; i < 8; ++i) {
+        Reply snapshot = service.Get(SnapshotPath(member));
+        EXPECT_EQ(snapshot.status, 200) << "reading " << i << ": " << snapshot.body;
+    }
+    ASSERT_EQ(std::system(restart), 0) << "the server did not restart";
+    Reply join = service.Get(QueuePath(member, "1", 3));
+    EXPECT_EQ(join.body, "ok");
+    EXPECT_EQ(ReadSnapshot(service.Get(SnapshotPath(member)).body).places.size(), 1u);
+    EXPECT_EQ(service.Get("/healthz").status, 200);
+}
+
 }  // namespace
 }  // namespace qinghe::service::testing

@@ -197,6 +197,20 @@ TEST_F(FrameTest, StatusBandFollowsTheWindowSize) {
     EXPECT_EQ(r.ButtonRowX, 800 - 41 + 1);  // the caption buttons follow too
 }
 
+// Maximised, the window is wider than its items: the band still runs to its right edge.
+TEST_F(FrameTest, InAWindowWiderThanItsItemsTheLastItemReachesTheBandsEnd) {
+    HWND window = MakeSkinned(780, 560, 0,
+                              {.statusHeight = 30,
+                               .statusItems = std::vector<StatusItem>{
+                                   {150, L"1"}, {150, L"2"}, {364, L"3"}, {120, L"4"}}});
+    SetWindowPos(window, nullptr, 0, 0, 1200, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const SkinWindowRecord& r = RecordOf(window);
+    const Rect& last = r.StatusItemRects[3];
+    EXPECT_EQ(last.x, 667);
+    EXPECT_EQ(last.x + last.width, r.StatusRect.x + r.StatusRect.width);
+    EXPECT_EQ(r.StatusItems[3].width, 120);  // the item keeps its own width
+}
+
 TEST_F(FrameTest, AStatusBandWithoutItemsHasOneItemAcrossIt) {
     HWND window = MakeSkinned(400, 300, 0, {.statusHeight = 24});
     const SkinWindowRecord& r = RecordOf(window);

@@ -13,6 +13,7 @@
 #include "app/client_database.h"
 #include "store/connection.h"
 #include "store/create.h"
+#include "store/csv.h"
 #include "store/database.h"
 #include "store/text.h"
 #include "tests/store/store_test_support.h"
@@ -333,6 +334,81 @@ TEST(Currency, AnAmountSurvivesEveryRewriteOfItsRow) {
     ASSERT_TRUE(rows.SetField("price", int32_t{7}));  // whole yuan
     ASSERT_TRUE(rows.Update());
     EXPECT_EQ(price(), 7);
+}
+
+// Currency is a 64-bit count of ten-thousandths: an amount given as text reaches the file and
+// comes back digit for digit, up to the type's limits, and one past them is refused. Around 2^53
+// ten-thousandths (900,719,925,474.0992) a double can no longer tell neighbours apart. The same
+// text goes in through the CSV import and comes out of the export with four decimals.
+TEST(Currency, AnAmountGivenAsTextIsKeptToTheLastDigit) {
+    testing::ScratchDir dir;
+    std::string path = dir.File("amounts.mdb");
+    NewDatabase database;
+    database.created = DateTime{2024, 1, 2, 3, 4, 5};
+    ColumnSpec id;
+    id.name = "id";
+    id.type = jet::kLong;
+    id.autoNumber = true;
+    ColumnSpec amount;
+    amount.name = "amount";
+    amount.type = jet::kCurrency;
+    database.tables = {{"amounts", {id, amount}}};
+    CreateDatabase(path, database);
+    Connection connection;
+    ASSERT_TRUE(connection.Open(path, ""));
+
+    struct Case {
+        const char* given;
+        const char* read;     // FieldText; nullptr: refused
+        const char* export_;  // the CSV field
+    } cases[] = {
+        {"922337203685477.5807", "922337203685477.5807", "922337203685477.5807"},
+        {"-922337203685477.5808", "-922337203685477.5808", "-922337203685477.5808"},
+        {"922337203685477.5808", nullptr, nullptr},
+        {"-922337203685477.5809", nullptr, nullptr},
+        {"-922337203685.4775", "-922337203685.4775", "-922337203685.4775"},
+        {"900719925474.0991", "900719925474.0991", "900719925474.0991"},
+        {"900719925474.0993", "900719925474.0993", "900719925474.0993"},
+        {"-900719925474.0993", "-900719925474.0993", "-900719925474.0993"},
+        {"1801439850948.1985", "1801439850948.1985", "1801439850948.1985"},
+        {" +19.99 ", "19.99", "19.9900"},
+        {"0.00005", "0", "0.0000"},  // halves round to even
+        {"0.00015", "0.0002", "0.0002"},
+        {"-0.000051", "-0.0001", "-0.0001"},
+        {"1.5e3", "1500", "1500.0000"},
+        {"12.", "12", "12.0000"},
+        {"1e20", nullptr, nullptr},
+        {"12,5", nullptr, nullptr},
+        {".", nullptr, nullptr},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        Recordset rows;
+        rows.Bind(connection);
+        ASSERT_TRUE(rows.Open("amounts where id=0"));
+        ASSERT_TRUE(rows.AddNew());
+        EXPECT_EQ(rows.SetField("amount", c.given), c.read != nullptr) << rows.LastError();
+        if (!c.read) continue;
+        ASSERT_TRUE(rows.Update()) << rows.LastError();
+        ++row;
+        ASSERT_TRUE(rows.Open("amounts where id=" + std::to_string(row)));
+        EXPECT_EQ(rows.FieldText("amount"), c.read);
+
+        Database db(path, "", false);
+        Transaction t(db, Transaction::Kind::kRead);
+        Table table = t.OpenTable("amounts");
+        const Column& column = table.Def().columns[1];
+        Value imported = ImportField(column, {c.given, false});
+        EXPECT_EQ(ExportField(column, imported), c.export_);
+        EXPECT_EQ(ExportField(column, table.ReadAll().back().values[1]), c.export_);
+    }
+    Database db(path, "", false);
+    Transaction t(db, Transaction::Kind::kRead);
+    Table table = t.OpenTable("amounts");
+    EXPECT_THROW(ImportField(table.Def().columns[1], {"-922337203685477.5809", false}), StoreError);
+    const Column& column = table.Def().columns[1];
+    EXPECT_THROW(ImportField(column, {"922337203685477.5808", false}), StoreError);
 }
 
 #ifdef _WIN32

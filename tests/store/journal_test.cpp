@@ -24,21 +24,25 @@ using testing::WriteAll;
 
 constexpr char kPassword[] = "Tq7#mLx2vB9e";
 
-std::vector<JournalPage> Originals(const std::string& bytes, std::vector<uint32_t> pages) {
-    std::vector<JournalPage> originals;
+constexpr uint8_t kScribble = 0x5A;
+
+// The pages a writer changes, each overwritten with kScribble.
+std::vector<JournalPage> Changes(const std::string& bytes, std::vector<uint32_t> pages) {
+    std::vector<JournalPage> changes;
     for (uint32_t number : pages) {
-        JournalPage page{number, {}};
+        JournalPage page{number, {}, {}};
         std::copy_n(bytes.begin() + number * jet::kPageSize, jet::kPageSize, page.original.begin());
-        originals.push_back(page);
+        page.written.fill(kScribble);
+        changes.push_back(page);
     }
-    return originals;
+    return changes;
 }
 
 // The file as a dying writer leaves it: some pages overwritten, some pages appended.
 std::string Scribbled(const std::string& bytes, std::vector<uint32_t> pages) {
     std::string damaged = bytes;
     for (uint32_t number : pages)
-        std::fill_n(damaged.begin() + number * jet::kPageSize, jet::kPageSize, '\x5A');
+        std::fill_n(damaged.begin() + number * jet::kPageSize, jet::kPageSize, char{kScribble});
     return damaged + std::string(3 * jet::kPageSize, '\x33');
 }
 
@@ -48,7 +52,17 @@ void JournalFor(const std::string& path, std::vector<uint32_t> pages, uint32_t e
     OsFile file = OsFile::Open(path, OsFile::Mode::kRead);
     WriteJournal(JournalPathFor(path), file,
                  static_cast<uint32_t>(bytes.size() / jet::kPageSize) + extraPages,
-                 Originals(bytes, pages));
+                 Changes(bytes, pages));
+}
+
+// Commits `count` goods rows in one transaction.
+void AddGoods(const std::string& path, int count, const char16_t* title, double price) {
+    Database db(path, kPassword, true);
+    Transaction t(db, Transaction::Kind::kWrite);
+    Table goods = t.OpenTable("list_mocang");
+    for (int i = 0; i < count; ++i)
+        goods.Insert({Value{}, u"tp", title, price});
+    t.Commit();
 }
 
 size_t GoodsRows(const std::string& path) {
@@ -62,12 +76,7 @@ class JournalTest : public ::testing::Test {
     void SetUp() override {
         path_ = dir_.File("qh_lumo.mdb");
         CreateDefaultDatabase(path_, kPassword);
-        Database db(path_, kPassword, true);
-        Transaction t(db, Transaction::Kind::kWrite);
-        Table goods = t.OpenTable("list_mocang");
-        for (int i = 0; i < 20; ++i)
-            goods.Insert({Value{}, u"tp", u"title", 1.0});
-        t.Commit();
+        AddGoods(path_, 20, u"title", 1.0);
         committed_ = ReadAll(path_);
     }
 
@@ -118,6 +127,41 @@ TEST_F(JournalTest, AHotJournalPutsTheCommittedFileBack) {
     std::vector<uint32_t> changed = {1, 2, 5, 12};
     JournalFor(path_, changed);
     WriteAll(path_, Scribbled(committed_, changed));
+    EXPECT_EQ(GoodsRows(path_), 20u);
+    EXPECT_EQ(ReadAll(path_), committed_);
+    EXPECT_FALSE(FileExists(JournalPathFor(path_)));
+}
+
+// A journal in the layout of the previous version (no checksums of what the commit wrote), as a
+// writer of that version left it: still played back, judged by the file's size and the pages the
+// commit left alone.
+TEST_F(JournalTest, AJournalOfThePreviousLayoutIsStillPlayedBack) {
+    auto fnv = [](const std::string& bytes, uint32_t hash = 2166136261u) {
+        for (unsigned char byte : bytes) {
+            hash ^= byte;
+            hash *= 16777619u;
+        }
+        return hash;
+    };
+    auto le = [](uint64_t value, int size) {
+        std::string out;
+        for (int i = 0; i < size; ++i)
+            out.push_back(static_cast<char>(value >> (8 * i)));
+        return out;
+    };
+    const uint64_t nonce = 0x0123456789ABCDEFu;
+    const auto pages = static_cast<uint32_t>(committed_.size() / jet::kPageSize);
+    std::string header = "QHJRNL02" + le(jet::kPageSize, 4) + le(pages, 4) +
+                         le(committed_.size(), 8) + le(pages + 3, 4) + le(nonce, 8) + le(0, 4) +
+                         std::string(4 * 32, '\0') + le(fnv(""), 4);
+    std::string journal = header + le(fnv(header), 4);
+    for (uint32_t number : {1u, 2u}) {
+        std::string record =
+            le(number, 4) + committed_.substr(number * jet::kPageSize, jet::kPageSize);
+        journal += record + le(fnv(record, fnv(le(nonce, 8))), 4);
+    }
+    WriteAll(JournalPathFor(path_), journal);
+    WriteAll(path_, Scribbled(committed_, {1, 2}));
     EXPECT_EQ(GoodsRows(path_), 20u);
     EXPECT_EQ(ReadAll(path_), committed_);
     EXPECT_FALSE(FileExists(JournalPathFor(path_)));
@@ -210,6 +254,74 @@ TEST_F(JournalTest, AJournalOfAnotherFileIsSetAsideNotPlayed) {
         EXPECT_FALSE(FileExists(JournalPathFor(path_)));
         EXPECT_EQ(ReadAll(JournalPathFor(path_) + ".foreign"), journal);
         std::filesystem::remove(JournalPathFor(path_) + ".foreign");
+    }
+}
+
+// A writer adding goods dies mid-commit, and a backup is copied over the file before anything
+// opens it again: a backup of the same length that differs from the file the writer was changing
+// only in its last data page and its table definition (one more small row). Its header, length
+// and every page the commit leaves alone are those of the file the journal was written for; only
+// the pages the journal would write back tell the two apart. Played, the journal would take the
+// backup's newest row away, or put rows of the other file into it.
+TEST_F(JournalTest, ABackupOfTheSameLengthRestoredAfterACrashIsLeftAsItIs) {
+    const std::string journal = JournalPathFor(path_);
+    AddGoods(path_, 1, u"only in the backup", 3.0);
+    const std::string backup = ReadAll(path_);
+    ASSERT_EQ(backup.size(), committed_.size());
+
+    struct Case {
+        const char* when;
+        IoStep step;
+        IoFault fault;
+        int occurrence;  // of that step on the database file
+    } cases[] = {
+        {"before the commit wrote a page", IoStep::kWrite, IoFault::kFailure, 1},
+        {"with a page half written", IoStep::kWrite, IoFault::kShortWrite, 2},
+        {"after the commit wrote every page", IoStep::kSync, IoFault::kFailure, 1},
+    };
+    // The file as the writer that died leaves it, with its journal.
+    auto crash = [&](const Case& c) {
+        WriteAll(path_, committed_);
+        std::filesystem::remove(journal);
+        int seen = 0;
+        SetIoFaultHook([&](IoStep step, const std::string& path) {
+            if (path != path_ || step != c.step || ++seen != c.occurrence) return IoFault::kNone;
+            return c.fault;
+        });
+        try {
+            AddGoods(path_, 5, u"being written", 4.0);
+            ADD_FAILURE() << "the commit did not fail";
+        } catch (const StoreError&) {
+        }
+        SetIoFaultHook({});
+        ASSERT_TRUE(JournalExists(journal));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        // The file the journal was written for is put back as the last commit left it...
+        crash(c);
+        {
+            Database db(path_, kPassword, true);
+            EXPECT_EQ(db.GetPager().JournalSetAside(), std::nullopt);
+        }
+        EXPECT_EQ(ReadAll(path_), committed_);
+        EXPECT_FALSE(FileExists(journal));
+
+        // ...and the backup is left exactly as it was restored, the journal kept aside.
+        crash(c);
+        std::string left = ReadAll(journal);
+        WriteAll(path_, backup);
+        {
+            Database db(path_, kPassword, true);
+            ASSERT_TRUE(db.GetPager().JournalSetAside().has_value());
+            EXPECT_NE(db.GetPager().JournalSetAside()->find("was not written for the file"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(GoodsRows(path_), 21u);
+        EXPECT_EQ(ReadAll(path_), backup);
+        EXPECT_FALSE(FileExists(journal));
+        EXPECT_EQ(ReadAll(journal + ".foreign"), left);
+        std::filesystem::remove(journal + ".foreign");
     }
 }
 

@@ -87,9 +87,10 @@ TEST(Tool, ReadingAFileAWriterLeftHalfWrittenPutsItRightFirst) {
         OsFile file = OsFile::Open(path, OsFile::Mode::kRead);
         std::vector<JournalPage> originals;
         for (uint32_t number = 1; number * jet::kPageSize < committed.size(); ++number) {
-            JournalPage page{number, {}};
+            JournalPage page{number, {}, {}};
             std::copy_n(committed.begin() + number * jet::kPageSize, jet::kPageSize,
                         page.original.begin());
+            page.written.fill(0x5A);
             originals.push_back(page);
         }
         WriteJournal(JournalPathFor(path), file, file.Size() / jet::kPageSize, originals);
@@ -114,6 +115,75 @@ TEST(Tool, AFileAnotherProgramKeepsLockedIsGivenUpWithAMessage) {
     Result exported = Shell(tool + "export '" + path + "' list_mocang", "", "2>&1");
     EXPECT_EQ(exported.status, 1);
     EXPECT_NE(exported.output.find("another program holds"), std::string::npos) << exported.output;
+}
+
+// The uninstaller's "remove my data" for one of several Windows users sharing the file: only that
+// user's row goes, with its member's goods unless another user registered the same member; the
+// file goes with the last user. A user name is a value, never part of the statement.
+TEST(Tool, RemoveUserTakesOnlyThatUsersMemberAndTheFileWithTheLastUser) {
+    testing::ScratchDir dir;
+    std::string path = dir.File("qh_lumo.mdb");
+    std::string tool = std::string(QINGHE_STORE_TOOL) + " ";
+    ASSERT_EQ(Shell(tool + "create '" + path + "'").status, 0);
+    ASSERT_EQ(Shell(tool + "import '" + path + "' lc_mocang",
+                    "username,qq\n\"张三\",\"111\"\n\"李四\",\"222\"\n\"王五\",\"111\"\n")
+                  .status,
+              0);
+    ASSERT_EQ(
+        Shell(tool + "import '" + path + "' list_mocang",
+              "title,url,username\n\"a\",\"http://buy.example/1\",\"111\"\n"
+              "\"b\",\"http://buy.example/2\",\"222\"\n\"c\",\"http://buy.example/3\",\"222\"\n")
+            .status,
+        0);
+    // One column of a table as mdbtools reads it, a line per row (no field here holds a comma).
+    auto column = [&](const char* table, size_t field) {
+        std::string lines;
+        std::string exported = Shell("mdb-export -H '" + path + "' " + table).output;
+        for (size_t start = 0, end; (end = exported.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            std::string_view row(exported.data() + start, end - start);
+            for (size_t skip = 1; skip < field; ++skip)
+                row.remove_prefix(std::min(row.size(), row.find(',') + 1));
+            lines += std::string(row.substr(0, row.find(','))) + "\n";
+        }
+        return lines;
+    };
+    auto users = [&] { return column("lc_mocang", 2); };
+    auto owners = [&] { return column("list_mocang", 11); };
+
+    struct Case {
+        const char* user;
+        const char* output;
+        const char* usersLeft;
+        const char* ownersLeft;
+    } cases[] = {
+        // A name that would end the text early if it were spliced in: matches no one.
+        {"张三\" or username<>\"", "removed 0 user rows and 0 goods rows; 3 users remain\n",
+         "\"张三\"\n\"李四\"\n\"王五\"\n", "\"111\"\n\"222\"\n\"222\"\n"},
+        // 王五 registered the same member: its goods stay.
+        {"张三",
+         "member 111 is also another user's: its goods stay\n"
+         "removed 1 user rows and 0 goods rows; 2 users remain\n",
+         "\"李四\"\n\"王五\"\n", "\"111\"\n\"222\"\n\"222\"\n"},
+        {"李四", "removed 1 user rows and 2 goods rows; 1 users remain\n", "\"王五\"\n",
+         "\"111\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        Result removed = Shell(tool + "remove-user '" + path + "' '" + c.user + "'");
+        EXPECT_EQ(removed.status, 0);
+        EXPECT_EQ(removed.output, c.output);
+        EXPECT_EQ(users(), c.usersLeft);
+        EXPECT_EQ(owners(), c.ownersLeft);
+    }
+
+    Result last = Shell(tool + "remove-user '" + path + "' 王五");
+    EXPECT_EQ(last.status, 0);
+    EXPECT_EQ(last.output,
+              "removed 1 user rows and 1 goods rows; 0 users remain\nremoved " + path + "\n");
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(FileExists(JournalPathFor(path)));
+    EXPECT_EQ(Shell(tool + "remove-user '" + path + "' 王五").status, 1);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 // the store has no index key for. Each write must succeed exactly when the model says it may (no
 // duplicate key, every character indexable), the rows must read back as the model has them, and
 // both indexes must match the rows. A mismatch is a finding.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "store/database.h"
 #include "store/index_check.h"
 #include "store/journal.h"
+#include "tests/store/fuzz/scratch.h"
 
 namespace {
 using namespace qinghe::store;
@@ -63,7 +62,7 @@ std::vector<Value> RowOf(const std::u16string& a, const std::u16string& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/qinghe-store-index-fuzz-" + std::to_string(getpid());
+    static const std::string path = testing::FuzzScratchPath("store-index-fuzz");
     std::filesystem::copy_file(FixturePath(), path,
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::permissions(

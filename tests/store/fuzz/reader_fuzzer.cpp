@@ -1,8 +1,6 @@
 // libFuzzer target for the store's reader: any bytes, opened as a database file and read table by
 // table (catalogue, definitions, rows, long values, export, every index checked against the rows)
 // must end in data or a StoreError; never in a crash, a hang or a huge allocation.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -11,16 +9,11 @@
 #include "store/csv.h"
 #include "store/database.h"
 #include "store/index_check.h"
-
-namespace {
-std::string ScratchPath() {
-    return "/tmp/qinghe-store-fuzz-" + std::to_string(getpid()) + ".mdb";
-}
-}  // namespace
+#include "tests/store/fuzz/scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qinghe::store;
-    static const std::string path = ScratchPath();
+    static const std::string path = testing::FuzzScratchPath("store-reader-fuzz");
     if (FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);
         std::fclose(file);

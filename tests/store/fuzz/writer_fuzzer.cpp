@@ -1,8 +1,6 @@
 // libFuzzer target for the store's writer: the bytes become a run of the client's writes on a copy
 // of a fresh client database (see writer_script.h); every write must read back as written, and
 // the file must open again with its row count right. A mismatch is a finding.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,18 +10,15 @@
 #include "app/client_database.h"
 #include "store/create.h"
 #include "store/journal.h"
+#include "tests/store/fuzz/scratch.h"
 #include "tests/store/fuzz/writer_script.h"
 
 namespace {
 constexpr char kPassword[] = "Tq7#mLx2vB9e";
 
-std::string ScratchPath(const char* what) {
-    return "/tmp/qinghe-store-writer-fuzz-" + std::to_string(getpid()) + what;
-}
-
 const std::string& Template() {
     static const std::string bytes = [] {
-        std::string path = ScratchPath("-template.mdb");
+        std::string path = qinghe::store::testing::FuzzScratchPath("store-writer-fuzz-template");
         std::remove(path.c_str());
         qinghe::CreateDefaultDatabase(path, kPassword,
                                       qinghe::store::DateTime{2024, 5, 1, 10, 20, 30});
@@ -38,7 +33,7 @@ const std::string& Template() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace qinghe::store;
-    static const std::string path = ScratchPath(".mdb");
+    static const std::string path = testing::FuzzScratchPath("store-writer-fuzz");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << Template();
