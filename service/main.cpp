@@ -310,8 +310,7 @@ int Admin(std::vector<std::string> arguments) {
     }
     // The vendor's commands work on a database that exists: a mistyped path is an error.
     auto store = OpenStore(database, postgres, SqliteStore::Opening::ExistingOnly);
-    if (staffCommand)
-        return RunStaffCommand(*store, arguments, std::cin, std::cout, std::cerr);
+    if (staffCommand) return RunStaffCommand(*store, arguments, std::cin, std::cout, std::cerr);
     AccountRules rules(*store);
     return RunAdminCommand(rules, arguments, std::cout, std::cerr);
 }

@@ -65,7 +65,8 @@ man --warnings -l "$work/root/usr/share/man/man1/qinghe-service.1.gz" \
     fail "man cannot read the manual page"
 [ ! -s "$work/man.log" ] || { cat "$work/man.log" >&2; fail "man warns about the manual page"; }
 for command in serve admin copy-database members withdrawals add-order settle reverse-order \
-    pay-withdrawal reject-withdrawal SIGTERM SIGHUP QINGHE_SERVICE_DB \
+    pay-withdrawal reject-withdrawal add-staff disable-staff import-orders \
+    --console-listen QINGHE_REPORT_SECRET SIGTERM SIGHUP QINGHE_SERVICE_DB \
     /etc/default/qinghe-service; do
     grep -q -- "$command" "$work/man.txt" || fail "the manual page does not mention $command"
 done
