@@ -12,6 +12,7 @@
 #include "skin/control_painters.h"
 #include "skin/control_support.h"
 #include "skin/engine_internal.h"
+#include "skin/list_controls.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
 
@@ -159,6 +160,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             }
             break;
         case WM_NOTIFY:
+            if (auto answer = AnswerListCustomDraw(lParam)) return *answer;
             RepaintAfterTreeNotice(lParam);
             break;
         case WM_NCDESTROY:
