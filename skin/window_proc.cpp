@@ -82,6 +82,12 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
                 r.NeedsRender = true;
             } else {
                 FollowNewSize(r);
+                LayoutDockedChildren(index);
+                // The window's own code lays its controls out for the new size first; the frame
+                // is then drawn once, whole, instead of the old one showing while they move.
+                const LRESULT result = passOn();
+                if (IsWindowVisible(window)) RenderWindow(index, true);
+                return result;
             }
             LayoutDockedChildren(index);
             break;
@@ -389,6 +395,9 @@ void SkinEngine::InvalidateSkinnedControls(SkinWindowRecord& record) {
 void SkinEngine::PresentUnderControls(int windowIndex) {
     SkinWindowRecord* r = Record(windowIndex);
     if (!r || !r->BackDC || r->WholeWindowBuffer) return;
+    // A buffer of another size holds the frame of the old size: the size change draws the new one.
+    const SIZE client = ClientSize(r->Handle);
+    if (r->BackDC.Width() != client.cx || r->BackDC.Height() != client.cy) return;
     DcUnderControls screen(r->Handle);
     if (!screen.Get()) return;
     BitBlt(screen.Get(), 0, 0, r->BackDC.Width(), r->BackDC.Height(), r->BackDC.Dc(), 0, 0,
