@@ -74,6 +74,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             if (wParam == SIZE_MAXIMIZED) r.Maximized = true;
             // A window sized to fill the screen counts as maximised too (OnWindowPosChanged).
             if (wParam == SIZE_RESTORED && !FillsScreen(window)) r.Maximized = false;
+            LayoutDockedChildren(index);
             // The program's first size comes before anything was drawn and draws nothing; a
             // window already drawn must follow even that one.
             if (std::exchange(settings_.FirstSizePending, false) && !r.BackDC) {
@@ -82,14 +83,12 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
                 r.NeedsRender = true;
             } else {
                 FollowNewSize(r);
-                LayoutDockedChildren(index);
                 // The window's own code lays its controls out for the new size first; the frame
                 // is then drawn once, whole, instead of the old one showing while they move.
                 const LRESULT result = passOn();
                 if (IsWindowVisible(window)) RenderWindow(index, true);
                 return result;
             }
-            LayoutDockedChildren(index);
             break;
         case WM_DISPLAYCHANGE:
             OnDisplayChange(index);
