@@ -137,6 +137,7 @@ class Form {
     void FitIntoWorkArea();
     HWND ContainerFor(const ControlDefinition& definition);
     LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
+    void LayOutForNewSize();
     std::optional<LRESULT> OnNotify(NMHDR& header);
     std::optional<LRESULT> OnProgramRowsNotify(FormControl& list, NMHDR& header);
     std::optional<LRESULT> OnControlColour(HDC dc, HWND control);

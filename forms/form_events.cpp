@@ -78,7 +78,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SIZE:
             // A minimised window has no size to lay its controls out for.
-            if (wParam != SIZE_MINIMIZED && controlsReady_ && sizeChanged_) sizeChanged_();
+            if (wParam != SIZE_MINIMIZED && controlsReady_ && sizeChanged_) LayOutForNewSize();
             return 0;
         case WM_DPICHANGED:
             OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
@@ -159,6 +159,19 @@ std::optional<LRESULT> Form::OnProgramRowsNotify(FormControl& list, NMHDR& heade
         }
     }
     return std::nullopt;
+}
+
+void Form::LayOutForNewSize() {
+    // The controls move and resize one at a time; none of them draws until all stand in their
+    // new places, so that one size change shows one whole frame (and a list is never drawn at its
+    // new width with its old columns).
+    const bool visible = IsWindowVisible(handle_);
+    if (visible) SendMessageW(handle_, WM_SETREDRAW, FALSE, 0);
+    sizeChanged_();
+    if (!visible) return;
+    SendMessageW(handle_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(handle_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 std::optional<LRESULT> Form::OnNotify(NMHDR& header) {

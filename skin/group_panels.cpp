@@ -7,6 +7,7 @@
 #include "skin/control_support.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
+#include "skin/list_controls.h"
 #include "skin/memory_dc_table.h"
 
 namespace qinghe::skin {
@@ -121,6 +122,7 @@ LRESULT CALLBACK GroupPanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM 
             }
             break;
         case WM_NOTIFY:
+            if (auto answer = AnswerListCustomDraw(lParam)) return *answer;
             RepaintAfterTreeNotice(lParam);
             break;
         case WM_COMMAND:

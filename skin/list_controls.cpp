@@ -24,6 +24,8 @@ constexpr int kHeaderDividerWidth = 1;
 constexpr int kHotFrameWidth = 2;
 constexpr double kTolerance = 1e-7;
 constexpr int kHeaderTextLength = 260;
+constexpr int kCellTextLength = 1024;
+constexpr int kCellTextPadding = 6;  // between a cell's edge and its text, as the list keeps it
 
 ListControlRecord* ListOf(HWND list, ControlOwner& owner) {
     return RecordOf(list, &SkinWindowRecord::ListControls, owner);
@@ -128,7 +130,80 @@ void PaintListOverVeil(HWND list) {
     InvalidateVisibleChildren(list);
 }
 
+// The list view lays a selected row's highlight out from its label rectangles and its text from
+// the cell, so a title's last glyph or an amount's first digit can stand past the highlight.
+// Selected rows are drawn here instead: the highlight across the whole row, then each cell's text
+// inside its own cell, in the cell's alignment, cut short with an ellipsis where it does not fit.
+void DrawSelectedRow(HWND list, HDC dc, int item) {
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    if (!SendMessageW(list, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&row))) return;
+    const bool focused = GetFocus() == list;
+    FillRect(dc, &row, GetSysColorBrush(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+
+    const DisplayScale scale = DisplayScale::Of(list);
+    const int padding = scale.Scale(kCellTextPadding);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0));
+    const HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColour =
+        SetTextColor(dc, GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT));
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const auto columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    for (int column = 0; column < columns; ++column) {
+        RECT cell{};
+        cell.top = column;
+        cell.left = column == 0 ? LVIR_LABEL : LVIR_BOUNDS;
+        if (!SendMessageW(list, LVM_GETSUBITEMRECT, item, reinterpret_cast<LPARAM>(&cell)))
+            continue;
+        LVCOLUMNW format{};
+        format.mask = LVCF_FMT;
+        SendMessageW(list, LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&format));
+        wchar_t text[kCellTextLength]{};
+        LVITEMW request{};
+        request.iSubItem = column;
+        request.pszText = text;
+        request.cchTextMax = kCellTextLength;
+        SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&request));
+        const int alignment = (format.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT    ? DT_RIGHT
+                              : (format.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER
+                                                                                   : DT_LEFT;
+        InflateRect(&cell, -padding, 0);
+        DrawTextW(dc, text, -1, &cell,
+                  alignment | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+    if (oldFont) SelectObject(dc, oldFont);
+}
+
 }  // namespace
+
+std::optional<LRESULT> AnswerListCustomDraw(LPARAM lParam) {
+    auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);
+    if (!draw || draw->nmcd.hdr.code != NM_CUSTOMDRAW) return std::nullopt;
+    const HWND list = draw->nmcd.hdr.hwndFrom;
+    if (!IsClass(list, L"SysListView32") || !HasHook(list, ListControlProc) ||
+        (GetWindowLongPtrW(list, GWL_STYLE) & LVS_TYPEMASK) != LVS_REPORT) {
+        return std::nullopt;
+    }
+    switch (draw->nmcd.dwDrawStage) {
+        case CDDS_PREPAINT:
+            return CDRF_NOTIFYITEMDRAW;
+        case CDDS_ITEMPREPAINT: {
+            const auto item = static_cast<int>(draw->nmcd.dwItemSpec);
+            if (!(SendMessageW(list, LVM_GETITEMSTATE, item, LVIS_SELECTED) & LVIS_SELECTED)) {
+                return CDRF_DODEFAULT;
+            }
+            const bool everyColumn = (SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) &
+                                      LVS_EX_FULLROWSELECT) != 0;
+            if (!everyColumn) return CDRF_DODEFAULT;
+            DrawSelectedRow(list, draw->nmcd.hdc, item);
+            return CDRF_SKIPDEFAULT;
+        }
+    }
+    return std::nullopt;
+}
 
 void SkinListControls(SkinEngine& engine, int windowIndex, HWND parent) {
     if (!engine.Settings().SkinControls || !engine.Record(windowIndex)) return;

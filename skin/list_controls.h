@@ -16,6 +16,11 @@ void SkinListHeaders(SkinEngine& engine, int windowIndex, HWND parent);
 LRESULT CALLBACK ListControlProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK HeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A skinned report list's answer to its custom-draw notice (`lParam` of WM_NOTIFY): it draws
+// selected rows itself, so that the highlight lies under every character of every cell. Nothing
+// for other notices and other controls.
+std::optional<LRESULT> AnswerListCustomDraw(LPARAM lParam);
+
 // The ring around a list's client area and scroll bars, with a border for framed controls: an
 // accent line when hot (2 pixels) or focused, a faint dark one otherwise. Hot and focus come
 // from the record unless given.

@@ -12,6 +12,7 @@
 #include "skin/control_painters.h"
 #include "skin/control_support.h"
 #include "skin/engine_internal.h"
+#include "skin/list_controls.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
 
@@ -73,6 +74,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             if (wParam == SIZE_MAXIMIZED) r.Maximized = true;
             // A window sized to fill the screen counts as maximised too (OnWindowPosChanged).
             if (wParam == SIZE_RESTORED && !FillsScreen(window)) r.Maximized = false;
+            LayoutDockedChildren(index);
             // The program's first size comes before anything was drawn and draws nothing; a
             // window already drawn must follow even that one.
             if (std::exchange(settings_.FirstSizePending, false) && !r.BackDC) {
@@ -81,8 +83,12 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
                 r.NeedsRender = true;
             } else {
                 FollowNewSize(r);
+                // The window's own code lays its controls out for the new size first; the frame
+                // is then drawn once, whole, instead of the old one showing while they move.
+                const LRESULT result = passOn();
+                if (IsWindowVisible(window)) RenderWindow(index, true);
+                return result;
             }
-            LayoutDockedChildren(index);
             break;
         case WM_DISPLAYCHANGE:
             OnDisplayChange(index);
@@ -159,6 +165,7 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
             }
             break;
         case WM_NOTIFY:
+            if (auto answer = AnswerListCustomDraw(lParam)) return *answer;
             RepaintAfterTreeNotice(lParam);
             break;
         case WM_NCDESTROY:
@@ -387,6 +394,9 @@ void SkinEngine::InvalidateSkinnedControls(SkinWindowRecord& record) {
 void SkinEngine::PresentUnderControls(int windowIndex) {
     SkinWindowRecord* r = Record(windowIndex);
     if (!r || !r->BackDC || r->WholeWindowBuffer) return;
+    // A buffer of another size holds the frame of the old size: the size change draws the new one.
+    const SIZE client = ClientSize(r->Handle);
+    if (r->BackDC.Width() != client.cx || r->BackDC.Height() != client.cy) return;
     DcUnderControls screen(r->Handle);
     if (!screen.Get()) return;
     BitBlt(screen.Get(), 0, 0, r->BackDC.Width(), r->BackDC.Height(), r->BackDC.Dc(), 0, 0,

@@ -127,6 +127,65 @@ TEST_F(ClientTest, ClosingTheMainWindowRestoresTheNavigationSound) {
     }
 }
 
+// The screen's pixels in `area` (screen coordinates).
+std::vector<COLORREF> ScreenPixels(const RECT& area) {
+    std::vector<COLORREF> pixels;
+    HDC screen = GetDC(nullptr);
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x)
+            pixels.push_back(GetPixel(screen, x, y));
+    }
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// How many pixels of two pictures of one area differ.
+std::size_t Differing(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        differing += a[i] != b[i];
+    return differing + std::max(a.size(), b.size()) - std::min(a.size(), b.size());
+}
+
+// One size change draws one whole frame: as soon as the restore has been handled, the screen
+// shows the restored window's caption buttons and status band as they stay once everything has
+// settled (not the maximised frame cut down to the new size).
+TEST_F(ClientTest, RestoringFromMaximisedDrawsOneWholeFrame) {
+    StartRegistered();
+    HWND window = Main().Form().Handle();
+    SendMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    WaitWhileMessagesRun(0);
+
+    SendMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    const skin::SkinWindowRecord& record = *SkinRecordOf(window);
+    std::vector<RECT> areas;
+    std::vector<const char*> names;
+    for (const skin::CaptionButton& button : record.CaptionButtons) {
+        const auto left = static_cast<LONG>(button.bounds.X);
+        const auto top = static_cast<LONG>(button.bounds.Y);
+        areas.push_back({bounds.left + left, bounds.top + top,
+                         bounds.left + left + static_cast<LONG>(button.bounds.Width),
+                         bounds.top + top + static_cast<LONG>(button.bounds.Height)});
+        names.push_back("a caption button");
+    }
+    const skin::Rect& status = record.StatusRect;
+    areas.push_back({bounds.left + status.x, bounds.top + status.y,
+                     bounds.left + status.x + status.width, bounds.top + status.y + status.height});
+    names.push_back("the status band");
+    std::vector<std::vector<COLORREF>> first;
+    for (const RECT& area : areas)
+        first.push_back(ScreenPixels(area));
+    testing::SaveScreenArea(bounds, L"restored-first-frame.png");
+
+    WaitWhileMessagesRun(0);
+    testing::SaveScreenArea(bounds, L"restored-settled.png");
+    ASSERT_GT(record.CaptionButtons.size(), 0u);
+    for (std::size_t i = 0; i < areas.size(); ++i)
+        EXPECT_EQ(Differing(first[i], ScreenPixels(areas[i])), 0u) << names[i];
+}
+
 TEST_F(ClientTest, LayoutFollowsTheWindowWidth) {
     StartRegistered();
     HWND window = Main().Form().Handle();

@@ -5,6 +5,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "skin/control_support.h"
 #include "skin/group_panels.h"
 #include "skin/list_controls.h"
@@ -265,6 +269,77 @@ TEST_F(TextListTest, ListViewsShowTheVeilAndTheirHeaderStretches) {
     const COLORREF inColumn = ClientPixel(header, 120, 3);
     const COLORREF pastColumns = ClientPixel(header, 250, 3);
     EXPECT_TRUE(Near(pastColumns, inColumn, 6)) << std::hex << pastColumns << " " << inColumn;
+}
+
+// Each cell's ink, found with the row unselected, lies wholly on the highlight once it is selected:
+// the highlight's top line (which no glyph reaches) is highlight-coloured across the ink and a
+// pixel either side of it. A left-aligned title and a right-aligned amount, in both modes.
+TEST_F(TextListTest, ASelectedRowsHighlightCoversEveryCellsText) {
+    for (const std::optional<int> veil : {std::optional<int>{}, std::optional<int>{160}}) {
+        SCOPED_TRACE(veil ? "transparent" : "opaque");
+        window = MakeWindow(520, 400);
+        HWND view = Add(L"SysListView32", L"", LVS_REPORT | LVS_SHOWSELALWAYS, 20, 40, 400, 150,
+                        WS_EX_CLIENTEDGE);
+        ListView_SetExtendedListViewStyle(view, LVS_EX_FULLROWSELECT);
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        column.cx = 150;
+        column.fmt = LVCFMT_LEFT;
+        column.pszText = const_cast<wchar_t*>(L"宝贝");
+        SendMessageW(view, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+        column.cx = 90;
+        column.fmt = LVCFMT_RIGHT;
+        column.pszText = const_cast<wchar_t*>(L"价格");
+        SendMessageW(view, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.pszText = const_cast<wchar_t*>(L"纯棉短袖T恤衫");
+        SendMessageW(view, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        item.iSubItem = 1;
+        item.pszText = const_cast<wchar_t*>(L"49.90");
+        SendMessageW(view, LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item));
+        SkinAndShow(veil);
+        RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+
+        RECT row{};
+        row.left = LVIR_BOUNDS;
+        SendMessageW(view, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+        struct Ink {
+            int left;
+            int right;
+        };
+        std::vector<Ink> inks;
+        for (int cell = 0; cell < 2; ++cell) {
+            RECT box{};
+            box.top = cell;
+            box.left = LVIR_BOUNDS;
+            SendMessageW(view, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&box));
+            if (cell == 0) box.right = box.left + 150;
+            Ink ink{box.right, box.left - 1};
+            for (int x = box.left; x < box.right; ++x) {
+                for (int y = row.top; y < row.bottom; ++y) {
+                    if (Brightness(ClientPixel(view, x, y)) < 300) {
+                        ink.left = std::min(ink.left, x);
+                        ink.right = std::max(ink.right, x);
+                    }
+                }
+            }
+            ASSERT_LE(ink.left, ink.right) << "cell " << cell << " shows no text";
+            inks.push_back(ink);
+        }
+
+        ListView_SetItemState(view, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        SetFocus(view);
+        RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+        for (std::size_t cell = 0; cell < inks.size(); ++cell) {
+            for (int x = inks[cell].left - 1; x <= inks[cell].right + 1; ++x) {
+                const COLORREF seen = ClientPixel(view, x, row.top + 1);
+                EXPECT_TRUE(Near(seen, highlight, 6))
+                    << "cell " << cell << " at x=" << x << ": " << std::hex << seen;
+            }
+        }
+    }
 }
 
 TEST_F(TextListTest, HeaderItemsAreHotOnlyAwayFromTheDividers) {
