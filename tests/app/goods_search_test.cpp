@@ -33,7 +33,6 @@
 namespace qinghe {
 namespace {
 
-using forms::WaitWhileMessagesRun;
 using testing::ClientTest;
 using testing::MessageBoxHand;
 using testing::Rows;
@@ -255,9 +254,8 @@ TEST_F(ClientTest, TenThousandGoodsShowInTheClickedOrderDownToTheLastRow) {
     constexpr int kGoods = 10'000;
     WriteGoodsFile(data.File(L"qh_lumo.mdb"), "12345", kGoods);
     StartRegistered();
-    for (int wait = 0; wait < 500 && Goods().ItemCount() != kGoods; ++wait)
-        WaitWhileMessagesRun(20);
-    ASSERT_EQ(Goods().ItemCount(), kGoods);
+    ASSERT_TRUE(testing::WaitFor("all 10000 goods in the list",
+                                 [&] { return Goods().ItemCount() == kGoods; }));
     EXPECT_EQ(Status(2), L"商品数：10000");
     EXPECT_EQ(Status(1), L"已读取 100% [完成]");
 
@@ -295,8 +293,9 @@ TEST_F(ClientTest, TenThousandGoodsShowInTheClickedOrderDownToTheLastRow) {
     SetFocus(Goods().Handle());
     SendMessageW(Goods().Handle(), WM_KEYDOWN, VK_END, 0);
     SendMessageW(Goods().Handle(), WM_KEYUP, VK_END, 0);
-    WaitWhileMessagesRun(50);
-    EXPECT_EQ(Goods().SelectedItems(), std::vector<int>{kGoods - 1});
+    ASSERT_TRUE(testing::WaitFor("the last row to be chosen", [&] {
+        return Goods().SelectedItems() == std::vector<int>{kGoods - 1};
+    }));
     RECT last{}, client{};
     ListView_GetItemRect(Goods().Handle(), kGoods - 1, &last, LVIR_BOUNDS);
     GetClientRect(Goods().Handle(), &client);
