@@ -257,7 +257,7 @@ TEST_F(DisplayScaleTest, TheMessageBoxFrameIsDrawnAtTheDisplaysScale) {
             layout["box.closeWidth"] = static_cast<int>(close.Width);
             layout["box.closeHeight"] = static_cast<int>(close.Height);
         }
-        EXPECT_TRUE(WaitUntilDrawn(dialog));
+        EXPECT_TRUE(WaitUntilDrawn(dialog, skin::kMessageBoxOpacity));
         SaveScreenshot(dialog, ShotName(L"message-box").c_str());
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     });

@@ -82,14 +82,14 @@ inline ::testing::AssertionResult RunQueuedMessages() {
 }
 
 // Whether `window` and every window in it have painted what they have to paint, and a window
-// that fades in has reached full opacity.
-inline bool Drawn(HWND window) {
+// that fades in (a message box) has reached `opacity`.
+inline bool Drawn(HWND window, BYTE opacity = 255) {
     if (GetUpdateRect(window, nullptr, FALSE)) return false;
     if (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) {
         BYTE alpha = 255;
         DWORD flags = 0;
         if (GetLayeredWindowAttributes(window, nullptr, &alpha, &flags) && (flags & LWA_ALPHA) &&
-            alpha < 255)
+            alpha < opacity)
             return false;
     }
     bool pending = false;
@@ -106,9 +106,9 @@ inline bool Drawn(HWND window) {
 }
 
 // Waits until `window` is drawn (see Drawn), before its pixels are read or saved.
-inline ::testing::AssertionResult WaitUntilDrawn(HWND window) {
-    return WaitFor("window \"" + std::string(ClassOfUtf8(window)) + "\" to be drawn",
-                   [window] { return Drawn(window); });
+inline ::testing::AssertionResult WaitUntilDrawn(HWND window, BYTE opacity = 255) {
+    return WaitFor("window \"" + ClassOfUtf8(window) + "\" to be drawn",
+                   [window, opacity] { return Drawn(window, opacity); });
 }
 
 inline LONG_PTR StyleOf(HWND window) {

@@ -133,7 +133,7 @@ void CALLBACK LookAtBox(HWND, UINT, UINT_PTR id, DWORD) {
     const HWND box = testing::VisibleThreadWindow(L"#32770");
     if (!box) return;
     KillTimer(nullptr, id);
-    EXPECT_TRUE(testing::WaitUntilDrawn(box));
+    EXPECT_TRUE(testing::WaitUntilDrawn(box, skin::kMessageBoxOpacity));
     SaveScreenshot(box, L"message-box.png");
     seenButtons = {testing::TextOf(box), testing::TextOf(GetDlgItem(box, IDOK)),
                    testing::TextOf(GetDlgItem(box, IDCANCEL))};

@@ -214,7 +214,7 @@ void CALLBACK LookAtMessage(HWND, UINT, UINT_PTR, DWORD) {
             messageSeen.gapUnderCaptionBand = place.top - window.top - r->CaptionHeight;
     }
     if (messageShot) {
-        EXPECT_TRUE(WaitUntilDrawn(box));
+        EXPECT_TRUE(WaitUntilDrawn(box, skin::kMessageBoxOpacity));
         SaveScreenshot(box, messageShot);
     }
     PostMessageW(box, WM_COMMAND, IDOK, 0);
