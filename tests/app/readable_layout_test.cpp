@@ -8,6 +8,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "app/main_window_controls.h"
 #include "forms/transparent_label.h"
 #include "skin/message_box.h"
