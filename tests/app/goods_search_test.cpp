@@ -49,18 +49,19 @@ std::vector<std::string> SearchLogLines() {
 // <total> goods" in its log line), -1 for a refused search. The line may follow the answer by a
 // moment.
 int GoodsInSearchAnswer(size_t earlier) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::vector<std::string> lines = SearchLogLines();
-        if (lines.size() > earlier) {
-            const std::string& line = lines[earlier];
-            size_t of = line.find(" of ");
-            if (of == std::string::npos) return -1;
-            size_t start = line.rfind(' ', of - 1) + 1;
-            return std::stoi(line.substr(start, of - start));
-        }
-        Sleep(20);
+    std::vector<std::string> lines;
+    const ::testing::AssertionResult logged = testing::WaitFor(
+        "the service's log line of search " + std::to_string(earlier + 1),
+        [&] { return (lines = SearchLogLines()).size() > earlier; }, 2'000);
+    if (!logged) {
+        ADD_FAILURE() << logged.message();
+        return -1;
     }
-    return -1;
+    const std::string& line = lines[earlier];
+    size_t of = line.find(" of ");
+    if (of == std::string::npos) return -1;
+    size_t start = line.rfind(' ', of - 1) + 1;
+    return std::stoi(line.substr(start, of - start));
 }
 
 // A store file at `path` whose goods table holds `count` goods of `member`: goods i (id i + 1)
