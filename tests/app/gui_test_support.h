@@ -73,6 +73,7 @@ inline ::testing::AssertionResult WaitFor(std::string_view what,
 // the queue holds no posted message.
 inline ::testing::AssertionResult RunQueuedMessages() {
     static UINT_PTR lastTick = 0;
+    lastTick = 0;  // a killed timer's id comes again
     const UINT_PTR timer =
         SetTimer(nullptr, 0, USER_TIMER_MINIMUM, [](HWND, UINT, UINT_PTR id, DWORD) {
             KillTimer(nullptr, id);
