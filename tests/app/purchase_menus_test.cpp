@@ -112,9 +112,9 @@ class PurchaseMenusTest : public ::testing::Test {
     void Start() { StartProgram(GetModuleHandleW(nullptr), data.Path()); }
     void Stop() { testing::StopProgram(); }
     // "时钟2", started by "刷新", stops at its one tick.
-    static ::testing::AssertionResult RefreshTicked() {
+    ::testing::AssertionResult RefreshTicked() {
         return testing::WaitFor("the one tick of \"时钟2\"",
-                                [] { return Main().Form().Control(L"时钟2").Interval() == 0; });
+                                [this] { return Main().Form().Control(L"时钟2").Interval() == 0; });
     }
     void Register(const std::wstring& number) {
         forms::Form& form = Program().Registration->Form();

@@ -216,10 +216,10 @@ TEST_F(ReadableLayoutTest, TheTrayTipShowsOverTheIcon) {
     RECT tipArea{};
     GetWindowRect(tip, &tipArea);
     // By the icon: no farther from the pointer resting on it than a pointer's height.
-    constexpr int kNearIcon = 40;
+    constexpr LONG kNearIcon = 40;
     const POINT pointer{icon.x + 2, icon.y};
-    const int apartX = std::max({tipArea.left - pointer.x, pointer.x - tipArea.right, 0});
-    const int apartY = std::max({tipArea.top - pointer.y, pointer.y - tipArea.bottom, 0});
+    const LONG apartX = std::max<LONG>({tipArea.left - pointer.x, pointer.x - tipArea.right, 0});
+    const LONG apartY = std::max<LONG>({tipArea.top - pointer.y, pointer.y - tipArea.bottom, 0});
     EXPECT_LE(apartX, kNearIcon) << "tip " << tipArea.left << "," << tipArea.top << " to "
                                  << tipArea.right << "," << tipArea.bottom << "; pointer "
                                  << pointer.x << "," << pointer.y;

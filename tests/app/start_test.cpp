@@ -36,6 +36,7 @@ using testing::ClientTest;
 using testing::DataDirectory;
 using testing::MessageBoxHand;
 using testing::TextOf;
+using testing::WaitFor;
 
 constexpr wchar_t kTestUser[] = L"测试用户";
 
