@@ -34,8 +34,8 @@ constexpr int kCloseBoxWidth = 36;
 constexpr int kCloseBoxHeight = 22;
 constexpr int kDialogCloseWidth = 38;
 constexpr int kDialogCloseHeight = 18;
-constexpr int kFadeSteps = 5;
-constexpr int kFadeInAlphaStep = 50;  // the dialog ends at 250
+constexpr int kBoxFadeSteps = 5;
+constexpr int kFadeInAlphaStep = kMessageBoxOpacity / kBoxFadeSteps;
 constexpr std::chrono::milliseconds kFadeInPause{40};
 constexpr DWORD kFocusFadePause = 30;
 constexpr COLORREF kWhite = 0xFFFFFF;
@@ -161,7 +161,7 @@ class DialogFade {
   private:
     void Run() {
         std::unique_lock lock(mutex_);
-        for (int step = 1; step <= kFadeSteps; ++step) {
+        for (int step = 1; step <= kBoxFadeSteps; ++step) {
             if (wake_.wait_for(lock, kFadeInPause, [this] { return stopped_; })) return;
             SetLayeredWindowAttributes(dialog_, 0, static_cast<BYTE>(kFadeInAlphaStep * step),
                                        LWA_ALPHA);
@@ -194,7 +194,7 @@ void StopFade(HWND dialog) {
 // fade-in follows again: otherwise a box that gets the focus back would stay all but invisible.
 void FadeOnFocus(HWND dialog) {
     StopFade(dialog);
-    for (int step = 1; step <= kFadeSteps; ++step) {
+    for (int step = 1; step <= kBoxFadeSteps; ++step) {
         SetLayeredWindowAttributes(dialog, 0, static_cast<BYTE>(255 - kFadeInAlphaStep * step),
                                    LWA_ALPHA);
         Sleep(kFocusFadePause);

@@ -24,6 +24,9 @@ namespace qinghe::skin {
 int SkinnedMessageBox(HWND owner, std::wstring_view text, UINT type,
                       std::optional<std::wstring_view> caption = std::nullopt);
 
+// The opacity a skinned box fades in to.
+inline constexpr BYTE kMessageBoxOpacity = 250;
+
 // The CBT hook of SkinnedMessageBox: skins a "#32770" dialog that is being activated and is not
 // subclassed yet.
 LRESULT CALLBACK DialogHookProc(int code, WPARAM wParam, LPARAM lParam);

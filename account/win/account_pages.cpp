@@ -144,9 +144,9 @@ void AccountPages::RefreshOnce(const RequestOwner& owner) {
     const std::string memberId = WideToGbk(owner.memberId);
     const std::wstring address = AccountAddress(
         SnapshotRequest(memberId, AccountSign(memberId, Vendor().signMultiplierAccount)));
-    std::string answer = FetchWhileMessagesRun(address);
+    std::string answer = FetchAccountAnswer(address);
     // A read changes nothing at the service, so a failed one may be tried once more.
-    if (answer.empty() && StillOwns(owner)) answer = FetchWhileMessagesRun(address);
+    if (answer.empty() && StillOwns(owner)) answer = FetchAccountAnswer(address);
     if (!StillOwns(owner)) return;  // another member's window, or none, is there now
     state_.AccountLoaded = true;
 
@@ -213,7 +213,7 @@ void AccountPages::JoinQueue() {
     if (places.empty()) return;
     ScopedValue<std::optional<unsigned>> joining(joiningFor_, owner.opening);
     const std::string memberId = WideToGbk(owner.memberId);
-    const std::string answer = FetchWhileMessagesRun(
+    const std::string answer = FetchAccountAnswer(
         AccountAddress(QueueRequest(memberId, AccountSign(memberId, Vendor().signMultiplierQueue),
                                     WideToGbk(places), RequestSecond())));
     if (!StillOwns(owner)) return;

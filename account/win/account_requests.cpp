@@ -26,7 +26,7 @@ int RequestSecond() {
     return now.wSecond;
 }
 
-std::string FetchWhileMessagesRun(std::wstring_view address) {
+std::string FetchAccountAnswer(std::wstring_view address) {
     return forms::FetchWhileMessagesRun(address, kAccountFetch).value_or(std::string());
 }
 

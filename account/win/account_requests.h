@@ -21,8 +21,8 @@ std::wstring AccountAddress(std::string_view pathAndQuery);
 // The request second: the seconds field of the local time, 0–59.
 int RequestSecond();
 
-// The body of one GET of `address` (empty when it failed or the bound passed). Window messages
-// keep running meanwhile, so other handlers may run before this returns.
-std::string FetchWhileMessagesRun(std::wstring_view address);
+// The body of one GET of `address` within the account bound (empty when it failed or the bound
+// passed). Window messages keep running meanwhile, so other handlers may run before this returns.
+std::string FetchAccountAnswer(std::wstring_view address);
 
 }  // namespace qinghe

@@ -111,7 +111,7 @@ void WithdrawalWindow::SubmitWithdrawal() {
         return;
     }
     submitting_ = true;
-    std::string answer = FetchWhileMessagesRun(AccountAddress(
+    std::string answer = FetchAccountAnswer(AccountAddress(
         WithdrawalRequest(memberId, sign, WideToGbk(account), WideToGbk(amount), second)));
     if (!form_.IsLoaded()) {
         // Closed while the application was on its way: the main window's lists still learn of it.

@@ -403,7 +403,7 @@ TEST_F(AccountClientTest, TwoFastClicksJoinTheQueueOnceAndTwoSubmissionsApplyOnc
     PostMessageW(Control(L"按钮3").Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !hand.seen.empty(); }));
     ASSERT_TRUE(WaitForRefresh());
-    WaitWhileMessagesRun(300);
+    ASSERT_TRUE(testing::RunQueuedMessages());  // the second press, had it gone through
     EXPECT_EQ(hand.seen.size(), 1u);
     EXPECT_EQ(ListingLine(Admin("members"), member + "\t").at(7), "1");
     EXPECT_EQ(Rows(Control(L"超级列表框4").AsListView()).size(), 1u);

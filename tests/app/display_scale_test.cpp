@@ -31,6 +31,7 @@ namespace qinghe {
 namespace {
 
 using testing::SaveScreenshot;
+using testing::WaitUntilDrawn;
 
 // Which scale this run is for; Wine hands the Linux environment to the program.
 int ExpectedDpi() {
@@ -195,13 +196,13 @@ TEST_F(DisplayScaleTest, WindowsControlsFontsAndSkinAreTheDesignLayoutAtTheDispl
     MeasureForm(layout, "registration", registration);
     MarkFittedToText(layout);
     MeasureSkin(layout, "registration.skin", SkinRecordOf(registration.Handle()));
-    forms::WaitWhileMessagesRun(300);
+    ASSERT_TRUE(WaitUntilDrawn(registration.Handle()));
     SaveScreenshot(registration.Handle(), ShotName(L"registration").c_str());
 
     SetWindowTextW(registration.Control(registration_window::kMemberNumber).Handle(), L"12345");
     SendMessageW(registration.Control(registration_window::kEnterButton).Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(Main().IsLoaded());
-    forms::WaitWhileMessagesRun(600);
+    ASSERT_NO_FATAL_FAILURE(AwaitFirstGoodsLoad());
     forms::Form& main = Main().Form();
     EXPECT_EQ(main.Scale().Dpi(), dpi);
     MeasureForm(layout, "main", main);
@@ -256,7 +257,7 @@ TEST_F(DisplayScaleTest, TheMessageBoxFrameIsDrawnAtTheDisplaysScale) {
             layout["box.closeWidth"] = static_cast<int>(close.Width);
             layout["box.closeHeight"] = static_cast<int>(close.Height);
         }
-        forms::WaitWhileMessagesRun(400);  // the fade-in
+        EXPECT_TRUE(WaitUntilDrawn(dialog, skin::kMessageBoxOpacity));
         SaveScreenshot(dialog, ShotName(L"message-box").c_str());
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     });

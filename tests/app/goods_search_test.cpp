@@ -33,7 +33,6 @@
 namespace qinghe {
 namespace {
 
-using forms::WaitWhileMessagesRun;
 using testing::ClientTest;
 using testing::MessageBoxHand;
 using testing::Rows;
@@ -50,18 +49,19 @@ std::vector<std::string> SearchLogLines() {
 // <total> goods" in its log line), -1 for a refused search. The line may follow the answer by a
 // moment.
 int GoodsInSearchAnswer(size_t earlier) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::vector<std::string> lines = SearchLogLines();
-        if (lines.size() > earlier) {
-            const std::string& line = lines[earlier];
-            size_t of = line.find(" of ");
-            if (of == std::string::npos) return -1;
-            size_t start = line.rfind(' ', of - 1) + 1;
-            return std::stoi(line.substr(start, of - start));
-        }
-        Sleep(20);
+    std::vector<std::string> lines;
+    const ::testing::AssertionResult logged = testing::WaitFor(
+        "the service's log line of search " + std::to_string(earlier + 1),
+        [&] { return (lines = SearchLogLines()).size() > earlier; }, 2'000);
+    if (!logged) {
+        ADD_FAILURE() << logged.message();
+        return -1;
     }
-    return -1;
+    const std::string& line = lines[earlier];
+    size_t of = line.find(" of ");
+    if (of == std::string::npos) return -1;
+    size_t start = line.rfind(' ', of - 1) + 1;
+    return std::stoi(line.substr(start, of - start));
 }
 
 // A store file at `path` whose goods table holds `count` goods of `member`: goods i (id i + 1)
@@ -255,9 +255,8 @@ TEST_F(ClientTest, TenThousandGoodsShowInTheClickedOrderDownToTheLastRow) {
     constexpr int kGoods = 10'000;
     WriteGoodsFile(data.File(L"qh_lumo.mdb"), "12345", kGoods);
     StartRegistered();
-    for (int wait = 0; wait < 500 && Goods().ItemCount() != kGoods; ++wait)
-        WaitWhileMessagesRun(20);
-    ASSERT_EQ(Goods().ItemCount(), kGoods);
+    ASSERT_TRUE(testing::WaitFor("all 10000 goods in the list",
+                                 [&] { return Goods().ItemCount() == kGoods; }));
     EXPECT_EQ(Status(2), L"商品数：10000");
     EXPECT_EQ(Status(1), L"已读取 100% [完成]");
 
@@ -295,8 +294,9 @@ TEST_F(ClientTest, TenThousandGoodsShowInTheClickedOrderDownToTheLastRow) {
     SetFocus(Goods().Handle());
     SendMessageW(Goods().Handle(), WM_KEYDOWN, VK_END, 0);
     SendMessageW(Goods().Handle(), WM_KEYUP, VK_END, 0);
-    WaitWhileMessagesRun(50);
-    EXPECT_EQ(Goods().SelectedItems(), std::vector<int>{kGoods - 1});
+    ASSERT_TRUE(testing::WaitFor("the last row to be chosen", [&] {
+        return Goods().SelectedItems() == std::vector<int>{kGoods - 1};
+    }));
     RECT last{}, client{};
     ListView_GetItemRect(Goods().Handle(), kGoods - 1, &last, LVIR_BOUNDS);
     GetClientRect(Goods().Handle(), &client);

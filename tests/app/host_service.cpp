@@ -4,6 +4,7 @@
 
 #include "forms/message_loop.h"
 #include "tests/app/client_test_support.h"
+#include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
 #include "util/whole_file.h"
 
@@ -23,12 +24,7 @@ std::string HostServiceDirectory() {
 }  // namespace
 
 bool WaitFor(const std::function<bool()>& condition, DWORD bound) {
-    const ULONGLONG end = GetTickCount64() + bound;
-    while (!condition()) {
-        if (GetTickCount64() >= end) return false;
-        forms::WaitWhileMessagesRun(20);
-    }
-    return true;
+    return static_cast<bool>(WaitFor("a condition", condition, bound));
 }
 
 // Wine reports no exit code for a Unix program, so the script's output is moved into place once

@@ -75,7 +75,7 @@ TEST_F(KeyboardTest, TabWalksTheControlsInReadingOrder) {
     SetWindowTextW(registration.Control(kMemberNumber).Handle(), L"12345");
     SendMessageW(registration.Control(kEnterButton).Handle(), BM_CLICK, 0, 0);
     ASSERT_TRUE(Main().IsLoaded());
-    forms::WaitWhileMessagesRun(400);
+    ASSERT_NO_FATAL_FAILURE(AwaitFirstGoodsLoad());
     using namespace goods_page;
     const std::vector<std::wstring> goodsPageOrder{
         search_row::kSource, search_row::kSearchButton, kThumbnailSwitch, kShowNonFavourites,

@@ -58,7 +58,14 @@ class MainWindowTest : public ::testing::Test {
         SendMessageW(Registration().Form().Control(registration_window::kEnterButton).Handle(),
                      BM_CLICK, 0, 0);
         ASSERT_TRUE(Main().IsLoaded());
-        forms::WaitWhileMessagesRun(400);  // "时钟1" fills the list 100 ms after the window opens
+        AwaitFirstGoodsLoad();
+    }
+    // "时钟1" fills the goods list once, a moment after the main window opens; then it is drawn.
+    void AwaitFirstGoodsLoad() {
+        ASSERT_TRUE(WaitFor("the first goods list load (\"时钟1\" fires once)", [&] {
+            return MainControl(goods_page::kFirstLoadTimer).Interval() == 0;
+        }));
+        ASSERT_TRUE(WaitUntilDrawn(Main().Form().Handle()));
     }
     // "宝贝搜索" gets `text`, "组合框1" the source.
     void SetSearch(const std::wstring& text, const wchar_t* source) {

@@ -95,9 +95,10 @@ TEST_F(ClientTest, MainWindowIsSetUpAsDesigned) {
     EXPECT_TRUE(IsWindowVisible(MainControl(main_window::kTaobaoWebBox).Handle()));
     EXPECT_FALSE(IsWindowVisible(Goods().Handle()));
     EXPECT_EQ(MainControl(main_window::kAccountRefreshTimer).Interval(), 1u);
-    WaitWhileMessagesRun(50);
-    EXPECT_EQ(MainControl(main_window::kAccountRefreshTimer).Interval(),
-              0u);  // it runs once per start
+    // It runs once per start.
+    EXPECT_TRUE(testing::WaitFor("the account refresh timer's one tick", [&] {
+        return MainControl(main_window::kAccountRefreshTimer).Interval() == 0;
+    }));
     clickItem(1);
     EXPECT_EQ(form.CurrentPage(), 0);
     EXPECT_TRUE(IsWindowVisible(Goods().Handle()));

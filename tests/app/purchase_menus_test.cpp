@@ -41,8 +41,6 @@ using testing::MessageBoxHand;
 using testing::SaveScreenshot;
 using testing::TextOf;
 
-constexpr DWORD kFirstLoadWait = 400;
-
 // Runs `act` once `ready` holds, from a timer of whatever message loop runs then (a modal
 // window's, a dialog's): the hand a test puts into a window that is open while the program waits.
 class ModalHand {
@@ -113,6 +111,11 @@ class PurchaseMenusTest : public ::testing::Test {
 
     void Start() { StartProgram(GetModuleHandleW(nullptr), data.Path()); }
     void Stop() { testing::StopProgram(); }
+    // "时钟2", started by "刷新", stops at its one tick.
+    ::testing::AssertionResult RefreshTicked() {
+        return testing::WaitFor("the one tick of \"时钟2\"",
+                                [this] { return Main().Form().Control(L"时钟2").Interval() == 0; });
+    }
     void Register(const std::wstring& number) {
         forms::Form& form = Program().Registration->Form();
         SetWindowTextW(form.Control(L"编辑框1").Handle(), number.c_str());
@@ -124,7 +127,9 @@ class PurchaseMenusTest : public ::testing::Test {
         ASSERT_TRUE(Program().Registration->IsLoaded());
         Register(L"12345");
         ASSERT_TRUE(Main().IsLoaded());
-        WaitWhileMessagesRun(kFirstLoadWait);
+        ASSERT_TRUE(testing::WaitFor("the first goods list load (\"时钟1\" fires once)", [&] {
+            return Main().Form().Control(L"时钟1").Interval() == 0;
+        }));
         forms::Form& form = Main().Form();
         SetWindowTextW(form.Control(L"宝贝搜索").Handle(), L"女装");
         SendMessageW(form.Control(L"按钮1").Handle(), BM_CLICK, 0, 0);
@@ -518,8 +523,7 @@ TEST_F(PurchaseMenusTest, ProgramMenuCommandsWorkFromEveryPlaceItPopsUp) {
             if (command.address.empty()) {
                 EXPECT_TRUE(opened.empty());
                 EXPECT_EQ(Main().Form().Control(L"时钟2").Interval(), 1u);
-                WaitWhileMessagesRun(50);
-                EXPECT_EQ(Main().Form().Control(L"时钟2").Interval(), 0u);
+                EXPECT_TRUE(RefreshTicked());
             } else {
                 EXPECT_EQ(opened, std::vector<std::wstring>{command.address});
             }
@@ -608,8 +612,7 @@ TEST_F(PurchaseMenusTest, TrayClickTogglesTheWindowWhichKeepsRunningWhileHidden)
     // it.
     ChooseFromProgramMenu(MenuPlace::TrayRightClick, L"刷新");
     EXPECT_EQ(Main().Form().Control(L"时钟2").Interval(), 1u);
-    WaitWhileMessagesRun(50);
-    EXPECT_EQ(Main().Form().Control(L"时钟2").Interval(), 0u);
+    EXPECT_TRUE(RefreshTicked());
     EXPECT_FALSE(IsWindowVisible(window));
 
     tray(WM_LBUTTONUP);

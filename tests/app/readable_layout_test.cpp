@@ -8,6 +8,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "app/main_window_controls.h"
 #include "forms/transparent_label.h"
 #include "skin/message_box.h"
@@ -19,6 +22,7 @@ namespace {
 
 using testing::SaveScreenshot;
 using testing::WaitFor;
+using testing::WaitUntilDrawn;
 
 RECT ScreenRect(HWND window) {
     RECT r{};
@@ -61,7 +65,7 @@ TEST_F(ReadableLayoutTest, TheRegistrationShowsEveryExplanationLineWithTheHelpLi
     const HWND text = form.Control(kExplanationText).Handle();
     const HWND group = form.Control(kExplanationGroup).Handle();
     const HWND help = form.Control(kHelpLink).Handle();
-    forms::WaitWhileMessagesRun(300);
+    ASSERT_TRUE(WaitUntilDrawn(form.Handle()));
     SaveScreenshot(form.Handle(), L"registration.png");
 
     // Four lines in this font (the second wraps): all of them inside the label and the box.
@@ -98,7 +102,7 @@ TEST_F(ReadableLayoutTest, HiddenColumnsLeaveNoTitleAndPriceHeadersStayRightAlig
     }
 
     // What the header shows right of the last visible column: its ground, no text.
-    forms::WaitWhileMessagesRun(300);
+    ASSERT_TRUE(WaitUntilDrawn(Main().Form().Handle()));
     SaveScreenshot(Main().Form().Handle(), L"goods-page.png");
     const auto fillerOf = [](HWND header, int lastVisible) {
         RECT last{}, whole{};
@@ -114,7 +118,7 @@ TEST_F(ReadableLayoutTest, HiddenColumnsLeaveNoTitleAndPriceHeadersStayRightAlig
 
     // The rebate list's last column ("trade_id") is hidden too.
     Main().SwitchTab(2);
-    forms::WaitWhileMessagesRun(300);
+    ASSERT_TRUE(WaitUntilDrawn(Main().Form().Handle()));
     const HWND rebateHeader = ListView_GetHeader(MainControl(main_window::kRebateList).Handle());
     const int lastVisible = Header_GetItemCount(rebateHeader) - 2;  // "状态"
     filler = fillerOf(rebateHeader, lastVisible);
@@ -132,7 +136,7 @@ void CALLBACK LookAtBox(HWND, UINT, UINT_PTR id, DWORD) {
     const HWND box = testing::VisibleThreadWindow(L"#32770");
     if (!box) return;
     KillTimer(nullptr, id);
-    forms::WaitWhileMessagesRun(200);  // painted
+    EXPECT_TRUE(testing::WaitUntilDrawn(box, skin::kMessageBoxOpacity));
     SaveScreenshot(box, L"message-box.png");
     seenButtons = {testing::TextOf(box), testing::TextOf(GetDlgItem(box, IDOK)),
                    testing::TextOf(GetDlgItem(box, IDCANCEL))};
@@ -176,12 +180,14 @@ HWND OtherProcessWindow(const wchar_t* name) {
 }
 
 // The tray tip, shown when the pointer rests on the program's icon in Wine's notification area
-// (a window of its own on a display without a taskbar), saved with the icon for a person to read.
+// (a window of its own on a display without a taskbar), stands by the icon under the pointer; it
+// is saved with the icon for a person to read.
 TEST_F(ReadableLayoutTest, TheTrayTipShowsOverTheIcon) {
     ASSERT_NO_FATAL_FAILURE(StartRegistered());
     HWND tray = nullptr;
-    ASSERT_TRUE(
-        WaitFor([&] { return (tray = OtherProcessWindow(L"__winex11_standalone_tray")); }, 5'000));
+    ASSERT_TRUE(WaitFor("Wine's notification area", [&] {
+        return (tray = OtherProcessWindow(L"__winex11_standalone_tray")) != nullptr;
+    }));
     RECT area{};
     GetWindowRect(tray, &area);
     // The first icon sits at the left of the tray's client area.
@@ -189,18 +195,37 @@ TEST_F(ReadableLayoutTest, TheTrayTipShowsOverTheIcon) {
     GetClientRect(tray, &client);
     POINT icon{client.left + 12, client.top + 12};
     ClientToScreen(tray, &icon);
-    SetCursorPos(icon.x + 40, icon.y + 40);
-    forms::WaitWhileMessagesRun(100);
-    for (int step = 0; step < 3; ++step) {  // the pointer moves onto the icon and rests there
-        SetCursorPos(icon.x + step, icon.y);
-        forms::WaitWhileMessagesRun(100);
-    }
+    // The pointer comes from outside, moves onto the icon and rests there: each move reaches the
+    // notification area before the next.
+    const auto movePointer = [](POINT to) {
+        SetCursorPos(to.x, to.y);
+        return WaitFor("the pointer to reach " + std::to_string(to.x) + "," + std::to_string(to.y),
+                       [to] {
+                           POINT at{};
+                           return GetCursorPos(&at) && at.x == to.x && at.y == to.y;
+                       });
+    };
+    ASSERT_TRUE(movePointer({icon.x + 40, icon.y + 40}));
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE(movePointer({icon.x + step, icon.y}));
     HWND tip = nullptr;
-    EXPECT_TRUE(WaitFor([&] { return (tip = OtherProcessWindow(L"tooltips_class32")); }, 5'000));
-    if (!tip) return;
-    forms::WaitWhileMessagesRun(500);  // drawn by the other process
+    ASSERT_TRUE(WaitFor("the tray tip", [&] {
+        return (tip = OtherProcessWindow(L"tooltips_class32")) != nullptr;
+    }));
+    ASSERT_TRUE(WaitUntilDrawn(tip));
     RECT tipArea{};
     GetWindowRect(tip, &tipArea);
+    // By the icon: no farther from the pointer resting on it than a pointer's height.
+    constexpr LONG kNearIcon = 40;
+    const POINT pointer{icon.x + 2, icon.y};
+    const LONG apartX = std::max<LONG>({tipArea.left - pointer.x, pointer.x - tipArea.right, 0});
+    const LONG apartY = std::max<LONG>({tipArea.top - pointer.y, pointer.y - tipArea.bottom, 0});
+    EXPECT_LE(apartX, kNearIcon) << "tip " << tipArea.left << "," << tipArea.top << " to "
+                                 << tipArea.right << "," << tipArea.bottom << "; pointer "
+                                 << pointer.x << "," << pointer.y;
+    EXPECT_LE(apartY, kNearIcon) << "tip " << tipArea.left << "," << tipArea.top << " to "
+                                 << tipArea.right << "," << tipArea.bottom << "; pointer "
+                                 << pointer.x << "," << pointer.y;
     UnionRect(&area, &area, &tipArea);
     // Both at once, from the screen.
     testing::SaveScreenArea(area, L"tray-tip.png");

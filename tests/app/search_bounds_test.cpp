@@ -78,7 +78,7 @@ TEST_F(SearchBoundsTest, AStoppedOrSilentMarketplaceEndsTheSearchSoonAndSaysSo) 
         Search(L"饼干", L"拍拍网");
         const ULONGLONG took = GetTickCount64() - start;
         // Whatever the second press left in the queue runs before the outcome is read.
-        forms::WaitWhileMessagesRun(300);
+        ASSERT_TRUE(testing::RunQueuedMessages());
 
         EXPECT_LT(took, forms::kTextFetch.wholeMs + 2'000);
         if (listening) {

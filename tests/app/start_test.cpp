@@ -32,11 +32,11 @@
 namespace qinghe {
 namespace {
 
-using forms::WaitWhileMessagesRun;
 using testing::ClientTest;
 using testing::DataDirectory;
 using testing::MessageBoxHand;
 using testing::TextOf;
+using testing::WaitFor;
 
 constexpr wchar_t kTestUser[] = L"测试用户";
 
@@ -194,8 +194,8 @@ TEST_F(ClientTest, NoWindowAndNoMessageWhenTheStoreCannotBeOpened) {
     ASSERT_TRUE(WriteWholeFile(data.File(L"qh_lumo.mdb"), "not a database"));
     MessageBoxHand hand;
     Start();
-    WaitWhileMessagesRun(200);
-    EXPECT_EQ(forms::Form::LoadedCount(), 0);
+    ASSERT_TRUE(WaitFor("the start to give up with no window left",
+                        [] { return forms::Form::LoadedCount() == 0; }));
     EXPECT_TRUE(hand.seen.empty());
     EXPECT_EQ(ReadWholeFile(data.File(L"qh_lumo.mdb")), "not a database");  // left alone
 }
@@ -212,7 +212,8 @@ TEST_F(ClientTest, AStoreThatCannotBeWrittenIsReportedOnceAndStillRead) {
     UniqueKernelHandle holder(held);
     MessageBoxHand hand;
     Start();
-    WaitWhileMessagesRun(200);
+    ASSERT_TRUE(WaitFor("the read-only store's message box and the registration window",
+                        [&] { return !hand.seen.empty() && Registration().IsLoaded(); }));
     ASSERT_EQ(hand.seen.size(), 1u);
     EXPECT_EQ(hand.seen[0].text, ReadOnlyStoreMessage(store::ReadOnlyReason::kInUse));
     EXPECT_FALSE(hand.seen[0].canCancel);

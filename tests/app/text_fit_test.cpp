@@ -30,6 +30,7 @@ namespace qinghe {
 namespace {
 
 using testing::SaveScreenshot;
+using testing::WaitUntilDrawn;
 
 int RunDpi() {
     wchar_t value[16] = {};
@@ -155,7 +156,7 @@ class TextFitTest : public testing::MainWindowTest {
         SendMessageW(Registration().Form().Control(registration_window::kEnterButton).Handle(),
                      BM_CLICK, 0, 0);
         ASSERT_TRUE(Main().IsLoaded());
-        forms::WaitWhileMessagesRun(400);
+        ASSERT_NO_FATAL_FAILURE(AwaitFirstGoodsLoad());
     }
     std::map<std::wstring, DrawnText> reopenedRegistration;
 };
@@ -169,7 +170,7 @@ TEST_F(TextFitTest, WindowsReopenedByAChangeOfMemberDrawAsOnAFreshStart) {
     SendMessageW(Registration().Form().Control(registration_window::kEnterButton).Handle(),
                  BM_CLICK, 0, 0);
     ASSERT_TRUE(Main().IsLoaded());
-    forms::WaitWhileMessagesRun(400);
+    ASSERT_NO_FATAL_FAILURE(AwaitFirstGoodsLoad());
     const auto freshMain = DrawnTexts(Main().Form());
 
     for (const wchar_t* number : {L"310000222", L"310000333"}) {
@@ -178,7 +179,7 @@ TEST_F(TextFitTest, WindowsReopenedByAChangeOfMemberDrawAsOnAFreshStart) {
         ExpectSameTexts(freshMain, DrawnTexts(Main().Form()), "main window");
     }
     Main().SwitchTab(2);
-    forms::WaitWhileMessagesRun(300);
+    ASSERT_TRUE(WaitUntilDrawn(Main().Form().Handle()));
     SaveScreenshot(Main().Form().Handle(), ShotName(L"reopened-rebate-centre").c_str());
     for (const std::string& line : LabelsCutOff(Main().Form(), "reopened main window"))
         ADD_FAILURE() << line;
@@ -213,7 +214,7 @@ void CALLBACK LookAtMessage(HWND, UINT, UINT_PTR, DWORD) {
             messageSeen.gapUnderCaptionBand = place.top - window.top - r->CaptionHeight;
     }
     if (messageShot) {
-        forms::WaitWhileMessagesRun(400);  // the fade-in
+        EXPECT_TRUE(WaitUntilDrawn(box, skin::kMessageBoxOpacity));
         SaveScreenshot(box, messageShot);
     }
     PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -229,7 +230,7 @@ TEST_F(TextFitTest, EveryLabelOfEveryWindowAndEveryMessageShowsAllItsText) {
     WithdrawalWindow withdrawal(account, Program().MemberId, *Program().Skin, panel, [] {});
     withdrawal.Form().Load(Main().Form().Handle());
     ASSERT_TRUE(withdrawal.Form().IsLoaded());
-    forms::WaitWhileMessagesRun(300);
+    ASSERT_TRUE(WaitUntilDrawn(withdrawal.Form().Handle()));
     SaveScreenshot(withdrawal.Form().Handle(), ShotName(L"withdrawal").c_str());
     for (std::string& line : LabelsCutOff(withdrawal.Form(), "withdrawal"))
         cut.push_back(line);
@@ -308,7 +309,7 @@ TEST_F(TextFitTest, TheCalculatorWritesALongAmountOutBesideItsCaption) {
     forms::Form& form = calculator.Form();
     ASSERT_TRUE(form.IsLoaded());
     SetWindowTextW(form.Control(L"编辑框1").Handle(), L"119989979959919839679359");
-    forms::WaitWhileMessagesRun(300);
+    ASSERT_TRUE(WaitUntilDrawn(form.Handle()));
     SaveScreenshot(form.Handle(), ShotName(L"calculator").c_str());
 
     const std::wstring result = form.Control(L"透明标签6").Text();
@@ -336,7 +337,7 @@ TEST_F(TextFitTest, TheWithdrawalExplanationShowsItsHeadingAndFrame) {
     withdrawal.Form().Load(Main().Form().Handle());
     forms::Form& form = withdrawal.Form();
     ASSERT_TRUE(form.IsLoaded());
-    forms::WaitWhileMessagesRun(400);
+    ASSERT_TRUE(WaitUntilDrawn(form.Handle()));
     const HWND group = form.Control(withdrawal_window::kExplanationGroup).Handle();
     const HWND text = form.Control(withdrawal_window::kExplanation).Handle();
     const RECT box = ScreenRect(group);

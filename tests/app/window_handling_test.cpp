@@ -17,24 +17,12 @@
 #include "goods/win/goods_page_controls.h"
 #include "skin/skin_engine.h"
 #include "tests/app/client_test_support.h"
+#include "tests/app/gui_test_support.h"
 #include "tests/skin/caption_click.h"
 #include "util/win_handles.h"
 
 namespace qinghe {
 namespace {
-
-using forms::WaitWhileMessagesRun;
-
-// Dispatches messages until `done` holds or `boundMs` has passed; whether it held.
-template <typename Condition>
-bool WaitUntil(Condition done, DWORD boundMs = 5000) {
-    const ULONGLONG end = GetTickCount64() + boundMs;
-    while (!done()) {
-        if (GetTickCount64() >= end) return false;
-        WaitWhileMessagesRun(20);
-    }
-    return true;
-}
 
 class WindowHandlingTest : public ::testing::Test {
   protected:
@@ -49,9 +37,15 @@ class WindowHandlingTest : public ::testing::Test {
                      0);
         ASSERT_TRUE(Program().Main->IsLoaded());
         window = Program().Main->Form().Handle();
-        ASSERT_TRUE(WaitUntil([&] { return Covered(); }));
+        ASSERT_TRUE(AwaitCovered());
     }
     void TearDown() override { testing::StopProgram(); }
+
+    ::testing::AssertionResult AwaitCovered() {
+        return testing::WaitFor(
+            "the skin to cover the window (shape and back buffer)", [this] { return Covered(); },
+            5'000);
+    }
 
     skin::SkinWindowRecord& Record() {
         return *Program().Skin->Record(Program().Skin->IndexOf(window));
@@ -99,14 +93,14 @@ TEST_F(WindowHandlingTest, MaximiseAndRestoreKeepTheShapeBufferAndListFrameWhole
     ClickMaximizeButton();
     ASSERT_TRUE(IsZoomed(window));
     EXPECT_GT(Extent().cx, normal.cx);
-    EXPECT_TRUE(WaitUntil([&] { return Covered(); })) << "shape or back buffer left behind";
+    EXPECT_TRUE(AwaitCovered()) << "shape or back buffer left behind";
     EXPECT_TRUE(ListInsidePage());
 
     ClickMaximizeButton();  // now the restore button, at the right edge of the full window
     EXPECT_FALSE(IsZoomed(window));
     EXPECT_EQ(Extent().cx, normal.cx);
     EXPECT_EQ(Extent().cy, normal.cy);
-    EXPECT_TRUE(WaitUntil([&] { return Covered(); }));
+    EXPECT_TRUE(AwaitCovered());
     EXPECT_TRUE(ListInsidePage());
 }
 
@@ -116,7 +110,7 @@ TEST_F(WindowHandlingTest, TheTrayIconBringsAMinimisedWindowBack) {
     SendMessageW(window, forms::kTrayCallbackMessage, 0, WM_LBUTTONUP);
     EXPECT_FALSE(IsIconic(window));
     EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_TRUE(WaitUntil([&] { return Covered(); }));
+    EXPECT_TRUE(AwaitCovered());
 
     // A visible window still hides, and the next click shows it again.
     SendMessageW(window, forms::kTrayCallbackMessage, 0, WM_LBUTTONUP);
@@ -133,7 +127,7 @@ TEST_F(WindowHandlingTest, AClickOnTheMinimisedStripRestoresTheWindow) {
     GetWindowRect(window, &strip);
     SendMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(strip.left + 4, strip.top + 4));
     EXPECT_FALSE(IsIconic(window));
-    EXPECT_TRUE(WaitUntil([&] { return Covered(); }));
+    EXPECT_TRUE(AwaitCovered());
     EXPECT_TRUE(ListInsidePage());
 }
 

@@ -37,6 +37,9 @@ TemporaryDirectory::~TemporaryDirectory() {
 
 namespace {
 
+// How long a service may take to start on a busy machine before the test gives up on it.
+constexpr std::chrono::seconds kStartPatience{30};
+
 // A statement without values on the test server's maintenance database.
 void RunOnServer(const std::string& statement) {
     PGconn* connection = PQconnectdb(TestDatabase::PostgresServer()->c_str());
@@ -113,8 +116,16 @@ RunningService::RunningService(std::unique_ptr<AccountStore> store, Clock clock)
                clock) {
     if (!service_.Bind()) throw std::runtime_error("cannot bind a loopback port");
     thread_ = std::thread([this] { service_.Run(); });
-    while (!service_.IsRunning())
+    const auto end = std::chrono::steady_clock::now() + kStartPatience;
+    while (!service_.IsRunning()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            service_.Stop();
+            thread_.join();
+            throw std::runtime_error("the service did not start serving within " +
+                                     std::to_string(kStartPatience.count()) + " s");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::string RunningService::OrderReport() {
@@ -204,8 +215,22 @@ ServiceProcess::ServiceProcess(const std::string& database, int port,
     int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start the service");
-    for (int wait = 0; wait < 3000 && !Get("/time/time.asp").status; ++wait)
+    const auto end = std::chrono::steady_clock::now() + kStartPatience;
+    while (!Get("/time/time.asp").status) {
+        int status = 0;
+        const bool ended = waitpid(pid_, &status, WNOHANG) == pid_;
+        if (ended || std::chrono::steady_clock::now() >= end) {
+            if (ended)
+                pid_ = -1;
+            else
+                Kill();
+            throw std::runtime_error((ended ? std::string("the service ended before it answered")
+                                            : "the service did not answer /time/time.asp within " +
+                                                  std::to_string(kStartPatience.count()) + " s") +
+                                     "; its log is " + log.string());
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 ServiceProcess::~ServiceProcess() {

@@ -48,6 +48,9 @@ struct Campaign {
     // Where the key and the value lie in a row's values.
     size_t keyColumn;
     size_t valueColumn;
+    // Rounds go on past the kills wanted until the writers hold this many rows between them
+    // (within four times the kills), so that a check on what their rows did always has them.
+    size_t rowsWanted = 0;
 };
 
 struct Writer {
@@ -198,7 +201,10 @@ Leaves RunCampaign(const Campaign& campaign) {
     writers[0].name.push_back('A');
     writers[1].name.push_back('B');
     Tally tally;
-    for (long round = 0; tally.kills < KillsWanted() && tally.unreadable == 0; ++round) {
+    auto rowsNow = [&] { return writers[0].committed.size() + writers[1].committed.size(); };
+    for (long round = 0; (tally.kills < KillsWanted() || rowsNow() < campaign.rowsWanted) &&
+                         tally.kills < 4 * KillsWanted() && tally.unreadable == 0;
+         ++round) {
         for (Writer& writer : writers)
             Start(campaign, writer, path);
         // One writer is killed at a random moment of its work; the other a moment later,
@@ -250,7 +256,7 @@ Leaves RunCampaign(const Campaign& campaign) {
         }
     }
     leaves.atEnd = found.leaves;
-    leaves.writersRows = writers[0].committed.size() + writers[1].committed.size();
+    leaves.writersRows = rowsNow();
     std::printf(
         "crash campaign on %s: %ld kills, %ld steps committed, %zu rows at the end, index leaves "
         "%s at the start and %s at the end, %ld unreadable files, %ld rows lost, %ld rows "
@@ -295,18 +301,21 @@ void PrepareIndexedTable(const std::string& path) {
     t.Commit();
 }
 
+// Enough of the writers' long B keys to fill the leaves they go to.
+constexpr size_t kRowsThatSplitLeaves = 40;
+
 TEST(Crash, KilledWritersLeaveEveryIndexMatchingTheRows) {
-    Leaves leaves =
-        RunCampaign({"indexed", "Table1", "", PrepareIndexedTable, testing::ApplyIndexed, 0, 1});
+    Leaves leaves = RunCampaign({"indexed", "Table1", "", PrepareIndexedTable,
+                                 testing::ApplyIndexed, 0, 1, kRowsThatSplitLeaves});
     ASSERT_EQ(leaves.atStart.size(), 2u);
     ASSERT_EQ(leaves.atEnd.size(), 2u);
     EXPECT_GT(leaves.atStart[0], 1u);
     EXPECT_GT(leaves.atStart[1], 1u);
     // The writers' inserts did split leaves of B: their long keys go to three places of the
     // index, and some dozens fill the leaves there (a run of 50 kills leaves about a hundred).
-    if (leaves.writersRows >= 40) {
-        EXPECT_GT(leaves.atEnd[1], leaves.atStart[1]);
-    }
+    ASSERT_GE(leaves.writersRows, kRowsThatSplitLeaves)
+        << "the writers did not reach the rows that split a leaf";
+    EXPECT_GT(leaves.atEnd[1], leaves.atStart[1]);
 }
 
 }  // namespace
