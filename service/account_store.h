@@ -115,6 +115,23 @@ struct AuditRecord {
     bool operator==(const AuditRecord&) const = default;
 };
 
+// One import of the marketplace's order report, as the console lists it. `source` is the report
+// address (never its secret) or the downloaded file's name; `refusedLines` holds the first
+// refusals, one a line, cut to a bounded size.
+struct ImportRun {
+    std::int64_t key = 0;
+    std::string at{};
+    std::string source{};
+    std::int64_t read = 0;
+    std::int64_t added = 0;
+    std::int64_t changed = 0;
+    std::int64_t unchanged = 0;
+    std::int64_t refused = 0;
+    std::string refusedLines{};
+
+    bool operator==(const ImportRun&) const = default;
+};
+
 // Every record of a database, in key order: what moves when a vendor changes engines.
 struct AccountRecords {
     std::vector<Member> members{};
@@ -206,6 +223,9 @@ class AccountSession {
     virtual void AddAuditRecord(const AuditRecord& record) = 0;
     // The newest records, at most `limit`, newest first.
     virtual std::vector<AuditRecord> NewestAuditRecords(std::int64_t limit) = 0;
+    virtual void AddImportRun(const ImportRun& run) = 0;
+    // The newest runs, at most `limit`, newest first.
+    virtual std::vector<ImportRun> NewestImportRuns(std::int64_t limit) = 0;
 };
 
 class AccountStore {

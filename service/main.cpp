@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -275,7 +276,7 @@ int Serve(std::vector<std::string> arguments) {
     std::optional<ScheduledImport> imports;
     if (settings.importUrl)
         imports.emplace(
-            rules, *settings.importUrl, ReportSecret(),
+            rules, *store, *settings.importUrl, ReportSecret(),
             std::chrono::seconds(settings.importEverySeconds.value_or(kDefaultImportEverySeconds)),
             logFile ? logFile->Sink() : StandardErrorLog());
     service.Run();
@@ -359,6 +360,7 @@ int ImportOrders(std::vector<std::string> arguments) {
     auto store = OpenStore(database, postgres, SqliteStore::Opening::ExistingOnly);
     AccountRules rules(*store);
     ImportSummary summary = ImportOrderReport(rules, report);
+    RecordImportRun(*store, url ? *url : std::filesystem::path(*file).filename().string(), summary);
     std::cout << "imported " << (url ? *url : *file) << ": " << SummaryText(summary) << "\n";
     for (const std::string& refusal : summary.refusals)
         std::cout << "refused " << refusal << "\n";

@@ -27,6 +27,7 @@ constexpr std::chrono::seconds kFetchDeadline{60};
 // marketplace made while that report was being written is read again rather than missed.
 constexpr std::chrono::seconds kScheduleOverlap{60};
 constexpr size_t kMaxLoggedRefusals = 100;
+constexpr size_t kMaxRefusalBytes = 512;
 
 std::string RefusalLine(const ReportLine& line, const std::string& tradeId, std::string_view why) {
     std::string text = "line " + std::to_string(line.number);
@@ -68,6 +69,17 @@ std::optional<HttpAddress> ReadHttpAddress(std::string_view url) {
         .target = slash == std::string_view::npos ? "/" : std::string(url.substr(slash))};
     if (address.host.empty() || !IsDigits(address.port)) return std::nullopt;
     return address;
+}
+
+// The address as staff may see it: without user information or a query, either of which could
+// carry a secret.
+std::string SourceOfAddress(std::string_view url) {
+    url = url.substr(0, url.find_first_of("?#"));
+    size_t authorityStart = url.find("://");
+    authorityStart = authorityStart == std::string_view::npos ? 0 : authorityStart + 3;
+    size_t at = url.substr(0, url.find('/', authorityStart)).rfind('@');
+    if (at == std::string_view::npos || at < authorityStart) return std::string(url);
+    return std::string(url.substr(0, authorityStart)) + std::string(url.substr(at + 1));
 }
 
 }  // namespace
@@ -134,6 +146,20 @@ ImportSummary ImportOrderReport(AccountRules& rules, std::string_view report) {
     return summary;
 }
 
+void RecordImportRun(AccountStore& store, std::string_view source, const ImportSummary& summary) {
+    ImportRun run{
+        .at = LocalDateTimeText(SystemNow()),
+        .source = source.starts_with("http://") ? SourceOfAddress(source) : std::string(source),
+        .read = static_cast<std::int64_t>(summary.read),
+        .added = static_cast<std::int64_t>(summary.added),
+        .changed = static_cast<std::int64_t>(summary.changed),
+        .unchanged = static_cast<std::int64_t>(summary.unchanged),
+        .refused = static_cast<std::int64_t>(summary.refused)};
+    for (size_t i = 0; i < summary.refusals.size() && i < kMaxLoggedRefusals; ++i)
+        run.refusedLines += LogSafe(summary.refusals[i], kMaxRefusalBytes) + "\n";
+    store.Write([&](AccountSession& session) { session.AddImportRun(run); });
+}
+
 std::string FetchOrderReport(const std::string& url, std::string_view secret, std::int64_t since) {
     auto address = ReadHttpAddress(url);
     if (!address) throw ImportError("the report address is not http://host[:port]/path");
@@ -176,9 +202,10 @@ std::string ReadOrderReportFile(const std::string& path) {
     return std::move(text).str();
 }
 
-ScheduledImport::ScheduledImport(AccountRules& rules, std::string url, std::string secret,
-                                 std::chrono::seconds every, LogSink log)
+ScheduledImport::ScheduledImport(AccountRules& rules, AccountStore& store, std::string url,
+                                 std::string secret, std::chrono::seconds every, LogSink log)
     : rules_(rules),
+      store_(store),
       url_(std::move(url)),
       secret_(std::move(secret)),
       every_(every),
@@ -205,9 +232,12 @@ void ScheduledImport::Run() {
             ImportSummary summary =
                 ImportOrderReport(rules_, FetchOrderReport(url_, secret_, since));
             // A quiet report is not worth a line every few seconds.
-            if (summary.read > 0) log_(prefix + SummaryText(summary));
+            if (summary.read > 0) {
+                log_(prefix + SummaryText(summary));
+                RecordImportRun(store_, url_, summary);
+            }
             for (size_t i = 0; i < summary.refusals.size() && i < kMaxLoggedRefusals; ++i)
-                log_(prefix + "refused " + LogSafe(summary.refusals[i], 512));
+                log_(prefix + "refused " + LogSafe(summary.refusals[i], kMaxRefusalBytes));
             since = std::chrono::duration_cast<std::chrono::seconds>(
                         (started - kScheduleOverlap).time_since_epoch())
                         .count();

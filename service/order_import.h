@@ -47,6 +47,10 @@ std::string SummaryText(const ImportSummary& summary);
 // one line is refused on every one of them: which line is right cannot be told.
 ImportSummary ImportOrderReport(AccountRules& rules, std::string_view report);
 
+// Keeps the run in the database for the console: `source` is the report address (anything in it
+// that could carry a secret is left out) or the file's name. The refusals kept are bounded.
+void RecordImportRun(AccountStore& store, std::string_view source, const ImportSummary& summary);
+
 // The report of the orders changed at or after `since` (seconds since the epoch) from the
 // marketplace's report address ("http://host:port/path"), authenticated with `secret`.
 std::string FetchOrderReport(const std::string& url, std::string_view secret, std::int64_t since);
@@ -56,10 +60,10 @@ std::string ReadOrderReportFile(const std::string& path);
 
 // Imports from the report address every `every` on a thread of its own (never a thread that
 // serves requests), from a little before the previous import's start, and logs the summary of
-// each that read anything, and every failure.
+// each that read anything, and every failure; a run that read anything is recorded.
 class ScheduledImport {
   public:
-    ScheduledImport(AccountRules& rules, std::string url, std::string secret,
+    ScheduledImport(AccountRules& rules, AccountStore& store, std::string url, std::string secret,
                     std::chrono::seconds every, LogSink log);
     ~ScheduledImport();  // waits for an import under way
     ScheduledImport(const ScheduledImport&) = delete;
@@ -69,6 +73,7 @@ class ScheduledImport {
     void Run();
 
     AccountRules& rules_;
+    AccountStore& store_;
     std::string url_;
     std::string secret_;
     std::chrono::seconds every_;

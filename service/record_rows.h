@@ -83,4 +83,16 @@ inline constexpr auto ReadAuditRecord = [](const auto& row) {
                        .after = row.Text(5)};
 };
 
+inline constexpr auto ReadImportRun = [](const auto& row) {
+    return ImportRun{.key = row.Int(0),
+                     .at = row.Text(1),
+                     .source = row.Text(2),
+                     .read = row.Int(3),
+                     .added = row.Int(4),
+                     .changed = row.Int(5),
+                     .unchanged = row.Int(6),
+                     .refused = row.Int(7),
+                     .refusedLines = row.Text(8)};
+};
+
 }  // namespace qinghe::service

@@ -102,6 +102,19 @@ BEGIN SELECT RAISE(ABORT, 'the audit log is only added to'); END;
 CREATE TRIGGER audit_log_no_delete BEFORE DELETE ON audit_log
 BEGIN SELECT RAISE(ABORT, 'the audit log is only added to'); END;
 )sql",
+    R"sql(
+CREATE TABLE import_runs (
+    id INTEGER PRIMARY KEY,
+    at TEXT NOT NULL,
+    source TEXT NOT NULL,
+    read_lines INTEGER NOT NULL CHECK (read_lines >= 0),
+    new_lines INTEGER NOT NULL CHECK (new_lines >= 0),
+    changed_lines INTEGER NOT NULL CHECK (changed_lines >= 0),
+    unchanged_lines INTEGER NOT NULL CHECK (unchanged_lines >= 0),
+    refused_lines INTEGER NOT NULL CHECK (refused_lines >= 0),
+    refusals TEXT NOT NULL
+);
+)sql",
 };
 
 // Every statement with a value in it binds the value as a parameter. The texts are the only SQL
@@ -207,6 +220,12 @@ constexpr const char* kAddAuditRecord =
     "INSERT INTO audit_log (staff, action, at, before, after) VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr const char* kNewestAuditRecords =
     "SELECT id, staff, action, at, before, after FROM audit_log ORDER BY id DESC LIMIT ?1";
+constexpr const char* kAddImportRun =
+    "INSERT INTO import_runs (at, source, read_lines, new_lines, changed_lines, unchanged_lines, "
+    "refused_lines, refusals) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+constexpr const char* kNewestImportRuns =
+    "SELECT id, at, source, read_lines, new_lines, changed_lines, unchanged_lines, refused_lines, "
+    "refusals FROM import_runs ORDER BY id DESC LIMIT ?1";
 
 // The whole database, for a copy to another engine; keys are kept.
 constexpr const char* kAllOrders =
@@ -575,6 +594,23 @@ class SqliteSession final : public AccountSession {
         Statement s(connection_, sql::kNewestAuditRecords);
         s.Bind(limit);
         return ReadAll<AuditRecord>(s, ReadAuditRecord);
+    }
+    void AddImportRun(const ImportRun& run) override {
+        Statement(connection_, sql::kAddImportRun)
+            .Bind(run.at)
+            .Bind(run.source)
+            .Bind(run.read)
+            .Bind(run.added)
+            .Bind(run.changed)
+            .Bind(run.unchanged)
+            .Bind(run.refused)
+            .Bind(run.refusedLines)
+            .Run();
+    }
+    std::vector<ImportRun> NewestImportRuns(std::int64_t limit) override {
+        Statement s(connection_, sql::kNewestImportRuns);
+        s.Bind(limit);
+        return ReadAll<ImportRun>(s, ReadImportRun);
     }
 
     SqliteConnection& Connection() { return connection_; }

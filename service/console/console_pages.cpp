@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <ranges>
 
 #include "service/console/console_templates.h"
 #include "service/fen.h"
@@ -18,6 +19,7 @@ namespace templates = console_templates;
 namespace {
 
 constexpr std::int64_t kAuditRecordsShown = 200;
+constexpr std::int64_t kImportRunsShown = 100;
 constexpr std::string_view kSignInCookieLifetime = "600";
 
 constexpr std::pair<Refusal, std::string_view> kRefusalMessages[] = {
@@ -430,6 +432,32 @@ ConsoleReply ShowAudit(Context& c) {
     return c.Page(200, "操作记录", Render(templates::kAudit, data));
 }
 
+ConsoleReply ShowImportRuns(Context& c) {
+    mustache::list rows;
+    c.store.Read([&](AccountSession& session) {
+        rows = mustache::list();
+        for (const ImportRun& run : session.NewestImportRuns(kImportRunsShown)) {
+            mustache::list refusals;
+            for (const auto& line : std::views::split(run.refusedLines, '\n'))
+                if (!line.empty()) refusals.push_back(std::string(line.begin(), line.end()));
+            mustache::data row;
+            row.set("at", run.at);
+            row.set("source", run.source);
+            row.set("read", std::to_string(run.read));
+            row.set("added", std::to_string(run.added));
+            row.set("changed", std::to_string(run.changed));
+            row.set("unchanged", std::to_string(run.unchanged));
+            row.set("refused", std::to_string(run.refused));
+            row.set("refusals", refusals);
+            rows.push_back(row);
+        }
+    });
+    mustache::data data = c.PageData();
+    data.set("hasRuns", !rows.empty());
+    data.set("runs", rows);
+    return c.Page(200, "导入记录", Render(templates::kImportRuns, data));
+}
+
 enum class Access { Anyone, SignedIn, Paying };
 
 struct Route {
@@ -451,6 +479,7 @@ constexpr Route kRoutes[] = {
     {true, "/orders/reverse", Access::Paying, ReverseOrder},
     {false, "/member", Access::SignedIn, ShowMember},
     {false, "/totals", Access::SignedIn, ShowTotals},
+    {false, "/imports", Access::SignedIn, ShowImportRuns},
     {false, "/audit", Access::SignedIn, ShowAudit},
 };
 

@@ -1,7 +1,8 @@
 // The staff console's pages: signing in and out, the withdrawals waiting, the orders, a member,
-// the day's totals and the audit log, rendered on the server from Mustache templates (which
-// escape every value). Every change goes through the account rules, like the admin commands, and
-// its audit record is written in the same transaction. Independent of the HTTP library.
+// the day's totals, the import runs and the audit log, rendered on the server from Mustache
+// templates (which escape every value). Every change goes through the account rules, like the admin
+// commands, and its audit record is written in the same transaction. Independent of the HTTP
+// library.
 #pragma once
 
 #include <string>

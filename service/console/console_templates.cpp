@@ -15,7 +15,7 @@ td,th{border:1px solid #ccc;padding:4px 8px;text-align:left}th{background:#f1f8e
 </style></head><body>
 {{#staff}}<header><strong>青禾后台</strong>
 <a href="/withdrawals">待付提现</a><a href="/orders">订单</a><a href="/member">会员</a>
-<a href="/totals">当日汇总</a><a href="/audit">操作记录</a>
+<a href="/totals">当日汇总</a><a href="/imports">导入记录</a><a href="/audit">操作记录</a>
 <form method="post" action="/logout"><span>{{name}}（{{roleText}}）</span>
 <input type="hidden" name="token" value="{{token}}"><button type="submit">退出</button></form>
 </header>{{/staff}}
@@ -98,6 +98,14 @@ const std::string_view kAudit = R"html(<p>操作记录只能查看，不能修�
 {{^records}}<p>还没有操作记录。</p>{{/records}}
 {{#hasRecords}}<table id="audit"><tr><th>时间</th><th>员工</th><th>操作</th><th>操作前</th><th>操作后</th></tr>
 {{#records}}<tr><td>{{at}}</td><td>{{staff}}</td><td>{{action}}</td><td>{{before}}</td><td>{{after}}</td></tr>{{/records}}</table>{{/hasRecords}}
+)html";
+
+const std::string_view kImportRuns =
+    R"html(<p>每次导入订单报表（命令或定时）的结果，最新的在前。</p>
+{{^runs}}<p>还没有导入记录。</p>{{/runs}}
+{{#hasRuns}}<table id="imports"><tr><th>时间</th><th>来源</th><th>读入</th><th>新增</th><th>变更</th><th>未变</th><th>拒收</th><th>拒收的行</th></tr>
+{{#runs}}<tr><td>{{at}}</td><td>{{source}}</td><td class="money">{{read}}</td><td class="money">{{added}}</td><td class="money">{{changed}}</td><td class="money">{{unchanged}}</td><td class="money">{{refused}}</td>
+<td>{{#refusals}}<div class="refused">{{.}}</div>{{/refusals}}</td></tr>{{/runs}}</table>{{/hasRuns}}
 )html";
 
 }  // namespace qinghe::service::console_templates

@@ -14,5 +14,6 @@ extern const std::string_view kOrders;
 extern const std::string_view kMember;
 extern const std::string_view kTotals;
 extern const std::string_view kAudit;
+extern const std::string_view kImportRuns;
 
 }  // namespace qinghe::service::console_templates

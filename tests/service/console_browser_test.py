@@ -226,10 +226,32 @@ def run(args, database, engine, workdir):
         browser.get(service.console + "/totals")
         check(browser.find_element(By.ID, "paid-out").text == "20.00", "day's paid out")
         browser.save_screenshot(os.path.join(shots, "7-totals.png"))
+        # Two imports of the same downloaded report: the console lists both, newest first.
+        report = os.path.join(workdir, "orders-report.csv")
+        with open(report, "w", encoding="utf-8") as out:
+            out.write("trade_id,member_code,title,pieces,paid_fee,commission,state,pay_time,"
+                      "changed_at\n"
+                      f"T-IMPORT,{MEMBER},导入的商品,1,80.00,8.00,paid,2026-12-14 10:00:00,1765700000\n"
+                      "T-STRANGER,99999,无主商品,1,10.00,1.00,paid,2026-12-14 10:00:00,1765700000\n"
+                      "not,an,order\n")
+        for _ in range(2):
+            done = subprocess.run([args.service, "import-orders", "--db", database, "--file",
+                                   report], capture_output=True, text=True, timeout=120)
+            check(done.returncode == 0, f"import-orders: {done.stderr}")
+        browser.get(service.console + "/imports")
+        runs = browser.find_elements(By.CSS_SELECTOR, "#imports tr")[1:]
+        figures = [[cell.text for cell in run.find_elements(By.TAG_NAME, "td")][1:7]
+                   for run in runs]
+        check(figures == [["orders-report.csv", "3", "0", "0", "1", "2"],
+                          ["orders-report.csv", "3", "1", "0", "0", "2"]], f"runs: {figures}")
+        refusals = runs[0].find_elements(By.CSS_SELECTOR, ".refused")
+        check(len(refusals) == 2 and any("T-STRANGER" in r.text for r in refusals),
+              f"refused lines: {[r.text for r in refusals]}")
+        browser.save_screenshot(os.path.join(shots, "8-imports.png"))
         browser.get(service.console + "/audit")
         audit = browser.find_element(By.ID, "audit").text
         check(all(word in audit for word in ("付款", "拒绝", "撤销", "payer")), f"audit: {audit}")
-        browser.save_screenshot(os.path.join(shots, "8-audit.png"))
+        browser.save_screenshot(os.path.join(shots, "9-audit.png"))
 
         # Refusals, each leaving the third withdrawal and the amounts as they are.
         unchanged = service.snapshot_amounts()
@@ -250,12 +272,15 @@ def run(args, database, engine, workdir):
         check(ALIPAY not in browser.page_source, "the looking role saw the Alipay account")
         check(not browser.find_elements(By.CSS_SELECTOR, "form[action='/withdrawals/pay']"),
               "the looking role was offered a pay form")
-        browser.save_screenshot(os.path.join(shots, "9-looking-only.png"))
+        browser.save_screenshot(os.path.join(shots, "10-looking-only.png"))
         check(console_post(service, "/withdrawals/pay", {**pay_third, "token": page_token(browser)},
                            session_cookie(browser)) == 403, "a looking-only account paid")
         check(console_post(service, "/orders/reverse",
                            {"trade_id": "T-KEEP", "token": page_token(browser)},
                            session_cookie(browser)) == 403, "a looking-only account reversed")
+        browser.get(service.console + "/imports")
+        check(len(browser.find_elements(By.CSS_SELECTOR, "#imports tr")) == 3,
+              "the looking role does not see the import runs")
         check(service.withdrawals()[third][0] == "no", "a refused request paid the withdrawal")
         check(service.snapshot_amounts() == unchanged, "a refused request changed the amounts")
 

@@ -266,8 +266,11 @@ TEST_P(OrderImport, TheCommandImportsFromTheAddressOrAFileAndServeImportsOnItsSc
     Snapshot(kMember);
     const std::string tradeId = Buy(100003, kMember, 1);
     const std::string url = service_->BaseUrl() + "/cps/orderReport.xhtml";
-    std::string out = RunProgram("import-orders --db '" + database_->Location() + "' --url " + url);
-    EXPECT_EQ(out, "imported " + url + ": read 1, new 1, changed 0, unchanged 0, refused 0\n");
+    // Whatever a query says stays on the vendor's terminal, out of the recorded runs.
+    std::string out = RunProgram("import-orders --db '" + database_->Location() + "' --url '" +
+                                 url + "?from=vendor'");
+    EXPECT_EQ(out, "imported " + url +
+                       "?from=vendor: read 1, new 1, changed 0, unchanged 0, refused 0\n");
 
     ASSERT_EQ(SetState(tradeId, "settled"), 200);
     const auto file = database_->Folder() / "report.csv";
@@ -299,6 +302,18 @@ TEST_P(OrderImport, TheCommandImportsFromTheAddressOrAFileAndServeImportsOnItsSc
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("import " + own + ": read 1, new 1"), std::string::npos) << text;
     EXPECT_EQ(text.find(kReportSecret), std::string::npos) << "the secret is never logged";
+
+    // Each import is recorded for the console, newest first.
+    std::vector<ImportRun> runs;
+    database_->Open()->Read([&](AccountSession& session) { runs = session.NewestImportRuns(10); });
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].source, own);
+    EXPECT_EQ(std::tie(runs[0].read, runs[0].added), std::tuple(1, 1));
+    EXPECT_EQ(runs[1].source, "report.csv");
+    EXPECT_EQ(std::tie(runs[1].read, runs[1].changed, runs[1].refused), std::tuple(2, 1, 1));
+    EXPECT_EQ(runs[1].refusedLines, "line 3 (PP77): unknown member\n");
+    EXPECT_EQ(runs[2].source, url);
+    EXPECT_EQ(runs[2].added, 1);
 }
 
 }  // namespace
