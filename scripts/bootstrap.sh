@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     # build
-    cmake ninja-build g++ clang libclang-rt-14-dev
+    cmake ninja-build g++ clang libclang-rt-14-dev python3
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     googletest libgtest-dev
     # portable libraries and the vendor service

@@ -22,52 +22,10 @@ constexpr char32_t kInvalid = 0xFFFFFFFF;
 
 // --- Characters --------------------------------------------------------------------------------
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The code point at `pos` (advanced past it), or kInvalid for a malformed, overlong or surrogate
 // sequence.
 char32_t NextUtf8(std::string_view text, size_t& pos) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    size_t length;
-    char32_t c;
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07;
-    } else {
-        return kInvalid;
-    }
-    if (text.size() - pos < length) return kInvalid;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80) return kInvalid;
-        c = (c << 6) | (byte(pos + i) & 0x3F);
-    }
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kInvalid;
-    pos += length;
-    return c;
+    return NextUtf8Character(text, pos).value_or(kInvalid);
 }
 
 // XML 1.0's Char production.
@@ -123,26 +81,21 @@ std::optional<std::string_view> DeclaredEncoding(std::string_view bytes, size_t&
     return head.substr(valueStart, end - valueStart);
 }
 
-std::optional<std::string> Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+// UTF-16 bytes in the given order as UTF-8, or nothing when they are not whole UTF-16 text.
+std::optional<std::string> Utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
     if (bytes.size() % 2) return std::nullopt;
-    const auto unit = [&](size_t i) -> char32_t {
-        auto high = static_cast<unsigned char>(bytes[i + (bigEndian ? 0 : 1)]);
-        auto low = static_cast<unsigned char>(bytes[i + (bigEndian ? 1 : 0)]);
-        return (high << 8) | low;
-    };
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+        auto high = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 0 : 1)]);
+        auto low = static_cast<unsigned char>(bytes[2 * i + (bigEndian ? 1 : 0)]);
+        units[i] = static_cast<char16_t>(high << 8 | low);
+    }
     std::string utf8;
     utf8.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); i += 2) {
-        char32_t c = unit(i);
-        if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 4 > bytes.size()) return std::nullopt;
-            char32_t low = unit(i + 2);
-            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        }
-        AppendUtf8(utf8, c);
+    for (size_t pos = 0; pos < units.size();) {
+        std::optional<char32_t> c = NextUtf16Character(units, pos);
+        if (!c) return std::nullopt;
+        AppendUtf8(utf8, *c);
     }
     return utf8;
 }
@@ -156,7 +109,7 @@ std::optional<std::string> DocumentText(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         text = bytes.substr(3);
     } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        auto utf8 = Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFE');
+        auto utf8 = Utf16BytesToUtf8(bytes.substr(2), bytes[0] == '\xFE');
         if (!utf8) return std::nullopt;
         text = std::move(*utf8);
     } else {

@@ -13,6 +13,7 @@
 #include "store/index_scan.h"
 #include "store/row_record.h"
 #include "store/text.h"
+#include "util/gbk.h"
 
 namespace qinghe::store {
 

@@ -9,6 +9,7 @@
 #include "store/table.h"
 #include "store/text.h"
 #include "store/usage_map.h"
+#include "util/gbk.h"
 
 namespace qinghe::store {
 

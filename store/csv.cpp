@@ -8,6 +8,7 @@
 #include "store/currency.h"
 #include "store/jet_date.h"
 #include "store/text.h"
+#include "util/gbk.h"
 
 namespace qinghe::store {
 

@@ -1,6 +1,7 @@
 #include "store/database.h"
 
 #include "store/text.h"
+#include "util/gbk.h"
 
 namespace qinghe::store {
 

@@ -5,6 +5,7 @@
 
 #include "store/rc4.h"
 #include "store/text.h"
+#include "util/gbk.h"
 
 namespace qinghe::store {
 

@@ -8,6 +8,7 @@
 
 #include "store/collation.h"
 #include "store/text.h"
+#include "util/gbk.h"
 
 namespace qinghe::store {
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "store/text.h"
+#include "util/gbk.h"
 
 namespace qinghe::store {
 

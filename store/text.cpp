@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "util/gbk.h"
+
 namespace qinghe::store {
 
 namespace {
@@ -269,98 +271,6 @@ void AppendJetName(Bytes& out, std::string_view utf8) {
     Bytes encoded = EncodeJetText(Utf8ToUtf16(utf8), false);
     Append16(out, static_cast<uint16_t>(encoded.size()));
     out.insert(out.end(), encoded.begin(), encoded.end());
-}
-
-std::u16string Utf8ToUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        auto lead = static_cast<unsigned char>(utf8[i]);
-        size_t length = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if (lead >= 0xC2 && lead < 0xE0) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead < 0xF5) {
-            length = 4;
-            code = lead & 0x07;
-        }
-        bool valid = length > 0 && i + length <= utf8.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            auto next = static_cast<unsigned char>(utf8[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = code << 6 | (next & 0x3F);
-        }
-        if (valid && length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
-            valid = false;
-        if (valid && length == 4 && (code < 0x10000 || code > 0x10FFFF)) valid = false;
-        if (!valid) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-        i += length;
-    }
-    return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view utf16) {
-    // Addresses and links are all ASCII: one narrowing copy, without a test per unit.
-    char16_t all = 0;
-    for (char16_t unit : utf16)
-        all |= unit;
-    if (all < 0x80) {
-        std::string out(utf16.size(), '\0');
-        std::transform(utf16.begin(), utf16.end(), out.begin(),
-                       [](char16_t unit) { return static_cast<char>(unit); });
-        return out;
-    }
-    std::string out(utf16.size() * 3, '\0');
-    char* at = out.data();
-    auto put = [&](char32_t byte) { *at++ = static_cast<char>(byte); };
-    for (size_t i = 0; i < utf16.size(); ++i) {
-        while (i < utf16.size() && utf16[i] < 0x80)
-            *at++ = static_cast<char>(utf16[i++]);
-        if (i == utf16.size()) break;
-        char32_t code = utf16[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            ++i;
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;
-        }
-        // A pair of units gives four bytes, so three per unit is always enough.
-        if (code < 0x800) {
-            put(0xC0 | code >> 6);
-            put(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            put(0xE0 | code >> 12);
-            put(0x80 | ((code >> 6) & 0x3F));
-            put(0x80 | (code & 0x3F));
-        } else {
-            put(0xF0 | code >> 18);
-            put(0x80 | ((code >> 12) & 0x3F));
-            put(0x80 | ((code >> 6) & 0x3F));
-            put(0x80 | (code & 0x3F));
-        }
-    }
-    out.resize(static_cast<size_t>(at - out.data()));
-    return out;
 }
 
 // Letters of the Latin (with Latin-1 and full-width forms), Greek and Cyrillic alphabets.

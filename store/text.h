@@ -1,5 +1,5 @@
-// Text as Jet 4 stores it (UCS-2, optionally "Unicode compressed") and the conversions between
-// the UTF-16 the store works in and the UTF-8 its callers use.
+// Text as Jet 4 stores it (UCS-2, optionally "Unicode compressed"). The store works in UTF-16 and
+// its callers in UTF-8: util/gbk.h converts between the two.
 #pragma once
 
 #include <string>
@@ -41,11 +41,6 @@ Bytes EncodeJetText(std::u16string_view text, bool compress);
 // Appends a name as table definitions and property blobs hold it: its length in bytes (16 bits),
 // then the name uncompressed.
 void AppendJetName(Bytes& out, std::string_view utf8);
-
-// Invalid UTF-8 becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view utf8);
-// Unpaired surrogates become U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // ASCII letters folded to upper case: Jet compares text without regard to case.
 char16_t FoldCase(char16_t c);

@@ -1,152 +1,202 @@
 #include "util/gbk.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <iconv.h>
-
 #include <algorithm>
 
-#include <cerrno>
-#include <vector>
-#endif
+#include "util/gbk_table.h"
 
 namespace qinghe {
 
 namespace {
-constexpr unsigned kGbkCodePage = 936;
 
-#ifdef _WIN32
-std::wstring ToWide(unsigned codePage, std::string_view bytes) {
-    if (bytes.empty()) return {};
-    int n =
-        MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-    return out;
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char kNoGbkForm = '?';
+
+bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// GBK has no character outside the basic plane: such a character (a surrogate pair) becomes one
-// "?", as it does with iconv.
-std::wstring WithoutSurrogatePairs(std::wstring_view text) {
-    std::wstring out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
-                    text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-        out += pair ? L'?' : text[i];
-        if (pair) ++i;
-    }
-    return out;
+// Each reader takes the next character of a non-empty rest of its text, moving `pos` past what it
+// read, and replaces what it cannot read by U+FFFD; ASCII is left to the caller, which copies runs
+// of it without a call.
+
+char32_t ReadGbk(std::string_view gbk, size_t& pos) {
+    const auto lead = static_cast<unsigned char>(gbk[pos++]);
+    if (lead == 0x80) return gbk_table::kByte80;
+    if (!IsGbkLeadByte(lead) || pos == gbk.size()) return kReplacement;
+    const auto trail = static_cast<unsigned char>(gbk[pos]);
+    const char16_t c =
+        trail >= gbk_table::kFirstTrail && trail <= gbk_table::kLastTrail
+            ? gbk_table::kDecode[(lead - gbk_table::kFirstLead) * gbk_table::kTrails + trail -
+                                 gbk_table::kFirstTrail]
+            : 0;
+    // An ASCII byte that makes no character with the lead is read again, as itself.
+    if (c || trail >= 0x80) ++pos;
+    return c ? c : kReplacement;
 }
 
-std::string FromWide(unsigned codePage, std::wstring_view text) {
-    if (text.empty()) return {};
-    std::wstring narrowable;
-    if (codePage != CP_UTF8) {
-        narrowable = WithoutSurrogatePairs(text);
-        text = narrowable;
-    }
-    const char* fallback = codePage == CP_UTF8 ? nullptr : "?";
-    int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                fallback, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        fallback, nullptr);
-    return out;
+char32_t ReadUtf8(std::string_view utf8, size_t& pos) {
+    if (std::optional<char32_t> c = NextUtf8Character(utf8, pos)) return *c;
+    ++pos;
+    return kReplacement;
 }
-#else
-// Converts with iconv, replacing what cannot be converted by `replacement` (in the target code).
-// Opening a converter loads and looks up its tables, which costs more than converting a title:
-// each thread keeps the descriptors it opened (the directions are a handful of constants).
-class ConverterCache {
-  public:
-    ~ConverterCache() {
-        for (const Entry& entry : entries_)
-            iconv_close(entry.cd);
-    }
-    // A descriptor in its initial state, or (iconv_t)-1.
-    iconv_t Get(const char* to, const char* from) {
-        for (const Entry& entry : entries_)
-            if (entry.to == to && entry.from == from) {
-                iconv(entry.cd, nullptr, nullptr, nullptr, nullptr);
-                return entry.cd;
-            }
-        iconv_t cd = iconv_open(to, from);
-        if (cd != reinterpret_cast<iconv_t>(-1)) entries_.push_back({to, from, cd});
-        return cd;
-    }
 
-  private:
-    struct Entry {
-        const char* to;
-        const char* from;
-        iconv_t cd;
-    };
-    std::vector<Entry> entries_;
-};
+template <typename Unit>
+char32_t ReadUtf16(std::basic_string_view<Unit> utf16, size_t& pos) {
+    const char32_t unit = static_cast<char16_t>(utf16[pos++]);
+    if (IsHighSurrogate(unit) && pos < utf16.size() && IsLowSurrogate(utf16[pos]))
+        return 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char16_t>(utf16[pos++]) - 0xDC00);
+    return IsHighSurrogate(unit) || IsLowSurrogate(unit) ? kReplacement : unit;
+}
 
-std::string Iconv(const char* to, const char* from, std::string_view in,
-                  std::string_view replacement, size_t inputSkip) {
-    thread_local ConverterCache converters;
-    iconv_t cd = converters.Get(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-    std::string out;
-    out.reserve(in.size() * 2);
-    char buffer[1024];
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    while (srcLeft > 0) {
-        char* dst = buffer;
-        size_t dstLeft = sizeof buffer;
-        size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buffer, static_cast<size_t>(dst - buffer));
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            // EILSEQ or EINVAL (truncated sequence): replace and step over the offending unit.
-            out.append(replacement);
-            size_t step = errno == EINVAL ? srcLeft : inputSkip;
-            if (errno == EILSEQ && inputSkip == 0) {
-                // UTF-8 input: skip the whole (unconvertible or broken) character.
-                auto lead = static_cast<unsigned char>(*src);
-                step = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            }
-            step = std::min(step, srcLeft);
-            src += step;
-            srcLeft -= step;
+void WriteGbk(std::string& out, char32_t c) {
+    const uint16_t code = c < 0x10000 ? GbkCodeOf(static_cast<char16_t>(c)) : kNoGbkForm;
+    if (code >= 0x100) out += static_cast<char>(code >> 8);
+    out += static_cast<char>(code & 0xFF);
+}
+
+template <typename Units>
+void WriteUtf16(Units& out, char32_t c) {
+    using Unit = typename Units::value_type;
+    if (c < 0x10000) {
+        out += static_cast<Unit>(c);
+        return;
+    }
+    out += static_cast<Unit>(0xD800 + ((c - 0x10000) >> 10));
+    out += static_cast<Unit>(0xDC00 + ((c - 0x10000) & 0x3FF));
+}
+
+// Converts `in` character by character; runs of ASCII, the bulk of addresses and markup, are
+// copied unit for unit.
+template <typename Out, typename In, typename Read, typename Write>
+Out Convert(In in, size_t reserve, Read read, Write write) {
+    using Unit = typename Out::value_type;
+    Out out;
+    out.reserve(reserve);
+    for (size_t pos = 0; pos < in.size();) {
+        const size_t asciiStart = pos;
+        while (pos < in.size() && static_cast<uint32_t>(in[pos]) < 0x80)
+            ++pos;
+        if (pos > asciiStart) {
+            const size_t at = out.size();
+            out.resize(at + pos - asciiStart);
+            std::transform(in.begin() + asciiStart, in.begin() + pos, out.begin() + at,
+                           [](auto unit) { return static_cast<Unit>(unit); });
         }
+        if (pos < in.size()) write(out, read(in, pos));
     }
     return out;
 }
-#endif
+
 }  // namespace
 
+std::string Utf8ToGbk(std::string_view utf8) {
+    return Convert<std::string>(utf8, utf8.size(), ReadUtf8, WriteGbk);
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+    return Convert<std::string>(gbk, gbk.size() * 3 / 2, ReadGbk, AppendUtf8);
+}
+
+std::u16string GbkToUtf16(std::string_view gbk) {
+    return Convert<std::u16string>(gbk, gbk.size(), ReadGbk, WriteUtf16<std::u16string>);
+}
+
+std::string Utf16ToGbk(std::u16string_view utf16) {
+    return Convert<std::string>(utf16, utf16.size() * 2, ReadUtf16<char16_t>, WriteGbk);
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    return Convert<std::u16string>(utf8, utf8.size(), ReadUtf8, WriteUtf16<std::u16string>);
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+    return Convert<std::string>(utf16, utf16.size() * 3 / 2, ReadUtf16<char16_t>, AppendUtf8);
+}
+
 #ifdef _WIN32
-std::string Utf8ToGbk(std::string_view utf8) {
-    return FromWide(kGbkCodePage, ToWide(CP_UTF8, utf8));
-}
-std::string GbkToUtf8(std::string_view gbk) {
-    return FromWide(CP_UTF8, ToWide(kGbkCodePage, gbk));
-}
 std::string WideToGbk(std::wstring_view text) {
-    return FromWide(kGbkCodePage, text);
+    return Convert<std::string>(text, text.size() * 2, ReadUtf16<wchar_t>, WriteGbk);
 }
+
 std::wstring GbkToWide(std::string_view gbk) {
-    return ToWide(kGbkCodePage, gbk);
+    return Convert<std::wstring>(gbk, gbk.size(), ReadGbk, WriteUtf16<std::wstring>);
 }
+
 std::string WideToUtf8(std::wstring_view text) {
-    return FromWide(CP_UTF8, text);
+    return Convert<std::string>(text, text.size() * 3 / 2, ReadUtf16<wchar_t>, AppendUtf8);
 }
+
 std::wstring Utf8ToWide(std::string_view utf8) {
-    return ToWide(CP_UTF8, utf8);
-}
-#else
-std::string Utf8ToGbk(std::string_view utf8) {
-    return Iconv("CP936", "UTF-8", utf8, "?", 0);
-}
-std::string GbkToUtf8(std::string_view gbk) {
-    return Iconv("UTF-8", "CP936", gbk, "\xEF\xBF\xBD", 1);
+    return Convert<std::wstring>(utf8, utf8.size(), ReadUtf8, WriteUtf16<std::wstring>);
 }
 #endif
+
+uint16_t GbkCodeOf(char16_t unit) {
+    if (unit < 0x80) return unit;
+    const uint16_t code = gbk_table::kEncode[gbk_table::kEncodePage[unit >> 8]][unit & 0xFF];
+    return code ? code : static_cast<uint16_t>(kNoGbkForm);
+}
+
+std::optional<char32_t> NextUtf8Character(std::string_view utf8, size_t& pos) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    const unsigned char lead = byte(pos);
+    size_t length = 0;
+    char32_t c = 0;
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, c = lead & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (utf8.size() - pos < length) return std::nullopt;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(pos + i) & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (byte(pos + i) & 0x3F);
+    }
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kSmallest[length] || c > 0x10FFFF || IsHighSurrogate(c) || IsLowSurrogate(c))
+        return std::nullopt;
+    pos += length;
+    return c;
+}
+
+std::optional<char32_t> NextUtf16Character(std::u16string_view utf16, size_t& pos) {
+    const char16_t unit = utf16[pos];
+    if (IsLowSurrogate(unit)) return std::nullopt;
+    if (!IsHighSurrogate(unit)) {
+        ++pos;
+        return unit;
+    }
+    if (pos + 1 == utf16.size() || !IsLowSurrogate(utf16[pos + 1])) return std::nullopt;
+    return ReadUtf16(utf16, pos);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 bool IsValidGbk(std::string_view gbk) {
     for (size_t i = 0; i < gbk.size();) {

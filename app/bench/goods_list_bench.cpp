@@ -37,6 +37,7 @@
 #include "store/journal.h"
 #include "store/os_file.h"
 #include "store/text.h"
+#include "util/gbk.h"
 
 extern char** environ;
 

@@ -102,9 +102,9 @@ void WriteDataDirectory(const std::wstring& directory, int rows) {
     store::Table users = transaction.OpenTable("lc_mocang");
     std::vector<store::Value> user(users.Def().columns.size());
     user[static_cast<size_t>(users.Def().Find("username") - users.Def().columns.data())] =
-        store::Utf8ToUtf16(WideToUtf8(kUser));
+        Utf8ToUtf16(WideToUtf8(kUser));
     user[static_cast<size_t>(users.Def().Find("qq") - users.Def().columns.data())] =
-        store::Utf8ToUtf16(kMember);
+        Utf8ToUtf16(kMember);
     users.Insert(user);
     store::Table goods = transaction.OpenTable("list_mocang");
     const double stored = store::ToJetDate(DateTime{2012, 6, 1, 12, 0, 0});
@@ -112,11 +112,11 @@ void WriteDataDirectory(const std::wstring& directory, int rows) {
     for (int i = 0; i < rows; ++i) {
         const double price = static_cast<double>(random() % 100000) / 100;
         goods.Insert({store::Value{},
-                      store::Utf8ToUtf16("http://img.example.com/" + std::to_string(i) + ".jpg"),
-                      store::Utf8ToUtf16(Title(random, i)), price, price / 10, price - price / 10,
+                      Utf8ToUtf16("http://img.example.com/" + std::to_string(i) + ".jpg"),
+                      Utf8ToUtf16(Title(random, i)), price, price / 10, price - price / 10,
                       int64_t{static_cast<int>(random() % 5000)}, stored, false,
-                      store::Utf8ToUtf16("http://buy.example.com/item?id=" + std::to_string(i)),
-                      store::Utf8ToUtf16(kMember)});
+                      Utf8ToUtf16("http://buy.example.com/item?id=" + std::to_string(i)),
+                      Utf8ToUtf16(kMember)});
     }
     transaction.Commit();
 }

@@ -77,11 +77,11 @@ void WriteGoodsFile(const std::wstring& path, const std::string& member, int cou
     for (int i = 0; i < count; ++i) {
         const double price = i / 100.0;
         goods.Insert({store::Value{},
-                      store::Utf8ToUtf16("http://img.example.com/" + std::to_string(i)),
-                      store::Utf8ToUtf16("宝贝 " + std::to_string(i)), price, price / 10,
+                      Utf8ToUtf16("http://img.example.com/" + std::to_string(i)),
+                      Utf8ToUtf16("宝贝 " + std::to_string(i)), price, price / 10,
                       price - price / 10, int64_t{i}, stored, false,
-                      store::Utf8ToUtf16("http://buy.example.com/item?id=" + std::to_string(i)),
-                      store::Utf8ToUtf16(member)});
+                      Utf8ToUtf16("http://buy.example.com/item?id=" + std::to_string(i)),
+                      Utf8ToUtf16(member)});
     }
     transaction.Commit();
 }

@@ -6,7 +6,6 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "util/gbk.h"
 #include "util/win_handles.h"
 #endif
 
@@ -17,6 +16,7 @@
 #include "store/database.h"
 #include "store/text.h"
 #include "tests/store/store_test_support.h"
+#include "util/gbk.h"
 
 namespace qinghe::store {
 namespace {

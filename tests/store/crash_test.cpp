@@ -29,6 +29,7 @@
 #include "tests/store/goods_script.h"
 #include "tests/store/indexed_script.h"
 #include "tests/store/store_test_support.h"
+#include "util/gbk.h"
 
 namespace qinghe::store {
 namespace {

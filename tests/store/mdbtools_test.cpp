@@ -22,6 +22,7 @@
 
 #include "tests/store/fuzz/writer_script.h"
 #include "tests/store/store_test_support.h"
+#include "util/gbk.h"
 
 namespace qinghe::store {
 namespace {

@@ -9,6 +9,7 @@
 #include "store/jet_date.h"
 #include "store/text.h"
 #include "tests/store/store_test_support.h"
+#include "util/gbk.h"
 
 namespace qinghe::store {
 namespace {
