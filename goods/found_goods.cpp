@@ -4,13 +4,15 @@
 
 namespace qinghe {
 
-std::string FoundGoodsSource(const std::vector<FoundGoods>& goods) {
-    std::string source = "list_mocang where url in (";
-    for (size_t i = 0; i < goods.size(); ++i) {
-        if (i > 0) source += ", ";
-        source += store::QuoteText(goods[i].url);
-    }
-    source += ')';
+store::Source FoundGoodsSource(const std::vector<FoundGoods>& goods) {
+    store::Condition urls;
+    urls.column = "url";
+    urls.op = store::Condition::Operator::kIn;
+    for (const FoundGoods& found : goods)
+        urls.values.push_back(store::TextLiteral(found.url));
+    store::Source source;
+    source.table = "list_mocang";
+    source.where.push_back(std::move(urls));
     return source;
 }
 

@@ -32,7 +32,7 @@ struct FoundGoods {
 };
 
 // The source that finds the stored rows of `urls` (at least one).
-std::string FoundGoodsSource(const std::vector<FoundGoods>& goods);
+store::Source FoundGoodsSource(const std::vector<FoundGoods>& goods);
 
 // Writes `goods` as the rows of `owner`, found at `searchTime`, through `recordset` (bound to an
 // open connection; it is left open on the rows written). False, with the reason in the recordset's

@@ -4,16 +4,19 @@
 // last one left it). Texts are UTF-8.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "store/statement.h"
 
 namespace qinghe {
 
 struct GoodsListState {
     int SortColumn = 0;     // list column whose header was clicked last (0-based)
     int SortAscending = 0;  // 1 ascending, 0 descending
-    // The title clause of the local search, appended to every reload; empty until the first local
-    // search, and never cleared afterwards.
-    std::string GoodsTitleFilter;
+    // The title condition of the local search, added to every reload; nothing until the first
+    // local search, and never cleared afterwards.
+    std::optional<store::Condition> GoodsTitleFilter;
     int LastPressX = 0;  // last left press inside the list, in its client coordinates
     int LastPressY = 0;
     double LoadProgress = 0;

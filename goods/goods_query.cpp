@@ -4,13 +4,27 @@
 #include <cstdint>
 
 #include "goods/goods_list_state.h"
-#include "store/statement.h"
 
 namespace qinghe {
 
 namespace {
 
+constexpr std::string_view kGoodsTable = "list_mocang";
 constexpr std::array<std::string_view, 5> kSortFields = {"title", "q1", "q2", "q3", "sc"};
+
+using Operator = store::Condition::Operator;
+
+store::Condition Compare(std::string_view column, Operator op, store::Literal value) {
+    store::Condition condition;
+    condition.column = column;
+    condition.op = op;
+    condition.value = std::move(value);
+    return condition;
+}
+
+store::Condition Favourite(bool flag) {
+    return Compare("zc", Operator::kEqual, store::BooleanLiteral(flag));
+}
 
 // The row id a list cell holds: a decimal 32-bit integer and nothing else.
 std::optional<int32_t> RowIdOf(std::string_view text) {
@@ -19,6 +33,14 @@ std::optional<int32_t> RowIdOf(std::string_view text) {
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return id;
+}
+
+store::Statement GoodsStatement(store::Statement::Kind kind, std::vector<store::Condition> where) {
+    store::Statement statement;
+    statement.kind = kind;
+    statement.table = kGoodsTable;
+    statement.where = std::move(where);
+    return statement;
 }
 
 }  // namespace
@@ -37,8 +59,8 @@ GoodsOrder GoodsOrderFor(int sortColumn, int sortAscending) {
     if (sorted < 0 || sorted >= static_cast<int>(kSortFields.size())) return {};
     const bool ascending = sortAscending == 1;
     GoodsOrder order;
-    order.clause = std::string(" order by ") + std::string(kSortFields[sorted]) +
-                   (ascending ? " asc" : " desc");
+    order.ordering =
+        store::Ordering{std::string(kSortFields[static_cast<size_t>(sorted)]), ascending};
     std::array<std::string, 5> titles;
     for (size_t i = 0; i < titles.size(); ++i) {
         titles[i] = kSortableTitles[i];
@@ -48,42 +70,54 @@ GoodsOrder GoodsOrderFor(int sortColumn, int sortAscending) {
     return order;
 }
 
-std::string FavouriteClause(bool showNonFavourites, bool showFavourites) {
-    if (showNonFavourites && showFavourites) return "";
-    if (showNonFavourites) return " and zc=false";
-    if (showFavourites) return " and zc=true";
-    return " and zc=true and zc=false";
+std::vector<store::Condition> FavouriteConditions(bool showNonFavourites, bool showFavourites) {
+    if (showNonFavourites && showFavourites) return {};
+    if (showNonFavourites) return {Favourite(false)};
+    if (showFavourites) return {Favourite(true)};
+    return {Favourite(true), Favourite(false)};
 }
 
-// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about a literal + temporary string.
-std::string TitleFilterClause(std::string_view searchText) {
+store::Condition TitleFilterCondition(std::string_view searchText) {
     std::string pattern = "%";
     pattern += searchText;
     pattern += '%';
-    std::string clause = " and title like ";
-    clause += store::QuoteText(pattern);
-    return clause;
+    return Compare("title", Operator::kLike, store::TextLiteral(pattern));
 }
 
-std::string GoodsListSource(std::string_view memberId, std::string_view favouriteClause,
-                            std::string_view titleFilter, std::string_view orderClause) {
-    std::string source = "list_mocang where username=" + store::QuoteText(memberId);
-    source += favouriteClause;
-    source += titleFilter;
-    source += orderClause;
+store::Source GoodsListSource(std::string_view memberId,
+                              const std::vector<store::Condition>& favourites,
+                              const std::optional<store::Condition>& titleFilter,
+                              const std::optional<store::Ordering>& order) {
+    store::Source source;
+    source.table = kGoodsTable;
+    source.order = order;
+    source.where.push_back(Compare("username", Operator::kEqual, store::TextLiteral(memberId)));
+    source.where.insert(source.where.end(), favourites.begin(), favourites.end());
+    if (titleFilter) source.where.push_back(*titleFilter);
     return source;
 }
 
-std::optional<std::string> MarkFavouriteStatement(std::string_view idText) {
+std::optional<store::Statement> MarkFavouriteStatement(std::string_view idText) {
     auto id = RowIdOf(idText);
     if (!id) return std::nullopt;
-    return "update  list_mocang set zc=true where id=" + std::to_string(*id);
+    store::Statement statement =
+        GoodsStatement(store::Statement::Kind::kUpdate,
+                       {Compare("id", Operator::kEqual, store::NumberLiteral(*id))});
+    statement.setColumn = "zc";
+    statement.setValue = store::BooleanLiteral(true);
+    return statement;
 }
 
-std::optional<std::string> DeleteGoodsStatement(std::string_view idText) {
+std::optional<store::Statement> DeleteGoodsStatement(std::string_view idText) {
     auto id = RowIdOf(idText);
     if (!id) return std::nullopt;
-    return "delete * from list_mocang where id=" + std::to_string(*id);
+    return GoodsStatement(store::Statement::Kind::kDelete,
+                          {Compare("id", Operator::kEqual, store::NumberLiteral(*id))});
+}
+
+store::Statement DeleteNonFavouritesStatement() {
+    return GoodsStatement(store::Statement::Kind::kDelete,
+                          {Compare("zc", Operator::kNotEqual, store::BooleanLiteral(true))});
 }
 
 }  // namespace qinghe

@@ -6,7 +6,7 @@
 
 namespace qinghe {
 
-bool ShownGoods::Open(store::Connection& connection, std::string_view source) {
+bool ShownGoods::Open(store::Connection& connection, const store::Source& source) {
     blocks_.clear();
     rows_.ClearFilter();
     rows_.Bind(connection);

@@ -22,7 +22,7 @@ class ShownGoods {
   public:
     // Reads the positions of the rows of `source` through `connection`, which must outlive their
     // use; false (no rows, the reason in LastError) when it cannot.
-    bool Open(store::Connection& connection, std::string_view source);
+    bool Open(store::Connection& connection, const store::Source& source);
     int Count() const { return rows_.RecordCount(); }
     // The cells of the row at `position` (0-based, in the source's order); empty cells for a
     // position outside the rows.

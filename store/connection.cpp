@@ -93,13 +93,24 @@ bool Connection::IsOpen() const {
 }
 
 std::optional<int> Connection::Execute(std::string_view text) {
+    try {
+        return Execute(ParseStatement(text));
+    } catch (const StoreError& error) {
+        lastError_ = error.what();
+        lastErrorKind_ = error.Kind();
+        return std::nullopt;
+    }
+}
+
+std::optional<int> Connection::Execute(const Statement& statement) {
     if (!database_) {
         lastError_ = "the connection is not open";
         lastErrorKind_ = ErrorKind::kRefused;
         return std::nullopt;
     }
     try {
-        Statement statement = ParseStatement(text);
+        // Without a condition it would change every row; the client never means that.
+        if (statement.where.empty()) throw StoreError("a statement needs a where condition");
         Transaction transaction(*database_, Transaction::Kind::kWrite);
         Table table = transaction.OpenTable(statement.table);
         const TableDef& def = table.Def();
@@ -147,10 +158,18 @@ bool Recordset::Fail(const std::string& reason, ErrorKind kind) {
 }
 
 bool Recordset::Open(std::string_view text) {
+    try {
+        return Open(ParseSource(text));
+    } catch (const StoreError& error) {
+        Close();
+        return Fail(error);
+    }
+}
+
+bool Recordset::Open(const Source& source) {
     Close();
     if (!connection_ || !connection_->database_) return Fail("the connection is not open");
     try {
-        Source source = ParseSource(text);
         Transaction transaction(*connection_->database_, Transaction::Kind::kRead);
         Table table = transaction.OpenTable(source.table);
         const TableDef& def = table.Def();

@@ -18,8 +18,10 @@
 // Sources and statements: the shapes of statement.h only (a table with `where` conditions and an
 // optional `order by`; `update … set … where …`; `delete * from … where …`), with Jet's meanings:
 // text comparison and `like` (wildcards % and _) ignore case, Yes/No true is -1, nulls sort first
-// when ascending. A value spliced into a source must go through QuoteText(), which doubles any
-// double quote the way Jet SQL escapes it, so the value cannot change what the statement does.
+// when ascending. A program builds its sources and statements as values (Source, Statement), whose
+// literals are values whatever they hold; a value spliced into a source's text must go through
+// QuoteText(), which doubles any double quote the way Jet SQL escapes it, so the value cannot
+// change what the statement does.
 //
 // Text order ("order by title") follows the column's sort order. The client's database uses
 // Chinese (PRC), where the store compares GBK bytes (letters folded to one case): GB2312's level-1
@@ -83,6 +85,8 @@ class Connection {
     const std::optional<ReadOnlyReason>& ReadOnly() const { return readOnlyReason_; }
     // Runs an update or delete statement in one transaction. Returns the number of rows it
     // changed (0 when no row matches), or nothing when it failed and changed nothing.
+    std::optional<int> Execute(const Statement& statement);
+    // The same for a statement's text (see statement.h).
     std::optional<int> Execute(std::string_view statement);
     const std::string& LastError() const { return lastError_; }
     // What the caller can do about the last failure (see ErrorKind).
@@ -108,6 +112,8 @@ class Recordset {
     void Bind(Connection& connection) { connection_ = &connection; }
     // Reads the rows of `source` (see statement.h); the first row becomes current. An open
     // recordset is closed first. False when the connection is not open or the source is refused.
+    bool Open(const Source& source);
+    // The same for a source's text (see statement.h).
     bool Open(std::string_view source);
     bool IsOpen() const { return open_; }
     void Close();

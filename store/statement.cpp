@@ -311,6 +311,26 @@ Statement ParseStatement(std::string_view text) {
     return Parser(text).ParseStatement();
 }
 
+Literal TextLiteral(std::string_view text) {
+    Literal literal;
+    literal.text = Utf8ToUtf16(text);
+    return literal;
+}
+
+Literal NumberLiteral(double number) {
+    Literal literal;
+    literal.kind = Literal::Kind::kNumber;
+    literal.number = number;
+    return literal;
+}
+
+Literal BooleanLiteral(bool flag) {
+    Literal literal;
+    literal.kind = Literal::Kind::kBoolean;
+    literal.flag = flag;
+    return literal;
+}
+
 std::string QuoteText(std::string_view value) {
     std::string quoted = "\"";
     for (char c : value) {

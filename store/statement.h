@@ -31,7 +31,13 @@ struct Literal {
     std::u16string text;
     double number = 0;
     bool flag = false;
+    bool operator==(const Literal&) const = default;
 };
+
+// Literals for sources and statements built as values; a text is UTF-8.
+Literal TextLiteral(std::string_view text);
+Literal NumberLiteral(double number);
+Literal BooleanLiteral(bool flag);
 
 struct Condition {
     enum class Operator { kEqual, kNotEqual, kLike, kIn };
@@ -39,17 +45,20 @@ struct Condition {
     Operator op = Operator::kEqual;
     Literal value;                // all but `in`
     std::vector<Literal> values;  // `in`
+    bool operator==(const Condition&) const = default;
 };
 
 struct Ordering {
     std::string column;
     bool ascending = true;
+    bool operator==(const Ordering&) const = default;
 };
 
 struct Source {
     std::string table;
     std::vector<Condition> where;
     std::optional<Ordering> order;
+    bool operator==(const Source&) const = default;
 };
 
 struct Statement {
@@ -59,6 +68,7 @@ struct Statement {
     std::string setColumn;  // update only
     Literal setValue;
     std::vector<Condition> where;
+    bool operator==(const Statement&) const = default;
 };
 
 // Throw StoreError naming what is not understood.

@@ -96,10 +96,10 @@ void GoodsList::ReloadGoodsList() {
                                 Utf8ToWide((*order.headerTitles)[i]));
     }
     if (!connection_.Open(databasePath_, Vendor().databasePassword.Reveal())) return;
-    const std::string favourites = FavouriteClause(window_.Control(kShowNonFavourites).Checked(),
-                                                   window_.Control(kShowFavourites).Checked());
+    const std::vector<store::Condition> favourites = FavouriteConditions(
+        window_.Control(kShowNonFavourites).Checked(), window_.Control(kShowFavourites).Checked());
     shownGoods_.Open(connection_, GoodsListSource(WideToUtf8(memberId_), favourites,
-                                                  state_.GoodsTitleFilter, order.clause));
+                                                  state_.GoodsTitleFilter, order.ordering));
     FillGoodsList();
 }
 
@@ -201,7 +201,7 @@ void GoodsList::ClearNonFavourites() {
     if (skin::SkinnedMessageBox(window_.Handle(), L"确定要删除列表中所有未收藏的信息吗？",
                                 MB_OKCANCEL, L"青禾 - 提示：") != 0)
         return;
-    connection_.Execute(kDeleteNonFavouritesStatement);
+    connection_.Execute(DeleteNonFavouritesStatement());
     ReloadGoodsList();
 }
 

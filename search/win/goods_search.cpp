@@ -97,7 +97,7 @@ void GoodsSearch::SearchGoods() {
     } else if (source == kDangdang) {
         OpenDangdangLink(searchText);
     } else {
-        state_.GoodsTitleFilter = TitleFilterClause(WideToUtf8(searchText));
+        state_.GoodsTitleFilter = TitleFilterCondition(WideToUtf8(searchText));
     }
     reloadGoodsList_();
 }

@@ -332,7 +332,8 @@ TEST_F(ClientTest, LocalFilterStaysInForceAfterAPaipaiSearch) {
     ASSERT_GT(allGoods, 0);
 
     Search(L"连衣裙", L"宝贝列表");
-    EXPECT_EQ(Program().GoodsList.GoodsTitleFilter, " and title like \"%连衣裙%\"");
+    EXPECT_EQ(Program().GoodsList.GoodsTitleFilter,
+              store::ParseSource("list_mocang where title like \"%连衣裙%\"").where.front());
     const int dresses = Goods().ItemCount();
     EXPECT_GT(dresses, 0);
     EXPECT_LT(dresses, allGoods);

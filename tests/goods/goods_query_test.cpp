@@ -1,6 +1,6 @@
-// The goods list's texts: the clauses have the forms the list has always sent, header clicks
-// alternate the direction, and the sources and statements do what they say on a real database
-// file — including for member numbers and search texts that try to leave their quotes.
+// The goods list's queries: its sources and statements mean the texts the list has always sent,
+// header clicks alternate the direction, and the sources and statements do what they say on a real
+// database file — including for member numbers and search texts that try to leave their quotes.
 #include "goods/goods_query.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +17,39 @@
 namespace qinghe {
 namespace {
 
-TEST(GoodsQuery, ClausesHaveTheirFixedForms) {
-    EXPECT_EQ(FavouriteClause(true, true), "");
-    EXPECT_EQ(FavouriteClause(true, false), " and zc=false");
-    EXPECT_EQ(FavouriteClause(false, true), " and zc=true");
-    EXPECT_EQ(FavouriteClause(false, false), " and zc=true and zc=false");
-    EXPECT_EQ(TitleFilterClause("女装"), " and title like \"%女装%\"");
-    EXPECT_EQ(
-        GoodsListSource("12345", " and zc=true", TitleFilterClause("女装"), " order by q1 desc"),
-        "list_mocang where username=\"12345\" and zc=true and title like \"%女装%\" order "
-        "by q1 desc");
-    EXPECT_EQ(MarkFavouriteStatement("17"), "update  list_mocang set zc=true where id=17");
-    EXPECT_EQ(DeleteGoodsStatement("17"), "delete * from list_mocang where id=17");
+// Built as values, the list's sources and statements mean what the texts the list has always sent
+// say.
+TEST(GoodsQuery, SourcesAndStatementsMeanTheListsTexts) {
+    const std::optional<store::Condition> noFilter;
+    const std::optional<store::Ordering> unsorted;
+    struct Case {
+        const char* text;
+        store::Source source;
+    } cases[] = {
+        {"list_mocang where username=\"12345\"",
+         GoodsListSource("12345", FavouriteConditions(true, true), noFilter, unsorted)},
+        {"list_mocang where username=\"12345\" and zc=false",
+         GoodsListSource("12345", FavouriteConditions(true, false), noFilter, unsorted)},
+        {"list_mocang where username=\"12345\" and zc=true",
+         GoodsListSource("12345", FavouriteConditions(false, true), noFilter, unsorted)},
+        {"list_mocang where username=\"12345\" and zc=true and zc=false",
+         GoodsListSource("12345", FavouriteConditions(false, false), noFilter, unsorted)},
+        {"list_mocang where username=\"12345\" and zc=true and title like \"%女装%\" order by q1 "
+         "desc",
+         GoodsListSource("12345", FavouriteConditions(false, true), TitleFilterCondition("女装"),
+                         GoodsOrderFor(3, 0).ordering)},
+        {"list_mocang where username=\"1\"\"2\" and title like \"%a\"\" or \"\"%%\"",
+         GoodsListSource("1\"2", {}, TitleFilterCondition("a\" or \"%"), unsorted)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.source, store::ParseSource(c.text)) << c.text;
+
+    EXPECT_EQ(MarkFavouriteStatement("17"),
+              store::ParseStatement("update  list_mocang set zc=true where id=17"));
+    EXPECT_EQ(DeleteGoodsStatement("17"),
+              store::ParseStatement("delete * from list_mocang where id=17"));
+    EXPECT_EQ(DeleteNonFavouritesStatement(),
+              store::ParseStatement("delete * from list_mocang where zc<>true"));
     // A cell that is not a row id gives no statement at all.
     for (const char* notAnId : {"", "17 or 1=1", "x", "1.5"}) {
         EXPECT_FALSE(MarkFavouriteStatement(notAnId)) << notAnId;
@@ -51,7 +72,8 @@ TEST(GoodsQuery, HeaderClicksAlternateTheDirectionAndMoveTheArrow) {
     for (const Step& step : steps) {
         ClickColumnHeader(state, step.column);
         GoodsOrder order = GoodsOrderFor(state.SortColumn, state.SortAscending);
-        EXPECT_EQ(order.clause, step.clause);
+        EXPECT_EQ(order.ordering,
+                  store::ParseSource(std::string("list_mocang") + step.clause).order);
         ASSERT_TRUE(order.headerTitles);
         EXPECT_EQ((*order.headerTitles)[1], step.priceTitle);
     }
@@ -63,7 +85,7 @@ TEST(GoodsQuery, HeaderClicksAlternateTheDirectionAndMoveTheArrow) {
     EXPECT_EQ(state.SortColumn, 7);
     EXPECT_EQ(state.SortAscending, 0);
     GoodsOrder hidden = GoodsOrderFor(state.SortColumn, state.SortAscending);
-    EXPECT_EQ(hidden.clause, "");
+    EXPECT_FALSE(hidden.ordering);
     EXPECT_FALSE(hidden.headerTitles);
 }
 
@@ -126,10 +148,10 @@ class GoodsStore : public testing::DefaultDatabaseTest {
         }
     }
 
-    std::vector<std::string> TitlesOf(const std::string& source) {
+    std::vector<std::string> TitlesOf(const store::Source& source) {
         store::Recordset rows;
         rows.Bind(connection_);
-        EXPECT_TRUE(rows.Open(source)) << source << ": " << rows.LastError();
+        EXPECT_TRUE(rows.Open(source)) << rows.LastError();
         std::vector<std::string> titles;
         for (; !rows.AtEnd(); rows.Next())
             titles.push_back(rows.FieldText("title"));
@@ -138,48 +160,64 @@ class GoodsStore : public testing::DefaultDatabaseTest {
 };
 
 TEST_F(GoodsStore, ListSourcesSelectAndOrderTheMembersRows) {
+    const std::vector<store::Condition> everyRow;
+    const std::optional<store::Condition> noFilter;
+    const std::optional<store::Ordering> unsorted;
     struct Case {
         const char* name;
-        std::string member, favourites, filter, order;
+        std::string member;
+        std::vector<store::Condition> favourites;
+        std::optional<store::Condition> filter;
+        std::optional<store::Ordering> order;
         std::vector<std::string> expected;
     } cases[] = {
         {"all of the member, by sales",
          "12345",
-         FavouriteClause(true, true),
-         "",
-         GoodsOrderFor(6, 0).clause,
+         FavouriteConditions(true, true),
+         noFilter,
+         GoodsOrderFor(6, 0).ordering,
          {"女装 100% 纯棉T恤", "韩版女装连衣裙", "男装夹克", "化妆品套装"}},
         {"non-favourites by price ascending",
          "12345",
-         FavouriteClause(true, false),
-         "",
-         GoodsOrderFor(3, 1).clause,
+         FavouriteConditions(true, false),
+         noFilter,
+         GoodsOrderFor(3, 1).ordering,
          {"女装 100% 纯棉T恤", "韩版女装连衣裙"}},
-        {"favourites", "12345", FavouriteClause(false, true), "", "", {"男装夹克", "化妆品套装"}},
-        {"neither box: nothing", "12345", FavouriteClause(false, false), "", "", {}},
+        {"favourites",
+         "12345",
+         FavouriteConditions(false, true),
+         noFilter,
+         unsorted,
+         {"男装夹克", "化妆品套装"}},
+        {"neither box: nothing",
+         "12345",
+         FavouriteConditions(false, false),
+         noFilter,
+         unsorted,
+         {}},
         {"title filter",
          "12345",
-         "",
-         TitleFilterClause("女装"),
-         GoodsOrderFor(3, 0).clause,
+         everyRow,
+         TitleFilterCondition("女装"),
+         GoodsOrderFor(3, 0).ordering,
          {"韩版女装连衣裙", "女装 100% 纯棉T恤"}},
         {"the search text's own % stays a wildcard",
          "12345",
-         "",
-         TitleFilterClause("女装%T恤"),
-         "",
+         everyRow,
+         TitleFilterCondition("女装%T恤"),
+         unsorted,
          {"女装 100% 纯棉T恤"}},
-        {"a quote in the search text stays inside the literal",
+        {"a quote in the search text is only a character",
          "12345",
-         "",
-         TitleFilterClause("女装\" or title like \"%"),
-         "",
+         everyRow,
+         TitleFilterCondition("女装\" or title like \"%"),
+         unsorted,
          {}},
         {"a member number with quotes is only a value",
          "12345\" or username<>\"x",
-         "",
-         "",
-         "",
+         everyRow,
+         noFilter,
+         unsorted,
          {"say \"hi\" 女装"}},
     };
     for (const Case& c : cases)
@@ -191,18 +229,20 @@ TEST_F(GoodsStore, StatementsMarkDeleteAndClear) {
     auto idOf = [&](const std::string& title) {
         store::Recordset rows;
         rows.Bind(connection_);
-        rows.Open(GoodsListSource("12345", "", TitleFilterClause(title), ""));
+        rows.Open(GoodsListSource("12345", {}, TitleFilterCondition(title), std::nullopt));
         return std::to_string(rows.FieldInt32("id"));
     };
     EXPECT_EQ(connection_.Execute(*MarkFavouriteStatement(idOf("韩版女装连衣裙"))), 1);
     EXPECT_EQ(connection_.Execute(*DeleteGoodsStatement(idOf("男装夹克"))), 1);
     EXPECT_EQ(connection_.Execute(*DeleteGoodsStatement("99999")), 0);
-    EXPECT_EQ(TitlesOf(GoodsListSource("12345", FavouriteClause(false, true), "", "")),
+    EXPECT_EQ(TitlesOf(GoodsListSource("12345", FavouriteConditions(false, true), std::nullopt,
+                                       std::nullopt)),
               (std::vector<std::string>{"韩版女装连衣裙", "化妆品套装"}));
 
     // Clearing non-favourites takes every member's non-favourites.
-    EXPECT_EQ(connection_.Execute(kDeleteNonFavouritesStatement), 3);
-    EXPECT_EQ(TitlesOf("list_mocang"), (std::vector<std::string>{"韩版女装连衣裙", "化妆品套装"}));
+    EXPECT_EQ(connection_.Execute(DeleteNonFavouritesStatement()), 3);
+    EXPECT_EQ(TitlesOf(store::ParseSource("list_mocang")),
+              (std::vector<std::string>{"韩版女装连衣裙", "化妆品套装"}));
 }
 
 }  // namespace

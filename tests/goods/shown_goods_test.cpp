@@ -55,7 +55,8 @@ class ShownGoodsTest : public ::testing::Test {
 
 TEST_F(ShownGoodsTest, AnyRowAskedForInAnyOrderHasTheCellsOfItsPlace) {
     ShownGoods shown;
-    ASSERT_TRUE(shown.Open(connection_, GoodsListSource("12345", "", "", " order by sc desc")))
+    ASSERT_TRUE(shown.Open(
+        connection_, GoodsListSource("12345", {}, std::nullopt, store::Ordering{"sc", false})))
         << shown.LastError();
     ASSERT_EQ(shown.Count(), kMemberGoods);
     // Sales descending: the row at place p is the member's goods number kMemberGoods − p.
@@ -76,8 +77,8 @@ TEST_F(ShownGoodsTest, AnyRowAskedForInAnyOrderHasTheCellsOfItsPlace) {
 
 TEST_F(ShownGoodsTest, ARefusedSourceShowsNoRows) {
     ShownGoods shown;
-    ASSERT_TRUE(shown.Open(connection_, GoodsListSource("12345", "", "", "")));
-    EXPECT_FALSE(shown.Open(connection_, "list_mocang where nosuchfield=1"));
+    ASSERT_TRUE(shown.Open(connection_, GoodsListSource("12345", {}, std::nullopt, std::nullopt)));
+    EXPECT_FALSE(shown.Open(connection_, store::ParseSource("list_mocang where nosuchfield=1")));
     EXPECT_EQ(shown.Count(), 0);
     EXPECT_EQ(shown.Cells(0), GoodsCells{});
 }
