@@ -1,9 +1,6 @@
 #include "search/win/goods_search.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <limits>
 #include <random>
 #include <utility>
 
@@ -12,15 +9,14 @@
 #include "goods/goods_query.h"
 #include "goods/goods_texts.h"
 #include "goods/load_progress.h"
-#include "search/paipai_answer.h"
 #include "search/paipai_search.h"
+#include "search/paipai_steps.h"
 #include "search/request_signing.h"
 #include "search/win/search_row_controls.h"
 #include "skin/message_box.h"
 #include "skin/skin_engine.h"
 #include "util/gbk.h"
 #include "util/open_address.h"
-#include "util/percent_encode.h"
 #include "util/protocol_paths.h"
 #include "util/vendor_config.h"
 #include "util/whole_file.h"
@@ -32,8 +28,6 @@ namespace {
 constexpr wchar_t kPaipai[] = L"拍拍网";
 constexpr wchar_t kDangdang[] = L"当当网";
 constexpr int kStatusProgress = 1;
-constexpr int kRandomValueMin = 100;
-constexpr int kRandomValueMax = 999999;
 
 // What the member is told when a search could not reach the part it needs: the vendor's clock the
 // request is signed with, or the marketplace.
@@ -43,11 +37,6 @@ constexpr std::pair<GoodsSearch::Outcome, const wchar_t*> kUnreachableTexts[] = 
     {GoodsSearch::Outcome::MarketplaceUnreachable,
      L"搜索没有成功：连接不上拍拍网，请检查网络后再试。"},
 };
-
-int32_t ToSalesCount(long long sales) {
-    return static_cast<int32_t>(std::clamp<long long>(sales, std::numeric_limits<int32_t>::min(),
-                                                      std::numeric_limits<int32_t>::max()));
-}
 
 }  // namespace
 
@@ -116,55 +105,44 @@ GoodsSearch::Outcome GoodsSearch::SearchPaipai(const std::wstring& searchText) {
         SetProgressStatus(shownBefore);
         return failure;
     };
-    const std::string randomValue = std::to_string(
-        std::uniform_int_distribution<int>(kRandomValueMin, kRandomValueMax)(random));
+    const std::string randomValue = PaipaiRandomValue(random);
 
     // The request is signed with the service's clock: without it the marketplace refuses it.
     const std::optional<std::string> timeAnswer = forms::FetchWhileMessagesRun(
         Utf8ToWide(Vendor().accountHost + std::string(kTimeRequest)), forms::kTextFetch);
     if (alive.expired() || !timeAnswer) return giveUp(Outcome::TimeServiceUnreachable);
-    const store::DateTime serverTime = ParseServerTime(*timeAnswer);
-    const std::string timeStamp = std::to_string(SecondsSinceMidnight(serverTime));
-
-    const std::string keyword = PercentEncode(WideToGbk(searchText));
-    const std::string memberCode = MemberCode(WideToGbk(memberId_));
-    const std::string signature =
-        SignSearchRequest(BuildSearchBaseString(memberCode, keyword, randomValue, timeStamp));
-    const std::string address =
-        Vendor().paipaiHost +
-        PaipaiSearchPath(memberCode, keyword, timeStamp, randomValue, signature);
+    const PaipaiRequest request =
+        SignedPaipaiRequest(*timeAnswer, WideToGbk(memberId_), WideToGbk(searchText), randomValue);
 
     const std::optional<std::string> answer =
-        forms::FetchWhileMessagesRun(Utf8ToWide(address), forms::kTextFetch);
+        forms::FetchWhileMessagesRun(Utf8ToWide(request.address), forms::kTextFetch);
     if (alive.expired() || !answer) return giveUp(Outcome::MarketplaceUnreachable);
-    // The answer is kept as a file beside the database while it is read, as the search has
-    // always done; it goes again at the end.
-    WriteWholeFile(answerFile_, *answer);
-    const std::vector<PaipaiItemTexts> items =
-        ReadPaipaiAnswer(ReadWholeFile(answerFile_).value_or(std::string()));
-
-    std::vector<FoundGoods> found;
-    found.reserve(items.size());
-    for (const PaipaiItemTexts& item : items) {
-        const PaipaiGoodsValues values = GoodsValuesOf(item);
-        found.push_back({item.link, item.picture, item.title, values.price, values.rebate,
-                         values.discounted, ToSalesCount(values.sales)});
-    }
-    // One connection and one transaction for the whole answer: opening the file and scanning the
-    // goods table once per item made a search of 40 goods take seconds.
-    if (!found.empty() && connection_.Open(databasePath_, Vendor().databasePassword.Reveal())) {
-        recordset_.ClearFilter();
-        recordset_.Bind(connection_);
-        ProgressRun progress(
-            state_, kSearchProgressLead, static_cast<int>(found.size()),
-            [this](const std::string& text) { SetProgressStatus(Utf8ToWide(text)); });
-        StoreFoundGoods(recordset_, found, WideToUtf8(memberId_), serverTime,
-                        [&progress](int written) { progress.Advance(written); });
-        recordset_.Close();
-    }
+    KeepAnswerFile(*answer);
+    StoreGoods(FoundGoodsOf(*answer), request.serverTime);
     SetProgressStatus(Utf8ToWide(ProgressText(kSearchProgressLead, 100, state_.ProgressSuffix)));
     RemoveFile(answerFile_);
     return Outcome::Stored;
+}
+
+void GoodsSearch::KeepAnswerFile(const std::string& answer) {
+    // The answer is kept beside the database while the search stores it, as the search has always
+    // done; the goods are read from the bytes received. A file that could not be replaced is
+    // removed rather than left holding an earlier search's answer.
+    if (!WriteWholeFile(answerFile_, answer)) RemoveFile(answerFile_);
+}
+
+void GoodsSearch::StoreGoods(const std::vector<FoundGoods>& found, const DateTime& serverTime) {
+    // One connection and one transaction for the whole answer: opening the file and scanning the
+    // goods table once per item made a search of 40 goods take seconds.
+    if (found.empty() || !connection_.Open(databasePath_, Vendor().databasePassword.Reveal()))
+        return;
+    recordset_.ClearFilter();
+    recordset_.Bind(connection_);
+    ProgressRun progress(state_, kSearchProgressLead, static_cast<int>(found.size()),
+                         [this](const std::string& text) { SetProgressStatus(Utf8ToWide(text)); });
+    StoreFoundGoods(recordset_, found, WideToUtf8(memberId_), serverTime,
+                    [&progress](int written) { progress.Advance(written); });
+    recordset_.Close();
 }
 
 void GoodsSearch::OpenDangdangLink(const std::wstring& searchText) {

@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/form.h"
+#include "goods/found_goods.h"
 #include "goods/goods_list_state.h"
 #include "store/connection.h"
 
@@ -40,6 +42,10 @@ class GoodsSearch {
     // When a part could not be reached, nothing is stored and the progress shown before comes
     // back.
     Outcome SearchPaipai(const std::wstring& searchText);
+    // Writes PaiPai's answer to `answerFile_`, where it stays while its goods are stored.
+    void KeepAnswerFile(const std::string& answer);
+    // Stores the goods found as the member's, with the progress in the status band.
+    void StoreGoods(const std::vector<FoundGoods>& found, const DateTime& serverTime);
     void OpenDangdangLink(const std::wstring& searchText);
     std::wstring ProgressStatus();
     void SetProgressStatus(const std::wstring& text);

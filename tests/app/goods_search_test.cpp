@@ -76,8 +76,7 @@ void WriteGoodsFile(const std::wstring& path, const std::string& member, int cou
     const double stored = store::ToJetDate(DateTime{2012, 6, 1, 12, 0, 0});
     for (int i = 0; i < count; ++i) {
         const double price = i / 100.0;
-        goods.Insert({store::Value{},
-                      Utf8ToUtf16("http://img.example.com/" + std::to_string(i)),
+        goods.Insert({store::Value{}, Utf8ToUtf16("http://img.example.com/" + std::to_string(i)),
                       Utf8ToUtf16("宝贝 " + std::to_string(i)), price, price / 10,
                       price - price / 10, int64_t{i}, stored, false,
                       Utf8ToUtf16("http://buy.example.com/item?id=" + std::to_string(i)),
@@ -145,6 +144,42 @@ TEST_F(ClientTest, PaipaiSearchFillsTheListAndReportsItsProgress) {
     ASSERT_EQ(hand.seen.size(), 1u);
     EXPECT_EQ(hand.seen[0].text, L"搜索内容不能为空！");
     EXPECT_EQ(Goods().SelectedItems(), std::vector<int>{0});
+}
+
+// An answer as PaiPai gives it, of one item titled 旧答案的宝贝.
+std::string EarlierAnswer() {
+    std::string item = "<item>";
+    for (int child = 1; child <= 33; ++child) {
+        const char* text = child == 2    ? "http://stale.example.com/item"
+                           : child == 14 ? "旧答案的宝贝"
+                           : child == 29 ? "1250"
+                                         : "";
+        item += std::string("<f>") + text + "</f>";
+    }
+    return "<r><a/><b/><c/><list>" + item + "</item></list></r>";
+}
+
+TEST_F(ClientTest, APaipaiSearchReadsTheAnswerItReceivedNeverAnEarlierFile) {
+    StartRegistered();
+    // An earlier run left its answer file, and this run cannot replace it.
+    ASSERT_TRUE(WriteWholeFile(data.File(L"pai.xml"), EarlierAnswer()));
+    SetWholeFileFaultHook([failed = false](WholeFileStep step) mutable {
+        if (step != WholeFileStep::kOpen || failed) return false;
+        failed = true;
+        return true;
+    });
+    struct HookRemoved {
+        ~HookRemoved() { SetWholeFileFaultHook({}); }
+    } hookRemoved;
+
+    const size_t earlier = SearchLogLines().size();
+    Search(L"女装", L"拍拍网");
+    const int found = GoodsInSearchAnswer(earlier);
+    ASSERT_GT(found, 0);
+    EXPECT_EQ(Goods().ItemCount(), found);
+    for (const auto& title : Column(2))
+        EXPECT_EQ(title.find(L"旧答案"), std::wstring::npos);
+    EXPECT_FALSE(FileExists(data.File(L"pai.xml")));
 }
 
 TEST_F(ClientTest, GoodsAreSortedMarkedDeletedAndClearedAsTheStoreFileShows) {

@@ -1,16 +1,22 @@
-// The portable steps of a marketplace search: request address, goods values, progress, server time
-// and the Dangdang transfer address.
+// The portable steps of a marketplace search: request address, the signed request, goods values and
+// the goods of an answer, progress, server time and the Dangdang transfer address.
 #include "search/paipai_search.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "goods/found_goods.h"
 #include "goods/goods_texts.h"
 #include "goods/load_progress.h"
+#include "search/paipai_steps.h"
 #include "util/gbk.h"
 #include "util/percent_encode.h"
+#include "util/vendor_config.h"
 
 namespace qinghe {
 namespace {
@@ -55,6 +61,59 @@ TEST(PaipaiSearch, GoodsValuesComeFromTheItemsNumbers) {
         EXPECT_NEAR(values.discounted, c.q3, 1e-9) << c.name;
         EXPECT_EQ(values.sales, c.sc) << c.name;
     }
+}
+
+// An answer whose item list holds one item per entry of `items`, each given as its children's
+// texts by position (the others empty).
+std::string AnswerOf(const std::vector<std::vector<std::pair<int, std::string>>>& items) {
+    std::string answer = "<r><a/><b/><c/><list>";
+    for (const auto& texts : items) {
+        answer += "<item>";
+        for (int child = 1; child <= 33; ++child) {
+            auto it = std::find_if(texts.begin(), texts.end(),
+                                   [&](const auto& text) { return text.first == child; });
+            answer += "<f>" + (it == texts.end() ? std::string() : it->second) + "</f>";
+        }
+        answer += "</item>";
+    }
+    return answer + "</list></r>";
+}
+
+TEST(PaipaiSteps, TheGoodsComeFromTheAnswersBytes) {
+    const std::string answer = AnswerOf({{{2, "http://buy/1"},
+                                          {13, "http://pic/1"},
+                                          {14, "连衣裙"},
+                                          {26, "300"},
+                                          {29, "1250"},
+                                          {33, "17"}},
+                                         {{2, "http://buy/2"}, {33, "99999999999"}}});
+    const std::vector<FoundGoods> found = FoundGoodsOf(answer);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].url, "http://buy/1");
+    EXPECT_EQ(found[0].picture, "http://pic/1");
+    EXPECT_EQ(found[0].title, "连衣裙");
+    EXPECT_DOUBLE_EQ(found[0].price, 12.5);
+    EXPECT_DOUBLE_EQ(found[0].rebate, 1);
+    EXPECT_DOUBLE_EQ(found[0].discounted, 11.5);
+    EXPECT_EQ(found[0].sales, 17);
+    EXPECT_EQ(found[1].url, "http://buy/2");
+    EXPECT_EQ(found[1].sales, std::numeric_limits<int32_t>::max());  // no wrap-around
+    EXPECT_TRUE(FoundGoodsOf("").empty());
+    EXPECT_TRUE(FoundGoodsOf(answer.substr(0, answer.size() - 1)).empty());
+}
+
+TEST(PaipaiSteps, TheRequestIsSignedWithTheServicesClock) {
+    const PaipaiRequest request =
+        SignedPaipaiRequest("2012-06-01 01:02:03", "12345", "\xC5\xAE\xD7\xB0", "777");
+    EXPECT_EQ(request.serverTime, (DateTime{2012, 6, 1, 1, 2, 3}));
+    EXPECT_TRUE(request.address.starts_with(
+        Vendor().paipaiHost + "/cps/cpsCommSearch.xhtml?format=xml&keyWord=%C5%AE%D7%B0&"))
+        << request.address;
+    EXPECT_NE(request.address.find("&timeStamp=3723&randomValue=777&"), std::string::npos);
+    // A clock that cannot be read signs with the earliest date, at midnight.
+    const PaipaiRequest unread = SignedPaipaiRequest("", "12345", "x", "777");
+    EXPECT_EQ(unread.serverTime, (DateTime{100, 1, 1, 0, 0, 0}));
+    EXPECT_NE(unread.address.find("&timeStamp=0&"), std::string::npos);
 }
 
 TEST(Progress, RisesInWholePercentsAndEndsComplete) {
