@@ -18,6 +18,11 @@ constexpr int kUnavailable = 503;
 
 constexpr const char* kAnswerType = "text/html; charset=GBK";
 
+// Memory for members' kept snapshot answers: an answer is a few KB (at most some hundred KB with
+// the record limit), so thousands of members' answers fit; the answers of members beyond them
+// are made afresh, which costs time, never correctness.
+constexpr size_t kKeptSnapshotBytes = 64 * 1024 * 1024;
+
 WebReply Answer(int status, std::string body, std::string result) {
     return MakeReply(status, kAnswerType, std::move(body), std::move(result));
 }
@@ -54,16 +59,32 @@ WebReply Handle(const QueryParams& params, Parse parse, Run run, Write write) {
 }  // namespace
 
 AccountHandlers::AccountHandlers(AccountRules& rules, Clock clock)
-    : rules_(rules), clock_(std::move(clock)) {}
+    : rules_(rules), clock_(std::move(clock)), snapshots_(kKeptSnapshotBytes) {}
 
 WebReply AccountHandlers::Snapshot(const QueryParams& params) {
-    return Handle<SnapshotQuery, AccountSnapshot>(
+    return Handle<SnapshotQuery, WebReply>(
         params, ParseSnapshotQuery,
-        [&](const SnapshotQuery& query) { return rules_.Snapshot(query.memberId); },
-        [](const AccountSnapshot& snapshot) {
-            return Answer(kOk, SnapshotAnswer(snapshot),
-                          "snapshot, " + std::to_string(snapshot.orders.size()) + " orders");
-        });
+        [&](const SnapshotQuery& query) { return CurrentSnapshot(query.memberId); },
+        [](WebReply& reply) { return std::move(reply); });
+}
+
+Outcome<WebReply> AccountHandlers::CurrentSnapshot(const std::string& memberId) {
+    // Checked against the database every time: another process, an admin command or a queue
+    // join of another member may have changed what the answer shows.
+    if (auto kept = snapshots_.Find(memberId);
+        kept && rules_.CurrentSnapshotVersion(memberId) == kept->version) {
+        WebReply reply = kept->reply;
+        reply.result += ", kept";
+        return reply;
+    }
+    Outcome<AccountSnapshot> outcome = rules_.Snapshot(memberId);
+    if (auto* refusal = std::get_if<Refusal>(&outcome)) return *refusal;
+    const AccountSnapshot& snapshot = std::get<AccountSnapshot>(outcome);
+    WebReply reply = Answer(kOk, SnapshotAnswer(snapshot),
+                            "snapshot, " + std::to_string(snapshot.orders.size()) + " orders");
+    reply.entityTag = EntityTag(reply.body);
+    snapshots_.Keep(memberId, KeptAnswer{.version = snapshot.version, .reply = reply});
+    return reply;
 }
 
 WebReply AccountHandlers::JoinQueue(const QueryParams& params) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "service/account_rules.h"
+#include "service/answer_cache.h"
 #include "service/web_reply.h"
 
 namespace qinghe::service {
@@ -19,8 +20,13 @@ class AccountHandlers {
     WebReply Health();
 
   private:
+    // The member's kept answer while the database still has the snapshot it was made from;
+    // otherwise a new answer, kept in its place.
+    Outcome<WebReply> CurrentSnapshot(const std::string& memberId);
+
     AccountRules& rules_;
     Clock clock_;
+    AnswerCache snapshots_;
 };
 
 }  // namespace qinghe::service

@@ -158,13 +158,19 @@ std::vector<Record> OldestFirst(std::vector<Record> newestFirst) {
     return newestFirst;
 }
 
-AccountSnapshot ReadSnapshot(AccountSession& session, const Member& member) {
+// The version comes first: in a change on PostgreSQL each statement sees the latest commits, so
+// whatever is read after it is at least as new, and an answer is never labelled newer than it is.
+std::optional<AccountSnapshot> ReadSnapshot(AccountSession& session, std::string_view memberId) {
+    auto version = session.FindSnapshotVersion(memberId);
+    auto member = session.FindMember(memberId);
+    if (!version || !member) return std::nullopt;
     return AccountSnapshot{
-        .member = member,
-        .orders = OldestFirst(session.NewestOrders(member.key, kSnapshotRecordLimit)),
-        .withdrawals = OldestFirst(session.NewestWithdrawals(member.key, kSnapshotRecordLimit)),
-        .places = OldestFirst(session.NewestQueuePlaces(member.key, kSnapshotRecordLimit)),
-        .queueLength = session.QueueLength()};
+        .member = *member,
+        .orders = OldestFirst(session.NewestOrders(member->key, kSnapshotRecordLimit)),
+        .withdrawals = OldestFirst(session.NewestWithdrawals(member->key, kSnapshotRecordLimit)),
+        .places = OldestFirst(session.NewestQueuePlaces(member->key, kSnapshotRecordLimit)),
+        .queueLength = session.QueueLength(),
+        .version = *version};
 }
 
 // The code as the vendor may type it off the member's message: any case, with or without the
@@ -315,17 +321,20 @@ bool AccountRules::IsMemberId(std::string_view memberId) {
 Outcome<AccountSnapshot> AccountRules::Snapshot(std::string_view memberId) {
     if (!IsMemberId(memberId)) return Refusal::InvalidMemberId;
     std::optional<AccountSnapshot> snapshot;
-    store_.Read([&](AccountSession& session) {
-        if (auto member = session.FindMember(memberId)) snapshot = ReadSnapshot(session, *member);
-    });
+    store_.Read([&](AccountSession& session) { snapshot = ReadSnapshot(session, memberId); });
     if (snapshot) return *snapshot;
     store_.Write([&](AccountSession& session) {
-        auto member = session.FindMember(memberId);
-        if (!member)
-            member = session.AddMember(memberId, CodeOf(memberId), LocalDateTimeText(clock_()));
-        snapshot = ReadSnapshot(session, *member);
+        if (!session.FindMember(memberId))
+            session.AddMember(memberId, CodeOf(memberId), LocalDateTimeText(clock_()));
+        snapshot = ReadSnapshot(session, memberId);
     });
     return *snapshot;
+}
+
+std::optional<SnapshotVersion> AccountRules::CurrentSnapshotVersion(std::string_view memberId) {
+    std::optional<SnapshotVersion> version;
+    store_.Read([&](AccountSession& session) { version = session.FindSnapshotVersion(memberId); });
+    return version;
 }
 
 Outcome<QueueJoined> AccountRules::JoinQueue(std::string_view memberId, std::int64_t places,

@@ -57,6 +57,8 @@ struct AccountSnapshot {
     std::vector<Withdrawal> withdrawals{};
     std::vector<QueuePlace> places{};
     std::int64_t queueLength = 0;  // places of all members
+    // Read before everything else of it, so never newer than what the snapshot shows.
+    SnapshotVersion version{};
 };
 
 struct QueueJoined {
@@ -153,6 +155,10 @@ class AccountRules {
 
     // The member's account; the first snapshot of a valid member number creates the member.
     Outcome<AccountSnapshot> Snapshot(std::string_view memberId);
+    // The version of what the member's snapshot would show now, in one short reading: an answer
+    // made from a snapshot of the same version is still the answer. Nothing for an unknown
+    // member.
+    std::optional<SnapshotVersion> CurrentSnapshotVersion(std::string_view memberId);
 
     // Buys `places` queue places at 10 yuan each. `requestKey` names the request: the client
     // fetches the same address again to read the answer, and a repeat within a short time is

@@ -132,6 +132,18 @@ struct ImportRun {
     bool operator==(const ImportRun&) const = default;
 };
 
+// What a member's snapshot shows changes only when one of these does: the member's change count,
+// which the database raises in the same transaction as every change to the member's amounts,
+// orders, withdrawals or queue places (whoever makes it: any service process, an admin command,
+// the console, an import), and the length of the queue, which every snapshot shows. Equal
+// versions read at two moments mean an equal snapshot.
+struct SnapshotVersion {
+    std::int64_t memberChanges = 0;
+    std::int64_t queueLength = 0;
+
+    bool operator==(const SnapshotVersion&) const = default;
+};
+
 // Every record of a database, in key order: what moves when a vendor changes engines.
 struct AccountRecords {
     std::vector<Member> members{};
@@ -162,6 +174,9 @@ class AccountSession {
     virtual Member AddMember(std::string_view memberId, std::string_view memberCode,
                              std::string_view createdAt) = 0;
     virtual std::vector<Member> Members() = 0;
+    // One short reading, so that a kept answer costs little to check; nothing for an unknown
+    // member.
+    virtual std::optional<SnapshotVersion> FindSnapshotVersion(std::string_view memberId) = 0;
     // Adds the three differences to the member's amounts; throws StoreError (and so rolls the
     // transaction back) when an amount would fall below zero.
     virtual void ChangeAmounts(std::int64_t memberKey, Fen available, Fen pending, Fen paidOut) = 0;

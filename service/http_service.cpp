@@ -80,9 +80,6 @@ struct Route {
     std::string path;
     bool prefix;  // `path` is a prefix, the rest goes to the handler as `pathTail`
     Handler handler;
-    // Its answers carry an entity tag, and a client that has the current answer already is told
-    // so (304) instead of being sent it again.
-    bool tagged = false;
 };
 
 std::string_view View(beast::string_view text) {
@@ -105,17 +102,6 @@ std::string OriginForm(std::string_view target) {
         return rest.front() == '/' ? std::string(rest) : "/" + std::string(rest);
     }
     return std::string(target);
-}
-
-// A strong entity tag of an answer: a hash of its bytes (FNV-1a), so that two processes on one
-// database give the same answer the same tag.
-std::string EntityTag(std::string_view body) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char byte : body)
-        hash = (hash ^ byte) * 1099511628211ull;
-    char text[24];
-    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
-    return text;
 }
 
 // Whether If-None-Match (a list of tags, or "*") names `tag`; weak tags compare by their value.
@@ -197,7 +183,6 @@ struct VendorService::Server {
         // member's snapshot only reads, and a new member's is the rare case.
         get("/newxzb/user.asp", true, DatabaseLane::Read,
             [this](auto& r) { return account.Snapshot(r.params); });
-        exactRoutes.at("/newxzb/user.asp").tagged = true;
         get("/newxzb/ph.asp", true, DatabaseLane::Write,
             [this](auto& r) { return account.JoinQueue(r.params); });
         get("/newxzb/tj.asp", true, DatabaseLane::Write,
@@ -413,7 +398,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
         allow_ = {};
         const Route* route = server_.FindRoute(path, webRequest.pathTail);
-        tagged_ = route && route->tagged;
         if (!route) {
             refusal_ = MakeReply(404, kPlainText, "not found", "no such page");
             return nullptr;
@@ -450,14 +434,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
         response_.set(http::field::content_type, reply.contentType);
         if (!allow_.empty())
             response_.set(http::field::allow, beast::string_view(allow_.data(), allow_.size()));
-        if (tagged_ && reply.status == 200) {
-            std::string tag = EntityTag(reply.body);
-            if (NamesTag(View(parser_->get()[http::field::if_none_match]), tag)) {
+        // A client that has the current answer already is told so instead of being sent it again.
+        if (!reply.entityTag.empty() && reply.status == 200) {
+            if (NamesTag(View(parser_->get()[http::field::if_none_match]), reply.entityTag)) {
                 reply.status = 304;
                 reply.body.clear();
                 response_.result(http::status::not_modified);
             }
-            response_.set(http::field::etag, tag);
+            response_.set(http::field::etag, reply.entityTag);
         }
         response_.body() = std::move(reply.body);
         response_.keep_alive(keepAlive);
@@ -554,7 +538,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::string target_;
     WebReply refusal_;
     std::string_view allow_;  // the Allow header of a 405
-    bool tagged_ = false;     // the answer carries an entity tag
     std::array<char, 4096> drain_;
     bool awaitingRequest_ = false;
     std::atomic<std::int64_t> idleSince_{-1};

@@ -134,6 +134,33 @@ CREATE TABLE import_runs (
     refusals TEXT NOT NULL
 );
 )sql",
+    // A member's change count: raised with every change to what the member's snapshot shows, in
+    // the same transaction, by whichever program makes it, so that a process that keeps answers
+    // learns of another's change with one short reading.
+    R"sql(
+ALTER TABLE members ADD COLUMN change_count BIGINT NOT NULL DEFAULT 0;
+CREATE FUNCTION member_amounts_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN NEW.change_count := OLD.change_count + 1; RETURN NEW; END $$;
+CREATE TRIGGER members_amounts_changed BEFORE UPDATE OF available_fen, pending_fen, paid_fen
+ON members FOR EACH ROW EXECUTE FUNCTION member_amounts_changed();
+CREATE FUNCTION member_records_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        UPDATE members SET change_count = change_count + 1 WHERE id = NEW.member;
+    ELSIF TG_OP = 'DELETE' THEN
+        UPDATE members SET change_count = change_count + 1 WHERE id = OLD.member;
+    ELSE
+        UPDATE members SET change_count = change_count + 1 WHERE id IN (OLD.member, NEW.member);
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER orders_changed AFTER INSERT OR UPDATE OR DELETE ON orders
+FOR EACH ROW EXECUTE FUNCTION member_records_changed();
+CREATE TRIGGER withdrawals_changed AFTER INSERT OR UPDATE OR DELETE ON withdrawals
+FOR EACH ROW EXECUTE FUNCTION member_records_changed();
+CREATE TRIGGER queue_places_changed AFTER INSERT OR UPDATE OR DELETE ON queue_places
+FOR EACH ROW EXECUTE FUNCTION member_records_changed();
+)sql",
 };
 
 // Every statement with a value in it passes the value as a parameter.
@@ -150,6 +177,9 @@ constexpr const char* kAddMember =
 constexpr const char* kChangeAmounts =
     "UPDATE members SET available_fen = available_fen + $2, pending_fen = pending_fen + $3, "
     "paid_fen = paid_fen + $4 WHERE id = $1";
+constexpr const char* kFindSnapshotVersion =
+    "SELECT change_count, (SELECT coalesce(max(position), 0) FROM queue_places) FROM members "
+    "WHERE member_id = $1";
 
 constexpr const char* kOrderColumns =
     "SELECT id, member, title, paid_fee_fen, pieces, commission_fen, points, pay_time, trade_id, "
@@ -473,6 +503,11 @@ class PostgresSession final : public AccountSession {
     std::vector<Member> Members() override {
         return ReadAll(connection_.Run(std::string(sql::kMemberColumns) + sql::kMembers),
                        ReadMember);
+    }
+    std::optional<SnapshotVersion> FindSnapshotVersion(std::string_view memberId) override {
+        Result found = connection_.Run(sql::kFindSnapshotVersion, Values().Add(memberId));
+        if (found.Rows() == 0) return std::nullopt;
+        return SnapshotVersion{.memberChanges = found.Int(0, 0), .queueLength = found.Int(0, 1)};
     }
     void ChangeAmounts(std::int64_t memberKey, Fen available, Fen pending, Fen paidOut) override {
         ExpectOneChange(

@@ -115,6 +115,35 @@ CREATE TABLE import_runs (
     refusals TEXT NOT NULL
 );
 )sql",
+    // A member's change count: raised with every change to what the member's snapshot shows, in
+    // the same transaction, by whichever program makes it, so that a process that keeps answers
+    // learns of another's change with one short reading.
+    R"sql(
+ALTER TABLE members ADD COLUMN change_count INTEGER NOT NULL DEFAULT 0;
+CREATE TRIGGER members_amounts_changed AFTER UPDATE OF available_fen, pending_fen, paid_fen
+ON members BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = NEW.id; END;
+CREATE TRIGGER orders_added AFTER INSERT ON orders
+BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = NEW.member; END;
+CREATE TRIGGER orders_changed AFTER UPDATE ON orders BEGIN
+    UPDATE members SET change_count = change_count + 1 WHERE id IN (OLD.member, NEW.member);
+END;
+CREATE TRIGGER orders_removed AFTER DELETE ON orders
+BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = OLD.member; END;
+CREATE TRIGGER withdrawals_added AFTER INSERT ON withdrawals
+BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = NEW.member; END;
+CREATE TRIGGER withdrawals_changed AFTER UPDATE ON withdrawals BEGIN
+    UPDATE members SET change_count = change_count + 1 WHERE id IN (OLD.member, NEW.member);
+END;
+CREATE TRIGGER withdrawals_removed AFTER DELETE ON withdrawals
+BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = OLD.member; END;
+CREATE TRIGGER queue_places_added AFTER INSERT ON queue_places
+BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = NEW.member; END;
+CREATE TRIGGER queue_places_changed AFTER UPDATE ON queue_places BEGIN
+    UPDATE members SET change_count = change_count + 1 WHERE id IN (OLD.member, NEW.member);
+END;
+CREATE TRIGGER queue_places_removed AFTER DELETE ON queue_places
+BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = OLD.member; END;
+)sql",
 };
 
 // Every statement with a value in it binds the value as a parameter. The texts are the only SQL
@@ -139,6 +168,9 @@ constexpr const char* kMembers =
     "FROM members ORDER BY id";
 constexpr const char* kAddMember =
     "INSERT INTO members (member_id, member_code, created_at) VALUES (?1, ?2, ?3)";
+constexpr const char* kFindSnapshotVersion =
+    "SELECT change_count, (SELECT coalesce(max(position), 0) FROM queue_places) FROM members "
+    "WHERE member_id = ?1";
 constexpr const char* kChangeAmounts =
     "UPDATE members SET available_fen = available_fen + ?2, pending_fen = pending_fen + ?3, "
     "paid_fen = paid_fen + ?4 WHERE id = ?1";
@@ -405,6 +437,12 @@ class SqliteSession final : public AccountSession {
     std::vector<Member> Members() override {
         Statement s(connection_, sql::kMembers);
         return ReadAll<Member>(s, ReadMember);
+    }
+    std::optional<SnapshotVersion> FindSnapshotVersion(std::string_view memberId) override {
+        Statement s(connection_, sql::kFindSnapshotVersion);
+        s.Bind(memberId);
+        if (!s.Step()) return std::nullopt;
+        return SnapshotVersion{.memberChanges = s.Int(0), .queueLength = s.Int(1)};
     }
     void ChangeAmounts(std::int64_t memberKey, Fen available, Fen pending, Fen paidOut) override {
         Statement s(connection_, sql::kChangeAmounts);

@@ -2,8 +2,9 @@
 # Benchmark (prints figures; not a test): snapshot requests per second and p99 latency of
 # qinghe-service for a member with 50 orders at 8 and at 64 connections, measured with wrk side by
 # side in one run with nginx serving a static file of the same size (the same bytes), and their
-# ratio. Goal: at least half of nginx's requests per second, and a p99 under 5 ms at 64
-# connections.
+# ratio. Goal: at least 0.7 of nginx's requests per second at 8 and at 64 connections, with a p99
+# at most 1.5 times nginx's. The member's snapshot is asked again and again with nothing changed,
+# as most are: the service answers it from the answer it kept.
 #
 #   bash service/bench/snapshot_bench.sh
 #
@@ -95,11 +96,11 @@ done
 
 echo "Snapshot of a member with 50 orders ($size bytes); wrk -t$wrk_threads -d$duration;" \
     "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (the machine is shared)"
-printf "%-12s %14s %10s %14s %10s %10s %10s\n" "connections" "service req/s" "p99 ms" \
-    "nginx req/s" "p99 ms" "ratio" "p99 goal"
+printf "%-12s %14s %10s %14s %10s %10s %10s %10s\n" "connections" "service req/s" "p99 ms" \
+    "nginx req/s" "p99 ms" "ratio" "p99 ratio" "goal"
 for c in "${connection_counts[@]}"; do
     awk -v c="$c" -v a="${service_rps[$c]}" -v p="${service_p99[$c]}" -v b="${nginx_rps[$c]}" \
         -v q="${nginx_p99[$c]}" 'BEGIN {
-        printf "%-12s %14.0f %10.3f %14.0f %10.3f %10.3f %10s\n", c, a, p, b, q, a / b,
-            (p < 5 ? "< 5 ms" : "missed") }'
+        printf "%-12s %14.0f %10.3f %14.0f %10.3f %10.3f %10.3f %10s\n", c, a, p, b, q, a / b,
+            p / q, (a >= 0.7 * b && p <= 1.5 * q ? "met" : "missed") }'
 done
