@@ -1,20 +1,21 @@
 #include "account/account_actions.h"
 
+#include <utility>
+
 #include "account/account_protocol.h"
+#include "account/account_rules.h"
 #include "util/gbk.h"
 #include "util/money.h"
 
 namespace qinghe {
 
 namespace {
-bool HasMoreDecimalsThanFen(std::string_view amountText) {
-    const size_t point = amountText.find('.');
-    if (point == std::string_view::npos) return false;
-    size_t decimals = 0;
-    for (char c : amountText.substr(point + 1))
-        decimals += c >= '0' && c <= '9';
-    return decimals > kAmountDecimals;
-}
+constexpr std::pair<WithdrawalProblem, std::string_view> kWithdrawalProblemTexts[] = {
+    {WithdrawalProblem::NotEnoughAvailable, "待提现金额有误！请检查！"},
+    {WithdrawalProblem::BelowMinimum, "最少要10元才可以提现！"},
+    {WithdrawalProblem::FinerThanFen, "待提现金额最多只能有两位小数！请检查！"},
+    {WithdrawalProblem::AlipayAccountTooShort, "支付宝帐号还未填写，是不是不要钱了呀？！"},
+};
 }  // namespace
 
 bool IsAccepted(std::string_view answerGbk) {
@@ -24,13 +25,13 @@ bool IsAccepted(std::string_view answerGbk) {
 std::optional<std::string> WithdrawalInputError(std::string_view amountText,
                                                 std::string_view availableText,
                                                 std::string_view alipayAccount) {
-    double amount = ReadNumber(amountText);
-    double available = ReadNumber(availableText);
-    if (amount - available > kAmountTolerance) return "待提现金额有误！请检查！";
-    if (amount - kMinimumWithdrawal < -kAmountTolerance) return "最少要10元才可以提现！";
-    if (HasMoreDecimalsThanFen(amountText)) return "待提现金额最多只能有两位小数！请检查！";
-    if (Utf8ToGbk(alipayAccount).size() < kMinimumAlipayAccountBytes)
-        return "支付宝帐号还未填写，是不是不要钱了呀？！";
+    // The available amount is shown as the protocol wrote it; anything else counts as nothing.
+    const auto problem =
+        CheckWithdrawal(ReadAskedAmount(amountText), ParseYuanText(availableText).value_or(0),
+                        Utf8ToGbk(alipayAccount).size());
+    if (!problem) return std::nullopt;
+    for (const auto& [known, text] : kWithdrawalProblemTexts)
+        if (known == *problem) return std::string(text);
     return std::nullopt;
 }
 

@@ -26,18 +26,12 @@ inline constexpr std::string_view kNoPlaceText = "最少要加入一个排号才
 inline constexpr std::string_view kNoPlaceCaption = "错误";
 inline constexpr std::string_view kWithdrawalAcceptedCaption = "恭喜！";
 
-// A withdrawal needs at least this much, and an Alipay account of at least this many GBK bytes.
-inline constexpr double kMinimumWithdrawal = 10;
-inline constexpr size_t kMinimumAlipayAccountBytes = 5;
-// Amounts are kept in fen.
-inline constexpr size_t kAmountDecimals = 2;
-
 // True when the answer to a queue join or withdrawal says it was accepted.
 bool IsAccepted(std::string_view answerGbk);
 
-// The message refusing a withdrawal, or nothing when it may be sent: the amount typed against the
-// available amount shown, then the minimum, then the amount's decimals (the service keeps fen and
-// refuses anything finer), then the Alipay account, in that order.
+// The message refusing a withdrawal by the account rules, or nothing when it may be sent: the
+// amount typed checked against the available amount shown (both texts in yuan) and the Alipay
+// account typed (UTF-8).
 std::optional<std::string> WithdrawalInputError(std::string_view amountText,
                                                 std::string_view availableText,
                                                 std::string_view alipayAccount);

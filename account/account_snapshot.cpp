@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "account/account_protocol.h"
+#include "account/account_rules.h"
 #include "util/gbk.h"
 #include "util/money.h"
 
@@ -15,19 +16,29 @@ constexpr std::string_view kPaidOutState = "已成功翻钱";
 // The fraction above which a real counts as the next integer.
 constexpr double kAlmostWhole = 0.999999999999;
 
+// Amounts as the service writes them (a minus sign before a negative one) are read exactly; any
+// other number as the screens have always shown it, rounded to the fen; no number as 0.
+Fen AmountOf(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    if (auto fen = ParseYuanText(negative ? text.substr(1) : text)) return negative ? -*fen : *fen;
+    return FenOfYuan(ReadNumber(text));
+}
+
 struct Record {
     std::string_view gbk;
     std::string Text(std::string_view marker) const { return GbkToUtf8(MarkerValue(gbk, marker)); }
-    double Number(std::string_view marker) const { return ReadNumber(MarkerValue(gbk, marker)); }
-    long long Count(std::string_view marker) const { return TruncateCount(Number(marker)); }
+    Fen Amount(std::string_view marker) const { return AmountOf(MarkerValue(gbk, marker)); }
+    long long Count(std::string_view marker) const {
+        return TruncateCount(ReadNumber(MarkerValue(gbk, marker)));
+    }
     bool IsTrue(std::string_view marker) const { return MarkerValue(gbk, marker) == kTrue; }
 };
 
 OrderRecord ReadOrder(Record r) {
     return {.title = r.Text("[item_title]"),
-            .fee = r.Number("[real_pay_fee]"),
+            .fee = r.Amount("[real_pay_fee]"),
             .pieces = r.Count("[item_num]"),
-            .rebate = r.Number("[ucommission]"),
+            .rebate = r.Amount("[ucommission]"),
             .points = r.Count("[jf]"),
             .payTime = r.Text("[pay_time]"),
             .tradeId = r.Text("[trade_id]"),
@@ -36,7 +47,7 @@ OrderRecord ReadOrder(Record r) {
 
 WithdrawalRecord ReadWithdrawal(Record r) {
     return {.appliedTime = r.Text("[ttime1]"),
-            .amount = r.Number("[tj]"),
+            .amount = r.Amount("[tj]"),
             .paidTime = r.Text("[ttime2]"),
             .alipayAccount = r.Text("[zfb]"),
             .code = r.Text("[code]"),
@@ -69,9 +80,9 @@ AccountSnapshot ReadAccountSnapshot(std::string_view answerGbk) {
     AccountSnapshot snapshot;
     Record answer{answerGbk};
     if (ContainsMarker(answerGbk, "[st]"))
-        snapshot.amounts = AccountAmounts{.available = answer.Number("[kt]"),
-                                          .withdrawn = answer.Number("[yt]"),
-                                          .pending = answer.Number("[st]")};
+        snapshot.amounts = AccountAmounts{.available = answer.Amount("[kt]"),
+                                          .withdrawn = answer.Amount("[yt]"),
+                                          .pending = answer.Amount("[st]")};
     snapshot.orders = ReadSection(answerGbk, "[bii]", "[bii]", ReadOrder);
     snapshot.withdrawals = ReadSection(answerGbk, "[ttime1]", "[aii]", ReadWithdrawal);
     snapshot.queue = ReadSection(answerGbk, "[hc]", "[cii]", ReadQueuePlace);
@@ -86,11 +97,6 @@ long long IntegerPart(double value) {
     return static_cast<long long>(whole);
 }
 
-int PlaceChoiceCount(double available) {
-    long long count = IntegerPart(available / kPlacePrice);
-    return count < 1 ? 0 : static_cast<int>(count);
-}
-
 OrderTotals SumOrders(const std::vector<OrderRecord>& orders) {
     OrderTotals totals;
     for (const OrderRecord& order : orders) {
@@ -101,21 +107,19 @@ OrderTotals SumOrders(const std::vector<OrderRecord>& orders) {
 }
 
 std::vector<std::string> OrderRow(int number, const OrderRecord& order) {
-    return {std::to_string(number),
-            order.title,
-            MoneyCell(order.fee),
-            std::to_string(order.pieces),
-            MoneyCell(order.rebate),
-            std::to_string(order.points),
-            order.payTime,
-            order.settled ? "已结算" : "未结算",
-            order.tradeId};
+    return {
+        std::to_string(number), order.title,
+        YuanCell(order.fee),    std::to_string(order.pieces),
+        YuanCell(order.rebate), std::to_string(order.points),
+        order.payTime,          order.settled ? "已结算" : "未结算",
+        order.tradeId,
+    };
 }
 
 std::vector<std::string> WithdrawalRow(int number, const WithdrawalRecord& withdrawal) {
     return {std::to_string(number),
             withdrawal.appliedTime,
-            MoneyCell(withdrawal.amount),
+            YuanCell(withdrawal.amount),
             withdrawal.paidTime,
             withdrawal.alipayAccount,
             "A" + withdrawal.code,
@@ -124,18 +128,22 @@ std::vector<std::string> WithdrawalRow(int number, const WithdrawalRecord& withd
 
 std::vector<std::string> QueueRow(int number, const QueueRecord& place) {
     return {std::to_string(number), place.startTime, std::to_string(place.position),
-            MoneyCell(kPlacePayout), place.state};
+            YuanCell(kQueuePlacePayout), place.state};
 }
 
 std::string QueueSummaryLine(std::string_view availableLabel,
                              const std::vector<QueueRecord>& queue) {
     long long count = static_cast<long long>(queue.size());
-    long long income = 0;
+    long long paidOut = 0;
     for (const QueueRecord& place : queue)
-        if (place.paidOut) income += kPlacePayout;
+        paidOut += place.paidOut;
+    // Whole yuan, as the line has always counted them.
+    auto yuan = [](long long places, Fen each) {
+        return std::to_string(places * each / kFenPerYuan);
+    };
     return "可用金额：" + std::string(availableLabel) + "，排队共支出：" +
-           std::to_string(count * kPlacePrice) + "元，翻钱已收入：" + std::to_string(income) +
-           "元，共可收入：" + std::to_string(count * kPlacePayout) + "元。";
+           yuan(count, kQueuePlacePrice) + "元，翻钱已收入：" + yuan(paidOut, kQueuePlacePayout) +
+           "元，共可收入：" + yuan(count, kQueuePlacePayout) + "元。";
 }
 
 long long QueueDoneCount(double total) {

@@ -10,19 +10,21 @@
 #include <string_view>
 #include <vector>
 
+#include "util/money.h"
+
 namespace qinghe {
 
 struct AccountAmounts {
-    double available = 0;  // "[kt]"
-    double withdrawn = 0;  // "[yt]"
-    double pending = 0;    // "[st]"
+    Fen available = 0;  // "[kt]"
+    Fen withdrawn = 0;  // "[yt]"
+    Fen pending = 0;    // "[st]"
 };
 
 struct OrderRecord {
     std::string title;
-    double fee = 0;
+    Fen fee = 0;
     long long pieces = 0;
-    double rebate = 0;
+    Fen rebate = 0;
     long long points = 0;
     std::string payTime;
     std::string tradeId;
@@ -31,7 +33,7 @@ struct OrderRecord {
 
 struct WithdrawalRecord {
     std::string appliedTime;
-    double amount = 0;
+    Fen amount = 0;
     std::string paidTime;
     std::string alipayAccount;
     std::string code;  // without its letter
@@ -58,17 +60,10 @@ AccountSnapshot ReadAccountSnapshot(std::string_view answerGbk);
 // The real rounded down, a fraction above 0.999999999999 counting as the next integer.
 long long IntegerPart(double value);
 
-// A place costs this much of the available amount and pays twice as much back once paid out.
-inline constexpr int kPlacePrice = 10;
-inline constexpr int kPlacePayout = 20;
-
-// How many places the available amount buys: the choices 1 … n of "组合框2".
-int PlaceChoiceCount(double available);
-
 struct OrderTotals {
-    double settled = 0;
-    double unsettled = 0;
-    double ordered = 0;
+    Fen settled = 0;
+    Fen unsettled = 0;
+    Fen ordered = 0;
 };
 OrderTotals SumOrders(const std::vector<OrderRecord>& orders);
 

@@ -3,12 +3,14 @@
 // and whether a refresh has finished since the main window opened.
 #pragma once
 
+#include "util/money.h"
+
 namespace qinghe {
 
 struct AccountState {
-    double AvailableAmount = 0;  // yuan
-    double WithdrawnAmount = 0;
-    double PendingAmount = 0;
+    Fen AvailableAmount = 0;
+    Fen WithdrawnAmount = 0;
+    Fen PendingAmount = 0;
     int QueuePlaceCount = 0;
     bool AccountLoaded = false;
 };

@@ -1,5 +1,5 @@
-// What registration and the start look up and accept: the users table row of a logon user name,
-// and the member numbers the registration takes (5 to 15 bytes of GBK; digits are one byte each).
+// What registration and the start look up: the users table row of a logon user name. The member
+// numbers the registration takes are the account rules' (account/account_rules.h).
 #pragma once
 
 #include <string>
@@ -8,12 +8,6 @@
 #include "store/connection.h"
 
 namespace qinghe {
-
-inline constexpr size_t kMemberNumberMinBytes = 5;
-inline constexpr size_t kMemberNumberMaxBytes = 15;
-
-// Only the length counts: the edit box keeps typed letters out, a pasted text is taken as it is.
-bool IsAcceptableMemberNumber(std::string_view gbk);
 
 // The recordset source of the users table row of `logonUserName` (UTF-8), the name quoted as one
 // literal.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "account/account_rules.h"
 #include "app/data_directory.h"
 #include "app/main_window.h"
 #include "app/program_state.h"
@@ -129,7 +130,7 @@ void RegistrationWindow::OnCreated() {
 void RegistrationWindow::Register() {
     ProgramState& program = Program();
     const std::wstring number = form_.Control(kMemberNumber).Text();
-    if (!IsAcceptableMemberNumber(WideToGbk(number))) {
+    if (!IsMemberNumber(WideToGbk(number))) {
         skin::SkinnedMessageBox(form_.Handle(), L"请输入正确的QQ号码", MB_OK);
         return;
     }

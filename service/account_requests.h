@@ -6,8 +6,8 @@
 #include <string>
 #include <variant>
 
-#include "service/fen.h"
 #include "service/web_reply.h"
+#include "util/money.h"
 
 namespace qinghe::service {
 

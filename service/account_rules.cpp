@@ -12,8 +12,6 @@ namespace qinghe::service {
 
 namespace {
 
-constexpr size_t kMinMemberIdBytes = 5;
-constexpr size_t kMaxMemberIdBytes = 15;
 constexpr size_t kMaxTitleBytes = 200;
 constexpr size_t kMaxShortTextBytes = 64;
 
@@ -51,6 +49,21 @@ constexpr std::pair<Refusal, std::string_view> kRefusalTexts[] = {
     {Refusal::WrongCode, "wrong verification code"},
     {Refusal::AlreadyReversed, "already reversed"},
 };
+
+// The service reads amounts in fen exactly, so an amount finer than a fen never reaches the
+// rules; were it to, it is an invalid amount.
+constexpr std::pair<WithdrawalProblem, Refusal> kWithdrawalRefusals[] = {
+    {WithdrawalProblem::NotEnoughAvailable, Refusal::NotEnoughAvailable},
+    {WithdrawalProblem::BelowMinimum, Refusal::BelowMinimumWithdrawal},
+    {WithdrawalProblem::FinerThanFen, Refusal::InvalidAmount},
+    {WithdrawalProblem::AlipayAccountTooShort, Refusal::AlipayAccountTooShort},
+};
+
+Refusal WithdrawalRefusal(WithdrawalProblem problem) {
+    for (const auto& [known, refusal] : kWithdrawalRefusals)
+        if (known == problem) return refusal;
+    return Refusal::InvalidAmount;
+}
 
 // A remembered refusal is kept as this prefix and the refusal's text; accepted outcomes are a
 // number of places or a code, which never start with it.
@@ -315,7 +328,7 @@ AccountRules::AccountRules(AccountStore& store, Clock clock)
 
 bool AccountRules::IsMemberId(std::string_view memberId) {
     auto gbk = Utf8TextToGbk(memberId);
-    return gbk && gbk->size() >= kMinMemberIdBytes && gbk->size() <= kMaxMemberIdBytes;
+    return gbk && IsMemberNumber(*gbk);
 }
 
 Outcome<AccountSnapshot> AccountRules::Snapshot(std::string_view memberId) {
@@ -353,7 +366,7 @@ Outcome<QueueJoined> AccountRules::JoinQueue(std::string_view memberId, std::int
             [](const std::string& earlier) { return QueueJoined{.places = std::stoll(earlier)}; },
             [](const QueueJoined& joined) { return std::to_string(joined.places); },
             [&]() -> Outcome<QueueJoined> {
-                if (places > member->available / kQueuePlacePrice)
+                if (places > AffordablePlaces(member->available))
                     return Refusal::NotEnoughAvailable;
                 session.ChangeAmounts(member->key, -places * kQueuePlacePrice, 0, 0);
                 std::string boughtAt = LocalDateTimeText(now);
@@ -381,12 +394,11 @@ Outcome<WithdrawalAccepted> AccountRules::ApplyForWithdrawal(std::string_view me
             [](const std::string& earlier) { return WithdrawalAccepted{.code = earlier}; },
             [](const WithdrawalAccepted& accepted) { return accepted.code; },
             [&]() -> Outcome<WithdrawalAccepted> {
-                // In the order the client checks them, so both refuse the same input for the
+                // The client checks the same rules first, so both refuse the same input for the
                 // same reason.
-                if (amount > member->available) return Refusal::NotEnoughAvailable;
-                if (amount < kMinimumWithdrawal) return Refusal::BelowMinimumWithdrawal;
-                if (GbkLength(alipayAccount) < kMinimumAlipayAccountBytes)
-                    return Refusal::AlipayAccountTooShort;
+                if (auto problem = CheckWithdrawal({.fen = amount}, member->available,
+                                                   GbkLength(alipayAccount)))
+                    return WithdrawalRefusal(*problem);
                 if (!IsStorableText(alipayAccount, kMaxShortTextBytes)) return Refusal::InvalidText;
                 if (session.QueuePlaces(member->key).empty()) return Refusal::NoQueuePlace;
                 session.ChangeAmounts(member->key, -amount, amount, 0);

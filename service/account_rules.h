@@ -11,16 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include "account/account_rules.h"
 #include "service/account_store.h"
 #include "service/local_time.h"
 
 namespace qinghe::service {
 
-// What a queue place costs and what it pays back once the queue has moved far enough.
-inline constexpr Fen kQueuePlacePrice = 10 * kFenPerYuan;
-inline constexpr Fen kQueuePlacePayout = 20 * kFenPerYuan;
-inline constexpr Fen kMinimumWithdrawal = 10 * kFenPerYuan;
-inline constexpr size_t kMinimumAlipayAccountBytes = 5;
 // The most records of each kind a snapshot carries (the newest): more than a member scrolls
 // through, and the answer of a member with thousands of orders stays small.
 inline constexpr std::int64_t kSnapshotRecordLimit = 500;
@@ -198,7 +194,8 @@ class AccountRules {
     // going back is refused. Applying the same orders again changes nothing.
     std::vector<AppliedReportLine> ApplyReportedOrders(const std::vector<ReportedOrder>& orders);
 
-    // A member number the client can have registered: 5 to 15 GBK bytes.
+    // A member number the client can have registered (a UTF-8 text whose GBK form the account
+    // rules take).
     static bool IsMemberId(std::string_view memberId);
 
   private:

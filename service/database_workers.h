@@ -5,12 +5,10 @@
 // that changes queued behind a lock never keep a reading waiting.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <utility>
+
+#include "service/worker_pool.h"
 
 namespace qinghe::service {
 
@@ -19,27 +17,15 @@ enum class DatabaseLane { Read, Write };
 class DatabaseWorkers {
   public:
     // `perLane` threads for each lane: as many as the database has connections to give them.
-    explicit DatabaseWorkers(int perLane);
-    // Runs what was queued, then ends the threads.
-    ~DatabaseWorkers();
-    DatabaseWorkers(const DatabaseWorkers&) = delete;
-    DatabaseWorkers& operator=(const DatabaseWorkers&) = delete;
+    explicit DatabaseWorkers(int perLane) : read_(perLane), write_(perLane) {}
 
-    void Post(DatabaseLane lane, std::function<void()> work);
+    void Post(DatabaseLane lane, std::function<void()> work) {
+        (lane == DatabaseLane::Read ? read_ : write_).Post(std::move(work));
+    }
 
   private:
-    struct Lane {
-        std::mutex mutex;
-        std::condition_variable queued;
-        std::deque<std::function<void()>> work;
-        bool ending = false;
-        std::vector<std::thread> threads;
-    };
-
-    static void Serve(Lane& lane);
-
-    Lane read_;
-    Lane write_;
+    WorkerPool read_;
+    WorkerPool write_;
 };
 
 }  // namespace qinghe::service

@@ -25,6 +25,7 @@
 #include "service/connection_limits.h"
 #include "service/database_workers.h"
 #include "service/query_text.h"
+#include "service/request_target.h"
 #include "service/sandbox/marketplace_sandbox.h"
 #include "service/wire_text.h"
 
@@ -37,9 +38,7 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-// Limits of a request. The client's longest request line is a few hundred bytes with a dozen
-// headers; a form body of the sandbox is a few fields.
-constexpr std::uint32_t kMaxHeaderBytes = 8 * 1024;
+// Limits of a request beyond its header block: a form body of the sandbox is a few fields.
 constexpr size_t kMaxHeaderFields = 64;
 constexpr std::uint64_t kMaxBodyBytes = 64 * 1024;
 // Pipelined requests wait in the read buffer; what does not fit waits in the socket.
@@ -84,24 +83,6 @@ struct Route {
 
 std::string_view View(beast::string_view text) {
     return {text.data(), text.size()};
-}
-
-// The path and query of a request target; a target in absolute form ("http://host/path?q"),
-// which a client talking through a proxy sends, names the same page as its path does, and one
-// with no path names the root.
-std::string OriginForm(std::string_view target) {
-    for (std::string_view scheme : {"http://", "https://"}) {
-        if (target.size() < scheme.size() ||
-            !beast::iequals(beast::string_view(target.data(), scheme.size()),
-                            beast::string_view(scheme.data(), scheme.size())))
-            continue;
-        target.remove_prefix(scheme.size());
-        size_t path = target.find_first_of("/?");
-        if (path == std::string_view::npos) return "/";
-        std::string_view rest = target.substr(path);
-        return rest.front() == '/' ? std::string(rest) : "/" + std::string(rest);
-    }
-    return std::string(target);
 }
 
 // Whether If-None-Match (a list of tags, or "*") names `tag`; weak tags compare by their value.
@@ -331,9 +312,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
         awaitingRequest_ = false;
         idleSince_ = -1;
         client_ = server_.limits.ClientOf(peer_, View(parser_->get()["X-Real-IP"]));
-        note_ = Note{.start = std::chrono::steady_clock::now(),
-                     .method = std::string(View(parser_->get().method_string())),
-                     .path = std::string(PathOf(OriginForm(View(parser_->get().target()))))};
+        note_ =
+            Note{.start = std::chrono::steady_clock::now(),
+                 .method = std::string(View(parser_->get().method_string())),
+                 .path = std::string(SplitTarget(OriginForm(View(parser_->get().target()))).path)};
         if (error) return RefuseRead(error);
         if (FieldCount(*parser_) > kMaxHeaderFields)
             return Refuse(http::status::request_header_fields_too_large, "too many header fields");
@@ -365,10 +347,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
                          });
     }
 
-    static std::string_view PathOf(std::string_view target) {
-        return target.substr(0, target.find('?'));
-    }
-
     // Answers at once what needs no database. Database work goes to the database workers, and
     // its answer comes back to this connection's strand; meanwhile the network threads serve
     // everyone else, and the pending work keeps Run() from returning before it is answered.
@@ -390,11 +368,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const Route* FindRoute(WebRequest& webRequest) {
         const auto& request = parser_->get();
         target_ = OriginForm(View(request.target()));
-        std::string_view target = target_;
-        size_t question = target.find('?');
-        std::string_view path = target.substr(0, question);
-        if (question != std::string_view::npos)
-            AddQueryValues(target.substr(question + 1), webRequest.params);
+        const auto [path, query] = SplitTarget(target_);
+        AddQueryValues(query, webRequest.params);
 
         allow_ = {};
         const Route* route = server_.FindRoute(path, webRequest.pathTail);

@@ -8,6 +8,60 @@
 
 namespace qinghe {
 
+namespace {
+constexpr size_t kMaxWholeDigits = 9;
+constexpr std::string_view kLabelUnit = " 元";
+constexpr std::string_view kCellUnit = "元";
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+}  // namespace
+
+std::optional<Fen> ParseYuanText(std::string_view text) {
+    const size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    if (whole.empty() || whole.size() > kMaxWholeDigits || fraction.size() > 2) return std::nullopt;
+    Fen fen = 0;
+    for (char c : whole) {
+        if (!IsDigit(c)) return std::nullopt;
+        fen = fen * 10 + (c - '0');
+    }
+    fen *= kFenPerYuan;
+    Fen scale = kFenPerYuan / 10;
+    for (char c : fraction) {
+        if (!IsDigit(c)) return std::nullopt;
+        fen += (c - '0') * scale;
+        scale /= 10;
+    }
+    return fen;
+}
+
+std::string YuanText(Fen amount) {
+    const Fen magnitude = amount < 0 ? -amount : amount;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", amount < 0 ? "-" : "",
+                  static_cast<long long>(magnitude / kFenPerYuan),
+                  static_cast<long long>(magnitude % kFenPerYuan));
+    return text;
+}
+
+Fen FenOfYuan(double yuan) {
+    constexpr double kLargestYuan = 9e15;
+    const double rounded = RoundMoney(yuan);
+    if (!std::isfinite(rounded) || std::fabs(rounded) > kLargestYuan) return 0;
+    return static_cast<Fen>(std::llround(rounded * kFenPerYuan));
+}
+
+std::string YuanLabel(Fen amount) {
+    return YuanText(amount) + std::string(kLabelUnit);
+}
+std::string YuanCell(Fen amount) {
+    return YuanText(amount) + std::string(kCellUnit);
+}
+
 double RoundMoney(double yuan) {
     if (!std::isfinite(yuan)) return yuan;
     double scaled = std::fabs(yuan) * 100.0 + 0.000000000001;
@@ -24,10 +78,10 @@ std::string MoneyText(double yuan) {
 }
 
 std::string MoneyLabel(double yuan) {
-    return MoneyText(yuan) + " 元";
+    return MoneyText(yuan) + std::string(kLabelUnit);
 }
 std::string MoneyCell(double yuan) {
-    return MoneyText(yuan) + "元";
+    return MoneyText(yuan) + std::string(kCellUnit);
 }
 
 std::string PlainDecimalText(double value) {

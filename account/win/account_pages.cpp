@@ -2,6 +2,7 @@
 
 #include "account/account_actions.h"
 #include "account/account_protocol.h"
+#include "account/account_rules.h"
 #include "account/win/account_page_controls.h"
 #include "account/win/account_requests.h"
 #include "account/win/withdrawal_window.h"
@@ -159,9 +160,9 @@ void AccountPages::RefreshOnce(const RequestOwner& owner) {
     state_.AvailableAmount = snapshot.amounts->available;
     state_.WithdrawnAmount = snapshot.amounts->withdrawn;
     state_.PendingAmount = snapshot.amounts->pending;
-    form_.Control(kAvailableAmount).SetText(Wide(MoneyLabel(state_.AvailableAmount)));
-    form_.Control(kPendingAmount).SetText(Wide(MoneyLabel(state_.PendingAmount)));
-    form_.Control(kWithdrawnAmount).SetText(Wide(MoneyLabel(state_.WithdrawnAmount)));
+    form_.Control(kAvailableAmount).SetText(Wide(YuanLabel(state_.AvailableAmount)));
+    form_.Control(kPendingAmount).SetText(Wide(YuanLabel(state_.PendingAmount)));
+    form_.Control(kWithdrawnAmount).SetText(Wide(YuanLabel(state_.WithdrawnAmount)));
     FillPlaceChoices();
     FillOrders(snapshot);
     FillWithdrawals(snapshot);
@@ -175,8 +176,8 @@ void AccountPages::RefreshOnce(const RequestOwner& owner) {
 void AccountPages::FillPlaceChoices() {
     forms::FormControl& choice = form_.Control(kPlaceChoice);
     choice.ClearItems();
-    const int count = PlaceChoiceCount(state_.AvailableAmount);
-    for (int places = 1; places <= count; ++places)
+    const std::int64_t count = AffordablePlaces(state_.AvailableAmount);
+    for (std::int64_t places = 1; places <= count; ++places)
         choice.AddItem(std::to_wstring(places));
     if (count > 0) choice.Select(0);
 }
@@ -184,9 +185,9 @@ void AccountPages::FillPlaceChoices() {
 void AccountPages::FillOrders(const AccountSnapshot& snapshot) {
     FillList(form_, kRebateList, snapshot.orders, OrderRow);
     OrderTotals totals = SumOrders(snapshot.orders);
-    form_.Control(kUnsettledAmount).SetText(Wide(MoneyLabel(totals.unsettled)));
-    form_.Control(kRebateTotal).SetText(Wide(MoneyLabel(totals.unsettled + totals.settled)));
-    form_.Control(kOrderTotal).SetText(Wide(MoneyLabel(totals.ordered)));
+    form_.Control(kUnsettledAmount).SetText(Wide(YuanLabel(totals.unsettled)));
+    form_.Control(kRebateTotal).SetText(Wide(YuanLabel(totals.unsettled + totals.settled)));
+    form_.Control(kOrderTotal).SetText(Wide(YuanLabel(totals.ordered)));
 }
 
 void AccountPages::FillWithdrawals(const AccountSnapshot& snapshot) {
@@ -242,8 +243,8 @@ void AccountPages::OpenWithdrawal() {
 
 void AccountPages::OnWithdrawalAccepted() {
     // Shown at once without the unit; the refresh that follows writes them in the label format.
-    form_.Control(kAvailableAmount).SetText(Wide(MoneyText(state_.AvailableAmount)));
-    form_.Control(kPendingAmount).SetText(Wide(MoneyText(state_.PendingAmount)));
+    form_.Control(kAvailableAmount).SetText(Wide(YuanText(state_.AvailableAmount)));
+    form_.Control(kPendingAmount).SetText(Wide(YuanText(state_.PendingAmount)));
     startRefresh_();
 }
 

@@ -4,6 +4,7 @@
 
 #include "account/account_actions.h"
 #include "account/account_protocol.h"
+#include "account/account_rules.h"
 #include "account/win/account_requests.h"
 #include "account/win/withdrawal_window_controls.h"
 #include "skin/message_box.h"
@@ -81,7 +82,7 @@ WithdrawalWindow::WithdrawalWindow(AccountState& state, const std::wstring& memb
 }
 
 void WithdrawalWindow::OnCreated() {
-    form_.Control(kAvailableShown).SetText(Wide(MoneyText(state_.AvailableAmount)));
+    form_.Control(kAvailableShown).SetText(Wide(YuanText(state_.AvailableAmount)));
     form_.Control(kExplanation).SetText(Wide(WithdrawalExplanation(Vendor().serviceQq)));
     skin_.SkinWindow(form_.Handle(), {.captionHeight = kCaptionHeight,
                                       .captionActive = true,
@@ -137,7 +138,7 @@ void WithdrawalWindow::OnWithdrawalAnswer(const std::string& answerGbk) {
                                             .serviceQq = Vendor().serviceQq,
                                             .serviceQq2 = Vendor().serviceQq2})),
         MB_OK, Wide(kWithdrawalAcceptedCaption));
-    const double amount = ReadNumber(WideToUtf8(form_.Control(kAmountEdit).Text()));
+    const Fen amount = ReadAskedAmount(WideToUtf8(form_.Control(kAmountEdit).Text())).fen;
     state_.AvailableAmount -= amount;
     state_.PendingAmount += amount;
     onAccepted_();

@@ -8,8 +8,8 @@
 #include <ranges>
 
 #include "service/console/console_templates.h"
-#include "service/fen.h"
 #include "service/wire_text.h"
+#include "util/money.h"
 
 namespace qinghe::service {
 

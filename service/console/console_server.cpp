@@ -9,8 +9,9 @@
 #include <chrono>
 #include <optional>
 
-#include "service/console/console_workers.h"
 #include "service/query_text.h"
+#include "service/request_target.h"
+#include "service/worker_pool.h"
 
 namespace qinghe::service {
 
@@ -21,8 +22,7 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-// A console request is a short address or a small form; anything larger is not a browser.
-constexpr std::uint32_t kMaxHeaderBytes = 8 * 1024;
+// A console form is small; anything larger is not a browser.
 constexpr std::uint64_t kMaxBodyBytes = 16 * 1024;
 constexpr auto kReadDeadline = std::chrono::seconds(15);
 constexpr auto kWriteDeadline = std::chrono::seconds(15);
@@ -60,11 +60,10 @@ std::string CookieValue(std::string_view header, std::string_view name) {
 ConsoleRequest ToConsoleRequest(const http::request<http::string_body>& request) {
     ConsoleRequest console;
     console.post = request.method() == http::verb::post;
-    std::string_view target = View(request.target());
-    size_t question = target.find('?');
-    console.path = std::string(target.substr(0, question));
-    if (question != std::string_view::npos)
-        AddQueryValues(target.substr(question + 1), console.query);
+    const std::string target = OriginForm(View(request.target()));
+    const auto [path, query] = SplitTarget(target);
+    console.path = std::string(path);
+    AddQueryValues(query, console.query);
     std::string_view type = View(request[http::field::content_type]);
     type = type.substr(0, type.find(';'));
     if (console.post && beast::iequals(beast::string_view(type.data(), type.size()),
@@ -99,7 +98,7 @@ struct ConsoleServer::State {
     int port;
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
-    ConsoleWorkers workers;
+    WorkerPool workers;
 
     State(ConsolePages& p, std::string h, int po, int threads)
         : pages(p), host(std::move(h)), port(po), workers(threads) {}

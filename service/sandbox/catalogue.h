@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/fen.h"
+#include "util/money.h"
 
 namespace qinghe::service {
 

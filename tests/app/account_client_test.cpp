@@ -527,7 +527,7 @@ TEST_F(AccountClientTest, AFailedRefreshKeepsTheLastGoodAccountOnEveryPageAndSay
         EXPECT_EQ(hand.seen[0].text, L"刷新账户没有成功，显示的仍是上次的账户信息，请稍后再试！");
         EXPECT_EQ(shown(), before);
         EXPECT_EQ(Program().Account.QueuePlaceCount, 1);
-        EXPECT_DOUBLE_EQ(Program().Account.AvailableAmount, 22.5);
+        EXPECT_EQ(Program().Account.AvailableAmount, 2250);
     }
     // The kept place still lets the member withdraw.
     hand.seen.clear();
@@ -608,7 +608,7 @@ TEST_F(AccountClientTest, ALateAnswerForTheMemberWhoLeftIsDroppedAndTheNewMember
         EXPECT_EQ(Text(label), L"0.00元") << WideToUtf8(label);
     EXPECT_TRUE(Rows(Control(L"超级列表框2").AsListView()).empty());
     EXPECT_FALSE(Program().Account.AccountLoaded);
-    EXPECT_DOUBLE_EQ(Program().Account.AvailableAmount, 0);
+    EXPECT_EQ(Program().Account.AvailableAmount, 0);
 
     // The new member's first look at 返利中心 asks for his own account.
     Main().SwitchTab(2);
@@ -692,8 +692,8 @@ TEST_F(AccountClientTest, AWithdrawalTheServiceDoesNotAcceptIsSaidOnceAndSentOnc
         });
     // Nothing reached the service's books, and the amounts are the service's.
     EXPECT_EQ(Admin("withdrawals").find("\t" + member + "\t"), std::string::npos);
-    EXPECT_DOUBLE_EQ(Program().Account.AvailableAmount, 30);
-    EXPECT_DOUBLE_EQ(Program().Account.PendingAmount, 0);
+    EXPECT_EQ(Program().Account.AvailableAmount, 3000);
+    EXPECT_EQ(Program().Account.PendingAmount, 0);
 }
 
 }  // namespace

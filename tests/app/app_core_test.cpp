@@ -36,26 +36,6 @@ TEST(ColumnWidths, WideWindowsScaleFromTheCurrentWidths) {
     EXPECT_FALSE(IsNormalWidth(786));
 }
 
-TEST(Registration, AcceptsFiveToFifteenBytes) {
-    struct Case {
-        const char* text;
-        bool accepted;
-    } cases[] = {
-        {"", false},
-        {"1234", false},
-        {"12345", true},
-        {"123456789012345", true},
-        {"1234567890123456", false},
-        {"abcde", true},              // pasted letters pass: only the length is checked
-        {"\xC7\xE0\xBA\xCC", false},  // 青禾 in GBK: two characters are four bytes
-        {"\xC7\xE0\xBA\xCC"
-         "1",
-         true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsAcceptableMemberNumber(c.text), c.accepted) << c.text;
-}
-
 TEST(Registration, UsersLookupQuotesTheName) {
     EXPECT_EQ(UsersLookupSource("Administrator"), "lc_mocang where username=\"Administrator\"");
     EXPECT_EQ(UsersLookupSource("a\"b"), "lc_mocang where username=\"a\"\"b\"");

@@ -225,7 +225,7 @@ TEST_F(TextFitTest, EveryLabelOfEveryWindowAndEveryMessageShowsAllItsText) {
     std::vector<std::string> cut = LabelsCutOff(Main().Form(), "main window");
 
     AccountState account;
-    account.AvailableAmount = 12.5;
+    account.AvailableAmount = 1250;
     skin::SkinPanel panel;
     WithdrawalWindow withdrawal(account, Program().MemberId, *Program().Skin, panel, [] {});
     withdrawal.Form().Load(Main().Form().Handle());

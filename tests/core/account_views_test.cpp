@@ -1,5 +1,5 @@
-// What the account pages show of a snapshot answer, and the rules of the queue join and the
-// withdrawal: the place choices, the done rule, the summary lines, the three withdrawal checks.
+// What the account pages show of a snapshot answer, and the client's side of the queue join and
+// the withdrawal: the done rule, the summary lines, the withdrawal checks' messages.
 #include <gtest/gtest.h>
 
 #include "account/account_actions.h"
@@ -33,21 +33,22 @@ const std::string kAnswer = Utf8ToGbk(
 TEST(AccountSnapshot, ReadsEverySectionOfACompleteAnswer) {
     AccountSnapshot snapshot = ReadAccountSnapshot(kAnswer);
     ASSERT_TRUE(snapshot.amounts);
-    EXPECT_DOUBLE_EQ(snapshot.amounts->available, 35.5);
-    EXPECT_DOUBLE_EQ(snapshot.amounts->withdrawn, 100);
-    EXPECT_DOUBLE_EQ(snapshot.amounts->pending, 12);
+    EXPECT_EQ(snapshot.amounts->available, 3550);
+    EXPECT_EQ(snapshot.amounts->withdrawn, 10000);
+    EXPECT_EQ(snapshot.amounts->pending, 1200);
     EXPECT_EQ(snapshot.queueTotal, "10");
 
     ASSERT_EQ(snapshot.orders.size(), 2u);
     EXPECT_EQ(OrderRow(1, snapshot.orders[0]), (Row{"1", "连衣裙", "88.50元", "2", "8.85元", "88",
                                                     "2026-12-01 10:00:00", "已结算", "T1001"}));
-    // "true" in lower case is not "True"; 1.9 pieces are truncated.
+    // "true" in lower case is not "True"; 1.9 pieces are truncated; an amount finer than a fen
+    // is rounded to one as it is shown, and counted so.
     EXPECT_EQ(OrderRow(2, snapshot.orders[1]),
               (Row{"2", "零食", "20.00元", "1", "1.26元", "0", "2026-12-02", "未结算", "T1002"}));
     OrderTotals totals = SumOrders(snapshot.orders);
-    EXPECT_DOUBLE_EQ(totals.settled, 8.85);
-    EXPECT_DOUBLE_EQ(totals.unsettled, 1.255);
-    EXPECT_DOUBLE_EQ(totals.ordered, 108.5);
+    EXPECT_EQ(totals.settled, 885);
+    EXPECT_EQ(totals.unsettled, 126);
+    EXPECT_EQ(totals.ordered, 10850);
 
     ASSERT_EQ(snapshot.withdrawals.size(), 2u);
     EXPECT_EQ(WithdrawalRow(1, snapshot.withdrawals[0]),
@@ -89,25 +90,15 @@ TEST(AccountSnapshot, SectionsAreReadOnlyWhenTheAnswerAnnouncesThem) {
         EXPECT_EQ(!snapshot.queue.empty(), c.queue) << c.name;
         EXPECT_EQ(snapshot.queueTotal.has_value(), c.total) << c.name;
     }
-    EXPECT_DOUBLE_EQ(ReadAccountSnapshot("[kt]3[kt][st]").amounts->available, 3);
-}
-
-TEST(AccountSnapshot, PlaceChoicesAreTheWholeTenYuanUnits) {
-    struct Case {
-        double available;
-        int choices;
-    } cases[] = {
-        {35.5, 3},
-        {9.99, 0},
-        {10, 1},
-        {0, 0},
-        {-20, 0},
-        {0.1 * 3 * 100, 3},       // 30.000000000000004
-        {29.999999999999996, 3},  // a fraction above 0.999999999999 counts as the next integer
-        {29.99, 2},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(PlaceChoiceCount(c.available), c.choices) << c.available;
+    struct Amount {
+        const char* text;
+        Fen fen;
+    } amounts[] = {{"3", 300}, {"-0.05", -5},  {"12.50", 1250}, {"1e2", 10000},
+                   {"abc", 0}, {"1.005", 101}, {"--1", 0}};
+    for (const Amount& a : amounts)
+        EXPECT_EQ(ReadAccountSnapshot("[kt]" + std::string(a.text) + "[kt][st]").amounts->available,
+                  a.fen)
+            << a.text;
 }
 
 TEST(AccountSnapshot, DoneCountIsOneInThreeNeverNegative) {
@@ -142,8 +133,8 @@ TEST(WithdrawalInput, ChecksAmountThenMinimumThenDecimalsThenAccountWithTheirMes
         {"all of it", "12.34", "12.34", "me@pay.cn", nullptr},
         {"a fen too much", "12.35", "12.34", "me@pay.cn", kTooMuch},
         {"below ten", "9.9999", "20.00", "me@pay.cn", kTooLittle},
-        {"within the tolerance of ten, but finer than a fen", "9.99999999", "20.00", "me@pay.cn",
-         kFinerThanFen},
+        {"just below ten is below ten", "9.99999999", "20.00", "me@pay.cn", kTooLittle},
+        {"below a fen over available", "12.341", "12.34", "me@pay.cn", kTooMuch},
         {"three decimals", "10.123", "20.00", "me@pay.cn", kFinerThanFen},
         {"two decimals", "10.12", "20.00", "me@pay.cn", nullptr},
         {"a trailing point", "10.", "20.00", "me@pay.cn", nullptr},

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace qinghe {
 namespace {
@@ -30,6 +31,39 @@ TEST(Money, TextsHaveExactlyTwoDecimals) {
     EXPECT_EQ(MoneyText(1234567.891), "1234567.89");
     EXPECT_EQ(MoneyLabel(12.5), "12.50 元");
     EXPECT_EQ(MoneyCell(20), "20.00元");
+}
+
+TEST(Money, YuanTextsAreReadIntoFenExactlyOrNotAtAll) {
+    struct Case {
+        const char* text;
+        std::optional<Fen> fen;
+    } cases[] = {
+        {"12", 1200},
+        {"12.", 1200},
+        {"12.5", 1250},
+        {"12.50", 1250},
+        {"0.07", 7},
+        {"999999999.99", 99999999999},
+        {"1000000000", std::nullopt},  // ten digits could grow a sum past what a Fen holds
+        {"12.505", std::nullopt},
+        {"", std::nullopt},
+        {".5", std::nullopt},
+        {"-1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1e3", std::nullopt},
+        {"1.2.3", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseYuanText(c.text), c.fen) << c.text;
+    EXPECT_EQ(YuanText(1250), "12.50");
+    EXPECT_EQ(YuanText(-5), "-0.05");
+    EXPECT_EQ(YuanText(0), "0.00");
+    EXPECT_EQ(YuanLabel(1250), "12.50 元");
+    EXPECT_EQ(YuanCell(2000), "20.00元");
+    EXPECT_EQ(FenOfYuan(1.005), 101);
+    EXPECT_EQ(FenOfYuan(-0.125), -13);
+    EXPECT_EQ(FenOfYuan(std::numeric_limits<double>::infinity()), 0);
+    EXPECT_EQ(FenOfYuan(1e300), 0);
 }
 
 TEST(Money, PlainDecimalTextHasNoTrailingZeros) {

@@ -8,9 +8,9 @@
 
 #include "account/account_protocol.h"
 #include "service/account_answers.h"
-#include "service/fen.h"
 #include "tests/service/service_fixture.h"
 #include "util/gbk.h"
+#include "util/money.h"
 #include "util/vendor_config.h"
 
 namespace qinghe::service::testing {
