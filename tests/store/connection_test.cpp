@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "util/gbk.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 #endif
 
 #include "app/client_database.h"
