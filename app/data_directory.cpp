@@ -5,8 +5,8 @@
 #include <sddl.h>
 #include <shlobj.h>
 
-#include "util/whole_file.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
+#include "util/win/whole_file.h"
 
 namespace qinghe {
 

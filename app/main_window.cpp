@@ -16,18 +16,16 @@
 #include "goods/win/goods_page_controls.h"
 #include "goods/win/goods_purchase.h"
 #include "search/win/goods_search.h"
+#include "skin/window_setups.h"
 #include "util/gbk.h"
-#include "util/resource_data.h"
 #include "util/vendor_config.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
+#include "util/win/resource_data.h"
 
 namespace qinghe {
 
 namespace {
 
-constexpr COLORREF kAccentColour = RGB(81, 174, 81);
-constexpr int kCaptionHeight = 111;
-constexpr int kStatusHeight = 30;
 constexpr int kRowHeight = 32;
 constexpr UINT kFirstGoodsLoadMilliseconds = 100;
 constexpr UINT kAccountRefreshNowMilliseconds = 1;
@@ -159,17 +157,11 @@ void MainWindow::OnCreated() {
     form_.Control(kJdWebBox).AsWebBox().Navigate(Utf8ToWide(navigationPage + "?lc=jd&var=V3.0"),
                                                  kJdLinkText);
 
-    skin.SkinWindow(window, {.captionHeight = kCaptionHeight,
-                             .captionActive = true,
-                             .sizable = true,
-                             .wantHelpButton = false,
-                             .wantMenuButton = true,
-                             .showTitle = true,
-                             .captionGloss = false,
-                             .statusHeight = kStatusHeight,
-                             .statusItems = program.MainStatusItems,
-                             .ownPicture = {},
-                             .ownMode = skin::ImageMode::Stretched});
+    skin::SkinWindowArguments setup = skin::LargeWindowSetup();
+    setup.wantMenuButton = true;
+    setup.statusHeight = skin::kProgramStatusHeight;
+    setup.statusItems = program.MainStatusItems;
+    skin.SkinWindow(window, setup);
 
     skin::NavigationBar& navigation = *program.Navigation;
     navigation.Attach(form_.Control(kNavigationPicture).Handle(), kNavigationItemSize,
@@ -217,9 +209,7 @@ void MainWindow::OnCreated() {
 
 void MainWindow::ApplySkinImage() {
     skin::SkinEngine& skin = *Program().Skin;
-    skin.SetSkinImage({.picture = Program().MainImage,
-                       .accentColour = kAccentColour,
-                       .mode = skin::ImageMode::Stretched});
+    skin.SetSkinImage(skin::LargeWindowImage(Program().MainImage));
     skin.SetControlOptions(true, 0);
 }
 

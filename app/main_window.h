@@ -12,7 +12,7 @@
 #include "app/menus.h"
 #include "forms/form.h"
 #include "store/connection.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe {
 

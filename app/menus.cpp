@@ -12,9 +12,9 @@
 #include "goods/win/goods_list.h"
 #include "goods/win/goods_purchase.h"
 #include "util/gbk.h"
-#include "util/open_address.h"
 #include "util/vendor_config.h"
-#include "util/whole_file.h"
+#include "util/win/open_address.h"
+#include "util/win/whole_file.h"
 
 namespace qinghe {
 

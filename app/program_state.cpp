@@ -33,12 +33,13 @@ bool ProgramExists() {
 
 void CreateProgramObjects() {
     program = std::make_unique<ProgramState>();
+    program->Gdiplus = std::make_unique<imaging::GdiplusSession>();
     program->Skin = std::make_unique<skin::SkinEngine>();
     program->MainStatusItems.assign(kMainStatusItemCount, skin::StatusItem{.width = 0});
     program->Navigation = std::make_unique<skin::NavigationBar>();
     program->TabsPanel = std::make_unique<skin::SkinPanel>();
     program->LogoPanel = std::make_unique<skin::SkinPanel>();
-    program->Utility = std::make_unique<UtilityService>();
+    program->Utility = std::make_unique<skin::UtilityService>();
     program->WithdrawalPanel = std::make_unique<skin::SkinPanel>();
     program->Startup = std::make_unique<StartupWindow>();
     program->Registration = std::make_unique<RegistrationWindow>();
@@ -48,7 +49,8 @@ void CreateProgramObjects() {
 void ReleaseProgramObjects() {
     if (!program) return;
     // Windows first (their skin records go with them), then the skin engine, the status items,
-    // the navigation bar, the panels and the utility service.
+    // the navigation bar, the panels and the utility service; GDI+ last, once nothing drawn
+    // with it is left.
     program->Main.reset();
     program->Registration.reset();
     program->Startup.reset();
@@ -59,6 +61,7 @@ void ReleaseProgramObjects() {
     program->LogoPanel.reset();
     program->Utility.reset();
     program->WithdrawalPanel.reset();
+    program->Gdiplus.reset();
     program.reset();
 }
 

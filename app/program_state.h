@@ -12,10 +12,11 @@
 #include "account/account_state.h"
 #include "goods/goods_list_state.h"
 #include "goods/purchase_state.h"
+#include "imaging/gdiplus_session.h"
 #include "skin/navigation_bar.h"
 #include "skin/skin_engine.h"
 #include "skin/skin_panel.h"
-#include "util/utility_service.h"
+#include "skin/utility_service.h"
 
 namespace qinghe {
 
@@ -37,7 +38,7 @@ struct ProgramState {
     // Where login.jpg, main.jpg, qh_lumo.mdb and pai.xml live, with a trailing backslash.
     std::wstring DataDirectory;
     GoodsListState GoodsList;
-    AccountState Account;  // the rebate account between refreshes
+    AccountState Account;    // the rebate account between refreshes
     PurchaseState Purchase;  // input of the promotion window and the rebate calculator
     // The main window's design column widths, as saved when it was created.
     std::vector<std::string> SavedColumnWidths1;  // goods list, columns 2 to 6
@@ -48,12 +49,14 @@ struct ProgramState {
     std::vector<skin::StatusItem> MainStatusItems;
 
     // --- Objects --------------------------------------------------------------------------------
+    // GDI+ for every window, picture and skin object below; first made, last gone.
+    std::unique_ptr<imaging::GdiplusSession> Gdiplus;
     std::unique_ptr<skin::SkinEngine> Skin;
     std::unique_ptr<skin::NavigationBar> Navigation;   // the main window's six page items
     std::unique_ptr<skin::SkinPanel> TabsPanel;        // behind the main window's pages
     std::unique_ptr<skin::SkinPanel> LogoPanel;        // the main window's logo
     std::unique_ptr<skin::SkinPanel> WithdrawalPanel;  // the withdrawal window's group box
-    std::unique_ptr<UtilityService> Utility;           // stripes the goods list
+    std::unique_ptr<skin::UtilityService> Utility;     // stripes the goods list
     std::unique_ptr<StartupWindow> Startup;
     std::unique_ptr<RegistrationWindow> Registration;
     std::unique_ptr<MainWindow> Main;

@@ -11,6 +11,7 @@
 #include "forms/message_loop.h"
 #include "forms/transparent_label.h"
 #include "skin/message_box.h"
+#include "skin/window_setups.h"
 #include "store/connection.h"
 #include "util/gbk.h"
 #include "util/vendor_config.h"
@@ -25,8 +26,6 @@ using forms::Inside;
 using forms::kOnWindow;
 using namespace registration_window;
 
-constexpr COLORREF kAccentColour = RGB(81, 174, 81);
-constexpr int kCaptionHeight = 111;
 constexpr DWORD kSwitchWaitMilliseconds = 100;
 constexpr int kHelpLinkGap = 4;   // between the explanation's box and the help link
 constexpr int kBottomMargin = 8;  // under the help link
@@ -105,20 +104,9 @@ void RegistrationWindow::OnCreated() {
     FitExplanation();
     ProgramState& program = Program();
     skin::SkinEngine& skin = *program.Skin;
-    skin.SetSkinImage({.picture = program.LoginImage,
-                       .accentColour = kAccentColour,
-                       .mode = skin::ImageMode::Stretched});
+    skin.SetSkinImage(skin::LargeWindowImage(program.LoginImage));
     skin.SetControlOptions(true, 0);
-    skin.SkinWindow(form_.Handle(), {.captionHeight = kCaptionHeight,
-                                     .captionActive = true,
-                                     .sizable = true,
-                                     .wantHelpButton = false,
-                                     .wantMenuButton = false,
-                                     .showTitle = true,
-                                     .captionGloss = false,
-                                     .statusHeight = 0,
-                                     .ownPicture = {},
-                                     .ownMode = skin::ImageMode::Stretched});
+    skin.SkinWindow(form_.Handle(), skin::LargeWindowSetup());
     HWND group = form_.Control(kExplanationGroup).Handle();
     skin.SkinGroupPanel(group);
     InvalidateRect(group, nullptr, TRUE);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe {
 

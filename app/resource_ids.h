@@ -1,6 +1,6 @@
 // Resource numbers of qinghe.exe; the skin engine loads the program icon by its number. The
 // pictures are RCDATA blocks drawn at build time by assets/make_artwork.sh and read with
-// ResourceData (util/resource_data.h).
+// ResourceData (util/win/resource_data.h).
 #pragma once
 
 #define IDI_PROGRAM_ICON 129  // also the tray icon (16 × 16 and 32 × 32 inside)

@@ -13,9 +13,9 @@
 #include "skin/message_box.h"
 #include "store/connection.h"
 #include "util/gbk.h"
-#include "util/resource_data.h"
 #include "util/vendor_config.h"
-#include "util/whole_file.h"
+#include "util/win/resource_data.h"
+#include "util/win/whole_file.h"
 
 namespace qinghe {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/http_get.h"
+#include "util/win/http_get.h"
 
 namespace qinghe::forms {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "forms/form_definition.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe::forms {
 

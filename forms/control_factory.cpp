@@ -8,7 +8,7 @@
 #include "forms/picture_window.h"
 #include "forms/transparent_label.h"
 #include "forms/web_box.h"
-#include "util/window_subclass.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::forms {
 

@@ -13,7 +13,8 @@
 #include "forms/message_loop.h"
 #include "forms/transparent_label.h"
 #include "util/gbk.h"
-#include "util/window_text.h"
+#include "util/win/window_scale.h"
+#include "util/win/window_text.h"
 
 namespace qinghe::forms {
 
@@ -97,7 +98,7 @@ void Form::Load(HWND owner) {
                                         formIcon);
     // The window is sized for the screen's scale before it exists; should the monitor it lands
     // on have another, it is sized again below, before any control is made.
-    scale_ = DisplayScale::OfScreen();
+    scale_ = ScreenScale();
     int width = scale_.Scale(definition_.width);
     int height = scale_.Scale(definition_.height);
     RECT work;
@@ -111,7 +112,7 @@ void Form::Load(HWND owner) {
     CreateWindowExW(0, kFormClass, caption.c_str(), style, x, y, width, height, owner, nullptr,
                     GetModuleHandleW(nullptr), this);
     if (!handle_) return;
-    if (const DisplayScale monitor = DisplayScale::Of(handle_); monitor != scale_) {
+    if (const DisplayScale monitor = WindowScale(handle_); monitor != scale_) {
         scale_ = monitor;
         SetWindowPos(handle_, nullptr, 0, 0, scale_.Scale(definition_.width),
                      scale_.Scale(definition_.height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

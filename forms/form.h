@@ -21,7 +21,7 @@
 #include "forms/form_definition.h"
 #include "forms/tray_icon.h"
 #include "util/display_scale.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe::forms {
 

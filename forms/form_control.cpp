@@ -6,7 +6,7 @@
 #include "forms/form.h"
 #include "forms/open_file_dialog.h"
 #include "forms/picture_window.h"
-#include "util/window_text.h"
+#include "util/win/window_text.h"
 
 namespace qinghe::forms {
 

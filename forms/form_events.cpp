@@ -9,7 +9,7 @@
 
 #include "forms/form.h"
 #include "forms/mouse_notify.h"
-#include "util/open_address.h"
+#include "util/win/open_address.h"
 
 namespace qinghe::forms {
 

@@ -6,8 +6,8 @@
 
 #include "util/gbk.h"
 #include "util/money.h"
-#include "util/window_subclass.h"
-#include "util/window_text.h"
+#include "util/win/window_subclass.h"
+#include "util/win/window_text.h"
 
 namespace qinghe::forms {
 

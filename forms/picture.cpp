@@ -5,20 +5,9 @@
 #include <span>
 
 #include "imaging/gdiplus.h"
-#include "imaging/gdiplus_session.h"
 #include "imaging/image.h"
 
 namespace qinghe::forms {
-
-namespace {
-
-// GDI+ stays started from the first picture to the end of the process.
-bool EnsureGdiplus() {
-    static imaging::GdiplusSession session;
-    return session.Started();
-}
-
-}  // namespace
 
 Picture::Picture(std::unique_ptr<Gdiplus::Bitmap> bitmap, int width, int height)
     : bitmap_(std::move(bitmap)), width_(width), height_(height) {}
@@ -26,7 +15,7 @@ Picture::Picture(std::unique_ptr<Gdiplus::Bitmap> bitmap, int width, int height)
 Picture::~Picture() = default;
 
 std::unique_ptr<Picture> Picture::FromBytes(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > UINT_MAX || !EnsureGdiplus()) return nullptr;
+    if (bytes.empty() || bytes.size() > UINT_MAX) return nullptr;
     imaging::Image decoded;
     if (!decoded.LoadFromBytes(
             std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string_view>
 
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace Gdiplus {
 class Bitmap;

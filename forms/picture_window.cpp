@@ -7,6 +7,7 @@
 #include "forms/picture.h"
 #include "forms/transparent_label.h"
 #include "util/display_scale.h"
+#include "util/win/window_scale.h"
 
 namespace qinghe::forms {
 
@@ -87,7 +88,7 @@ void SetPictureBytes(HWND window, std::string_view bytes) {
 SIZE PictureSize(HWND window) {
     PictureState* state = StateOf(window);
     if (!state || !state->picture) return {0, 0};
-    const DisplayScale scale = DisplayScale::Of(window);
+    const DisplayScale scale = WindowScale(window);
     return {scale.Scale(state->picture->Width()), scale.Scale(state->picture->Height())};
 }
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe::forms {
 

@@ -5,8 +5,8 @@
 
 #include "forms/control_class.h"
 #include "forms/mouse_notify.h"
-#include "util/win_handles.h"
-#include "util/window_text.h"
+#include "util/win/handles.h"
+#include "util/win/window_text.h"
 
 namespace qinghe::forms {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "forms/control_class.h"
-#include "util/open_address.h"
+#include "util/win/open_address.h"
 
 namespace qinghe::forms {
 

@@ -1,5 +1,7 @@
 // GDI+ started for as long as this object lives: version 1, no background thread of our own, the
-// token handed back on destruction. The skin engine holds the program's one session.
+// token handed back on destruction. The program holds its one session from before its first
+// window to after its last program-wide object, so no picture, font or brush outlives GDI+; the
+// layers above take GDI+ as started and fail softly (no picture) when it is not.
 #pragma once
 
 #include "imaging/gdiplus.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe::imaging {
 

@@ -2,7 +2,7 @@
 # Draws who includes whom between the source folders (from the #include lines) and fails when a
 # folder includes one on a higher floor, when a portable folder includes Windows-only code, or when
 # folders include each other in a cycle. The floors, bottom to top:
-#   1  util, store                           platform helpers and the local store
+#   1  util (+ its win/), store              platform helpers and the local store
 #   2  imaging, skin (+ its gallery), forms  drawing, the skin engine, the form layer
 #   3  goods, search, account (+ their win/) what the program does
 #   4  app (+ its tool and bench), service   the programs
@@ -40,6 +40,7 @@ forms 2 no
 skin 2 no
 imaging 2 no
 store 1 yes
+util/win 1 no
 util 1 yes
 '
 

@@ -6,10 +6,10 @@
 
 #include "imaging/encoders.h"
 #include "imaging/image.h"
-#include "skin/control_support.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
 #include "skin/pictures.h"
+#include "skin/repaint_notices.h"
 #include "skin/skin_engine.h"
 
 namespace qinghe::skin {

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe::skin {
 

@@ -6,10 +6,12 @@
 
 #include "imaging/fonts.h"
 #include "imaging/image.h"
+#include "skin/control_fonts.h"
+#include "skin/control_lists.h"
 #include "skin/control_painters.h"
 #include "skin/control_pictures.h"
-#include "skin/control_support.h"
 #include "skin/drawing.h"
+#include "skin/hover_tracking.h"
 #include "skin/memory_dc_table.h"
 
 namespace qinghe::skin {

@@ -3,12 +3,16 @@
 #include <commctrl.h>
 
 #include "imaging/fonts.h"
+#include "skin/control_colours.h"
+#include "skin/control_fonts.h"
+#include "skin/control_lists.h"
 #include "skin/control_painters.h"
-#include "skin/control_support.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
 #include "skin/list_controls.h"
 #include "skin/memory_dc_table.h"
+#include "skin/repaint_notices.h"
+#include "skin/window_class.h"
 
 namespace qinghe::skin {
 

@@ -1,7 +1,7 @@
 // Turning an existing push button into a picture button: the record the button painters draw
 // from, its tip, the owner-draw style and the subclassing.
+#include "skin/control_lists.h"
 #include "skin/control_painters.h"
-#include "skin/control_support.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
 

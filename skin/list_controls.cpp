@@ -5,11 +5,17 @@
 #include <cmath>
 
 #include "imaging/fonts.h"
-#include "skin/control_support.h"
+#include "skin/control_fonts.h"
+#include "skin/control_lists.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
+#include "skin/hover_tracking.h"
 #include "skin/memory_dc_table.h"
+#include "skin/repaint_notices.h"
 #include "skin/text_controls.h"
+#include "skin/veil.h"
+#include "skin/window_class.h"
+#include "util/win/window_scale.h"
 
 namespace qinghe::skin {
 
@@ -141,7 +147,7 @@ void DrawSelectedRow(HWND list, HDC dc, int item) {
     const bool focused = GetFocus() == list;
     FillRect(dc, &row, GetSysColorBrush(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
 
-    const DisplayScale scale = DisplayScale::Of(list);
+    const DisplayScale scale = WindowScale(list);
     const int padding = scale.Scale(kCellTextPadding);
     const auto font = reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0));
     const HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
@@ -388,8 +394,7 @@ LRESULT CALLBACK ListControlProc(HWND list, UINT message, WPARAM wParam, LPARAM 
 
 int HeaderItemAt(HWND header, int x) {
     ControlOwner owner;
-    const DisplayScale scale =
-        HeaderOf(header, owner) ? owner.window->Scale : DisplayScale::Of(header);
+    const DisplayScale scale = HeaderOf(header, owner) ? owner.window->Scale : WindowScale(header);
     const int zone = scale.Scale(kHeaderDividerZone);
     const auto count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {

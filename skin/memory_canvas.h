@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe::skin {
 

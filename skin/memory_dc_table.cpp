@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "imaging/gdiplus.h"
-#include "skin/control_support.h"
+#include "skin/control_lists.h"
 #include "skin/drawing.h"
 #include "skin/group_panels.h"
 #include "skin/memory_canvas.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
+#include "util/win/window_scale.h"
 
 namespace qinghe::skin {
 
@@ -57,7 +58,7 @@ void Tint(HDC dc, const GroupPanelRecord& panel, const RECT& rect, bool roundedF
     Gdiplus::Graphics graphics(dc);
     Gdiplus::SolidBrush brush{Gdiplus::Color(ToArgb(panel.Tint, panel.TintAlpha))};
     if (roundedForGroupBox && panel.GroupBox) {
-        const DisplayScale scale = DisplayScale::Of(panel.Handle);
+        const DisplayScale scale = WindowScale(panel.Handle);
         const int top = scale.Scale(kGroupBoxFrameTop);
         Gdiplus::GraphicsPath path;
         AddRoundRect(path, 0, static_cast<float>(top), static_cast<float>(rect.right),

@@ -17,11 +17,12 @@
 #include "imaging/image.h"
 #include "skin/control_painters.h"
 #include "skin/control_pictures.h"
-#include "skin/control_support.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
 #include "skin/skin_engine.h"
+#include "skin/window_class.h"
 #include "skin/window_properties.h"
+#include "util/win/window_scale.h"
 
 namespace qinghe::skin {
 
@@ -265,7 +266,7 @@ bool SkinDialog(HWND dialog) {
     auto record = std::make_unique<SkinWindowRecord>();
     SkinWindowRecord& r = *record;
     r.Handle = dialog;
-    r.Scale = DisplayScale::Of(dialog);
+    r.Scale = WindowScale(dialog);
     r.CaptionHeight = r.Scale.Scale(kDialogCaptionHeight);
     r.HasClose = true;
     r.Sizable = false;

@@ -6,9 +6,10 @@
 #include <algorithm>
 
 #include "skin/buffered_paint.h"
-#include "skin/control_support.h"
 #include "skin/engine_internal.h"
 #include "skin/group_panels.h"
+#include "skin/hover_tracking.h"
+#include "util/win/window_scale.h"
 
 namespace qinghe::skin {
 
@@ -30,8 +31,8 @@ LRESULT NavigationBar::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         case WM_MOVE:
             Render();
             break;
-        case DisplayScale::kChangedAfterParent:
-            ApplyScale(DisplayScale::Of(window));
+        case kDpiChangedAfterParent:
+            ApplyScale(WindowScale(window));
             break;
         case WM_SIZE:
             dirty_ = true;
@@ -100,7 +101,7 @@ void NavigationBar::Attach(HWND window, int itemWidth, int itemHeight,
     barWidth_ = client.right - client.left;
     barHeight_ = client.bottom - client.top;
     // Item sizes, gaps and the font are given in 96-DPI design units.
-    scale_ = DisplayScale::Of(window);
+    scale_ = WindowScale(window);
     itemWidth_ = scale_.Scale(itemWidth);
     itemHeight_ = scale_.Scale(itemHeight);
     textColour_ = textColour.value_or(0);

@@ -21,7 +21,7 @@
 #include "imaging/tooltip.h"
 #include "skin/memory_dc_table.h"
 #include "util/display_scale.h"
-#include "util/window_subclass.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::skin {
 

@@ -6,10 +6,10 @@
 #include "imaging/fonts.h"
 #include "imaging/image.h"
 #include "skin/control_pictures.h"
-#include "skin/control_support.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
 #include "skin/navigation_bar.h"
+#include "skin/veil.h"
 
 namespace qinghe::skin {
 

@@ -2,7 +2,6 @@
 // timer that runs only while a fade has steps left, and what a click does.
 #include <cmath>
 
-#include "skin/control_support.h"
 #include "skin/engine_internal.h"
 #include "skin/navigation_bar.h"
 

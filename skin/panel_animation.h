@@ -14,7 +14,7 @@
 #include "imaging/gdiplus.h"
 #include "imaging/image.h"
 #include "skin/memory_canvas.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe::skin {
 

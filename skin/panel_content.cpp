@@ -4,7 +4,7 @@
 
 #include "imaging/fonts.h"
 #include "imaging/image.h"
-#include "skin/control_support.h"
+#include "skin/control_fonts.h"
 #include "skin/drawing.h"
 
 namespace qinghe::skin {

@@ -6,11 +6,13 @@
 #include <cmath>
 
 #include "imaging/image.h"
+#include "skin/control_lists.h"
 #include "skin/control_pictures.h"
-#include "skin/control_support.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
+#include "skin/hover_tracking.h"
 #include "skin/memory_dc_table.h"
+#include "skin/veil.h"
 
 namespace qinghe::skin {
 

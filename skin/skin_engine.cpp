@@ -5,13 +5,15 @@
 #include <numeric>
 
 #include "skin/caption_pictures.h"
+#include "skin/control_colours.h"
 #include "skin/control_painters.h"
-#include "skin/control_support.h"
 #include "skin/engine_internal.h"
 #include "skin/group_panels.h"
 #include "skin/pictures.h"
 #include "skin/static_controls.h"
+#include "skin/window_class.h"
 #include "skin/window_properties.h"
+#include "util/win/window_scale.h"
 
 namespace qinghe::skin {
 
@@ -62,7 +64,6 @@ SkinEngine::~SkinEngine() {
     }
     windows_.clear();
     appIcon_.Reset();
-    gdiplus_.reset();
     if (theEngine == this) theEngine = nullptr;
 }
 
@@ -71,7 +72,6 @@ SkinEngine* SkinEngine::Instance() {
 }
 
 void SkinEngine::InitializeModule(HINSTANCE module) {
-    gdiplus_ = std::make_unique<imaging::GdiplusSession>();
     HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(kProgramIconResource),
                                                IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
     if (!icon) {
@@ -180,7 +180,7 @@ bool SkinEngine::SkinWindow(HWND window, const SkinWindowArguments& arguments) {
                                        [](int sum, const auto& b) { return sum + b.width; });
     r.ButtonRowWidth = widths + (buttonCount - 1) + 3;
     r.ButtonRowHeight = kButtonRowHeight;
-    ApplyScale(r, DisplayScale::Of(window));
+    ApplyScale(r, WindowScale(window));
     r.ButtonRowX = ClientSize(window).cx - r.Scale.Scale(frameInset_) - r.ButtonRowWidth - 2;
 
     SetWindowLongPtrW(window, GWL_STYLE, style | WS_SYSMENU);

@@ -22,9 +22,8 @@
 #include <vector>
 
 #include "imaging/gdiplus.h"
-#include "imaging/gdiplus_session.h"
 #include "skin/window_record.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe::skin {
 
@@ -93,8 +92,9 @@ class SkinEngine {
     // The one engine of the program, or null before it is created / after it is released.
     static SkinEngine* Instance();
 
-    // The module initialiser: starts GDI+, loads AppIcon (icon resource 129 of `module`, else the
-    // one named "DEFAULT_ICON") and sets the option defaults.
+    // The module initialiser: loads AppIcon (icon resource 129 of `module`, else the one named
+    // "DEFAULT_ICON") and sets the option defaults. GDI+ must be running already (the program's
+    // imaging::GdiplusSession).
     void InitializeModule(HINSTANCE module);
 
     SkinSettings& Settings() { return settings_; }
@@ -229,7 +229,6 @@ class SkinEngine {
     void OnMouseLeave(int windowIndex);
     void OnWindowPosChanged(int windowIndex);
 
-    std::unique_ptr<imaging::GdiplusSession> gdiplus_;  // first in, last out
     UniqueIcon appIcon_;
     SkinSettings settings_;
     std::vector<std::unique_ptr<SkinWindowRecord>> windows_;

@@ -7,13 +7,16 @@
 
 #include "imaging/image.h"
 #include "skin/buffered_paint.h"
-#include "skin/control_support.h"
+#include "skin/control_lists.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
 #include "skin/group_panels.h"
+#include "skin/hover_tracking.h"
 #include "skin/memory_canvas.h"
 #include "skin/memory_dc_table.h"
 #include "skin/panel_animation.h"
+#include "skin/veil.h"
+#include "util/win/window_scale.h"
 
 namespace qinghe::skin {
 
@@ -134,7 +137,7 @@ void SkinPanel::PaintFromBuffer(HDC dc) {
 }
 
 int SkinPanel::Margin() const {
-    return DisplayScale::Of(handle_).Scale(margin_);
+    return WindowScale(handle_).Scale(margin_);
 }
 
 Gdiplus::RectF SkinPanel::Area() const {
@@ -178,7 +181,7 @@ void SkinPanel::PaintEdgeFade(Gdiplus::Graphics& graphics) {
     const SIZE size = ClientSize(handle_);
     const auto w = static_cast<float>(size.cx);
     const auto h = static_cast<float>(size.cy);
-    const DisplayScale scale = DisplayScale::Of(handle_);
+    const DisplayScale scale = WindowScale(handle_);
     const int margin = scale.Scale(margin_);
     const auto m = static_cast<float>(margin);
     if (w <= 0 || h <= 0) return;
@@ -325,7 +328,7 @@ void SkinPanel::Render(std::optional<HDC> target) {
         const Gdiplus::RectF area = Area();
         PaintEdgeFade(graphics);
 
-        const auto band = static_cast<float>(DisplayScale::Of(handle_).Scale(kDividerBand));
+        const auto band = static_cast<float>(WindowScale(handle_).Scale(kDividerBand));
         Gdiplus::GraphicsPath path;
         if (shape_ == PanelShape::HorizontalDivider) {
             path.AddRectangle(Gdiplus::RectF(0, h / 2 - band / 2, w, band));

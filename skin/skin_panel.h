@@ -17,7 +17,7 @@
 
 #include "imaging/gdiplus.h"
 #include "skin/memory_dc_table.h"
-#include "util/window_subclass.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::skin {
 

@@ -5,11 +5,16 @@
 #include <string>
 
 #include "imaging/fonts.h"
-#include "skin/control_support.h"
+#include "skin/control_colours.h"
+#include "skin/control_fonts.h"
+#include "skin/control_lists.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
 #include "skin/group_panels.h"
 #include "skin/memory_dc_table.h"
+#include "skin/repaint_notices.h"
+#include "skin/veil.h"
+#include "skin/window_class.h"
 
 namespace qinghe::skin {
 

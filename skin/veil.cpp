@@ -1,10 +1,11 @@
 // The see-through backgrounds of text and list controls: the skin behind a control under a white
 // veil, as a memory DC or as the pattern of a brush, and the geometry of frames and scroll bars
 // that painting around a control's own content needs.
+#include "skin/veil.h"
 #include "skin/control_painters.h"
-#include "skin/control_support.h"
 #include "skin/engine_internal.h"
 #include "skin/memory_dc_table.h"
+#include "util/win/window_scale.h"
 
 namespace qinghe::skin {
 
@@ -32,7 +33,7 @@ RECT ClientRectInWindow(HWND control) {
     RECT client{};
     GetClientRect(control, &client);
     const LONG_PTR style = GetWindowLongPtrW(control, GWL_STYLE);
-    const int bar = DisplayScale::Of(control).Scale(kScrollBarSize);
+    const int bar = WindowScale(control).Scale(kScrollBarSize);
     const int barWidth = (style & WS_VSCROLL) ? bar : 0;
     const int barHeight = (style & WS_HSCROLL) ? bar : 0;
     const int left = (window.cx - client.right - barWidth) / 2;
@@ -114,6 +115,13 @@ void PaintScrollBarsOnly(HWND control) {
     if (UniqueRegion bars = ScrollBarRegion(control)) {
         DefWindowProcW(control, WM_NCPAINT, reinterpret_cast<WPARAM>(bars.Get()), 0);
     }
+}
+
+void RestoreBackgroundRect(HWND window, HDC target, const RECT& rect) {
+    BackgroundSnapshot snapshot(window, rect);
+    if (!snapshot.Get()) return;
+    BitBlt(target, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+           snapshot.Get(), 0, 0, SRCCOPY);
 }
 
 UniqueBitmap VeiledPatternBitmap(SkinEngine&, HWND control) {

@@ -9,10 +9,12 @@
 #include <string_view>
 #include <utility>
 
+#include "skin/control_colours.h"
 #include "skin/control_painters.h"
-#include "skin/control_support.h"
 #include "skin/engine_internal.h"
+#include "skin/hover_tracking.h"
 #include "skin/list_controls.h"
+#include "skin/repaint_notices.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
 

@@ -3,10 +3,6 @@
 // window is on, rounding as MulDiv does. At 96 DPI every value comes back unchanged.
 #pragma once
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace qinghe {
 
 class DisplayScale {
@@ -30,18 +26,6 @@ class DisplayScale {
     }
 
     constexpr bool operator==(const DisplayScale&) const = default;
-
-#ifdef _WIN32
-    // WM_DPICHANGED_AFTERPARENT: sent to child windows (Windows 10 1607 and later) once their
-    // top-level window has taken its new scale; the headers of the Windows 7 target lack it.
-    static constexpr UINT kChangedAfterParent = 0x02E3;
-
-    // The scale of the monitor `window` is on: GetDpiForWindow where the system has it (looked
-    // up at run time, so the program still starts on systems before it), else the screen's.
-    static DisplayScale Of(HWND window);
-    // The scale of the screen, for what is sized before its window exists.
-    static DisplayScale OfScreen();
-#endif
 
   private:
     // value × numerator / denominator, halves rounded away from zero (MulDiv's rounding).

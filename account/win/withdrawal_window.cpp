@@ -10,6 +10,7 @@
 #include "skin/message_box.h"
 #include "skin/skin_engine.h"
 #include "skin/skin_panel.h"
+#include "skin/window_setups.h"
 #include "util/gbk.h"
 #include "util/money.h"
 #include "util/vendor_config.h"
@@ -25,8 +26,6 @@ using forms::kOnWindow;
 using namespace withdrawal_window;
 
 constexpr ControlKind Label = ControlKind::TransparentLabel;
-constexpr int kCaptionHeight = 111;
-constexpr int kStatusHeight = 30;
 
 // The answer of the application, handled as its own event once the request has returned.
 constexpr UINT kWithdrawalAnswerMessage = WM_APP + 12;
@@ -84,16 +83,7 @@ WithdrawalWindow::WithdrawalWindow(AccountState& state, const std::wstring& memb
 void WithdrawalWindow::OnCreated() {
     form_.Control(kAvailableShown).SetText(Wide(YuanText(state_.AvailableAmount)));
     form_.Control(kExplanation).SetText(Wide(WithdrawalExplanation(Vendor().serviceQq)));
-    skin_.SkinWindow(form_.Handle(), {.captionHeight = kCaptionHeight,
-                                      .captionActive = true,
-                                      .sizable = false,
-                                      .wantHelpButton = false,
-                                      .wantMenuButton = false,
-                                      .showTitle = true,
-                                      .captionGloss = true,
-                                      .statusHeight = kStatusHeight,
-                                      .ownPicture = {},
-                                      .ownMode = skin::ImageMode::MirroredTiling});
+    skin_.SkinWindow(form_.Handle(), skin::SmallWindowSetup(/*captionGloss=*/true));
     panel_.Attach(form_.Control(kExplanationGroup).Handle(),
                   {.shape = skin::PanelShape::Rectangle, .pictureMode = 4});
 }

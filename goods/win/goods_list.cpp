@@ -9,8 +9,8 @@
 #include "skin/message_box.h"
 #include "skin/skin_engine.h"
 #include "util/gbk.h"
-#include "util/open_address.h"
 #include "util/vendor_config.h"
+#include "util/win/open_address.h"
 
 namespace qinghe {
 

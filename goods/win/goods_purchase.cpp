@@ -6,7 +6,7 @@
 #include "skin/message_box.h"
 #include "util/gbk.h"
 #include "util/money.h"
-#include "util/open_address.h"
+#include "util/win/open_address.h"
 
 namespace qinghe {
 

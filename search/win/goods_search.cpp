@@ -16,10 +16,10 @@
 #include "skin/message_box.h"
 #include "skin/skin_engine.h"
 #include "util/gbk.h"
-#include "util/open_address.h"
 #include "util/protocol_paths.h"
 #include "util/vendor_config.h"
-#include "util/whole_file.h"
+#include "util/win/open_address.h"
+#include "util/win/whole_file.h"
 
 namespace qinghe {
 

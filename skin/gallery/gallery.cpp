@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "imaging/encoders.h"
+#include "imaging/gdiplus_session.h"
 #include "skin/drawing.h"
 #include "skin/gallery/gallery_support.h"
 #include "skin/gallery/gallery_windows.h"
 #include "skin/skin_engine.h"
+#include "skin/window_setups.h"
 
 namespace {
 
@@ -121,6 +123,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&commonControls);
+    const qinghe::imaging::GdiplusSession gdiplus;  // outlives the engine and every picture
     SkinEngine engine;
     engine.InitializeModule(instance);
 
@@ -138,14 +141,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const Bytes coin = PaintSymbol(16, 16, false);
 
     // The main-window look: engine-wide picture, stretched, every caption button, status band.
-    engine.SetSkinImage({.picture = green, .accentColour = 0x51AE51, .mode = ImageMode::Stretched});
+    engine.SetSkinImage(qinghe::skin::LargeWindowImage(green));
     std::vector<std::pair<HWND, std::wstring>> shown;
     HWND main = CreateGalleryWindow(L"青禾 · 拉伸的背景图", WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 10, 10,
                                     780, 560);
-    engine.SkinWindow(main, {.captionHeight = 111,
+    engine.SkinWindow(main, {.captionHeight = qinghe::skin::kProgramCaptionHeight,
                              .wantHelpButton = true,
                              .wantMenuButton = true,
-                             .statusHeight = 30,
+                             .statusHeight = qinghe::skin::kProgramStatusHeight,
                              .statusItems = std::vector<StatusItem>{
                                  {150, L"宝贝数：128", coin, RGB(20, 40, 20)},
                                  {150, L"正在搜索…", {}, RGB(20, 40, 20)},

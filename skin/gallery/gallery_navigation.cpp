@@ -9,7 +9,7 @@
 #include "skin/gallery/gallery_resources.h"
 #include "skin/gallery/gallery_windows.h"
 #include "skin/message_box.h"
-#include "util/utility_service.h"
+#include "skin/utility_service.h"
 
 namespace gallery {
 
@@ -91,7 +91,7 @@ NavigationWindow BuildNavigationWindow(qinghe::skin::SkinEngine& engine, int x, 
     HWND list =
         AddControl(goodsPage, WC_LISTVIEWW, L"", LVS_REPORT, 8, 8, 600, 240, WS_EX_CLIENTEDGE);
     FillGoodsList(list);
-    qinghe::UtilityService().StripeListView(window, list);
+    qinghe::skin::UtilityService().StripeListView(window, list);
     AddControl(queuePage, L"Static", L"排队翻钱：每天 10 点按顺序返还。", 0, 20, 20, 400, 20);
     AddControl(withdrawalPage, L"Static", L"提现列表：暂无申请。", 0, 20, 20, 400, 20);
 

@@ -8,8 +8,9 @@
 #include "imaging/encoders.h"
 #include "skin/drawing.h"
 #include "util/display_scale.h"
-#include "util/resource_data.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
+#include "util/win/resource_data.h"
+#include "util/win/window_scale.h"
 
 namespace gallery {
 
@@ -54,7 +55,7 @@ void RegisterGalleryClass(HINSTANCE instance) {
 }
 
 const qinghe::DisplayScale& Scale() {
-    static const qinghe::DisplayScale scale = qinghe::DisplayScale::OfScreen();
+    static const qinghe::DisplayScale scale = qinghe::ScreenScale();
     return scale;
 }
 

@@ -34,8 +34,8 @@
 #include "tests/app/host_service.h"
 #include "util/gbk.h"
 #include "util/vendor_config.h"
-#include "util/whole_file.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
+#include "util/win/whole_file.h"
 
 namespace qinghe {
 namespace {

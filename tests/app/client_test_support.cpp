@@ -9,11 +9,12 @@
 #include "app/registration_window.h"
 #include "forms/message_loop.h"
 #include "imaging/encoders.h"
+#include "imaging/gdiplus_session.h"
 #include "skin/memory_canvas.h"
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
-#include "util/whole_file.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
+#include "util/win/whole_file.h"
 
 namespace qinghe::testing {
 
@@ -165,6 +166,7 @@ void SaveScreenArea(const RECT& bounds, const wchar_t* name) {
         SelectedObject selected(memory.Get(), picture.Get());
         BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), bounds.left, bounds.top, SRCCOPY);
     }
+    const imaging::GdiplusSession gdiplus;  // screenshots are taken after the program too
     Gdiplus::Bitmap bitmap(picture.Get(), nullptr);
     imaging::SaveToFile(bitmap, ServiceDirectory() + L"/" + name, imaging::kPngFormat);
 }

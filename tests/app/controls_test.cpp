@@ -16,9 +16,10 @@
 #include "forms/message_loop.h"
 #include "forms/picture.h"
 #include "forms/popup_menu.h"
+#include "imaging/gdiplus_session.h"
 #include "tests/app/gui_test_support.h"
-#include "util/resource_data.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
+#include "util/win/resource_data.h"
 
 namespace qinghe::forms {
 namespace {
@@ -69,7 +70,12 @@ const ControlDefinition kPictureControls[] = {
 };
 const FormDefinition kPictureForm{L"图片", 400, 300, kPictureControls};
 
-TEST(Pictures, CanvasStretchesItsPictureOverWhiteAndPictureBoxKeepsItsSize) {
+// GDI+ as the program holds it around its windows.
+class Pictures : public ::testing::Test {
+    imaging::GdiplusSession gdiplus_;
+};
+
+TEST_F(Pictures, CanvasStretchesItsPictureOverWhiteAndPictureBoxKeepsItsSize) {
     Form form(kPictureForm);
     form.Load();
     FormControl& canvas = form.Control(L"画板1");
@@ -97,7 +103,7 @@ TEST(Pictures, CanvasStretchesItsPictureOverWhiteAndPictureBoxKeepsItsSize) {
     form.Destroy();
 }
 
-TEST(Pictures, JpegAndPngFromTheProgramsArtworkDecode) {
+TEST_F(Pictures, JpegAndPngFromTheProgramsArtworkDecode) {
     Form form(kPictureForm);
     form.Load();
     for (const char* file : {"main.jpg", "logo.png"}) {
@@ -116,7 +122,7 @@ TEST(Pictures, JpegAndPngFromTheProgramsArtworkDecode) {
     form.Destroy();
 }
 
-TEST(Pictures, EveryEmbeddedPictureHasItsSize) {
+TEST_F(Pictures, EveryEmbeddedPictureHasItsSize) {
     struct Case {
         int id;
         int width, height;

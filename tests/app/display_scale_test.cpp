@@ -21,11 +21,12 @@
 #include "forms/picture.h"
 #include "forms/picture_window.h"
 #include "goods/win/goods_page_controls.h"
+#include "imaging/gdiplus_session.h"
 #include "skin/message_box.h"
 #include "tests/app/main_window_fixture.h"
 #include "util/display_scale.h"
 #include "util/gbk.h"
-#include "util/resource_data.h"
+#include "util/win/resource_data.h"
 
 namespace qinghe {
 namespace {
@@ -221,6 +222,7 @@ TEST_F(DisplayScaleTest, WindowsControlsFontsAndSkinAreTheDesignLayoutAtTheDispl
 
 // A picture shown at its natural size (the goods thumbnail) is as large to the eye at every scale.
 TEST(DisplayScalePictures, APictureAtItsNaturalSizeIsEnlargedWithTheDisplay) {
+    const imaging::GdiplusSession gdiplus;
     static const forms::ControlDefinition kControls[] = {
         {L"图片框1", forms::ControlKind::PictureBox, forms::kOnWindow, {0, 0, 200, 200}}};
     const forms::FormDefinition definition{L"图片", 240, 240, kControls};

@@ -14,7 +14,7 @@
 #include "forms/message_loop.h"
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
-#include "util/open_address.h"
+#include "util/win/open_address.h"
 
 namespace qinghe::forms {
 namespace {

@@ -17,6 +17,7 @@
 #include "goods/win/goods_list.h"
 #include "goods/win/goods_page_controls.h"
 #include "goods/win/goods_purchase.h"
+#include "skin/stripe_tile.h"
 #include "store/csv.h"
 #include "store/database.h"
 #include "store/jet_date.h"
@@ -25,10 +26,9 @@
 #include "tests/app/client_test_support.h"
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
-#include "util/open_address.h"
-#include "util/stripe_tile.h"
 #include "util/vendor_config.h"
-#include "util/whole_file.h"
+#include "util/win/open_address.h"
+#include "util/win/whole_file.h"
 
 namespace qinghe {
 namespace {
@@ -131,7 +131,8 @@ TEST_F(ClientTest, PaipaiSearchFillsTheListAndReportsItsProgress) {
     std::string tile =
         ReadWholeFile(std::wstring(temp) + L"\\loulou_lv.lou").value_or(std::string());
     EXPECT_EQ(std::vector<std::uint8_t>(tile.begin(), tile.end()),
-              StripeTileBitmap(rowHeight, kDefaultStripeColour, kDefaultStripeBackground));
+              skin::StripeTileBitmap(rowHeight, skin::kDefaultStripeColour,
+                                     skin::kDefaultStripeBackground));
 
     // The same search again updates the rows in place.
     Search(L"女装", L"拍拍网");

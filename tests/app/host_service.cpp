@@ -6,7 +6,7 @@
 #include "tests/app/client_test_support.h"
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
-#include "util/whole_file.h"
+#include "util/win/whole_file.h"
 
 namespace qinghe::testing {
 

@@ -1,6 +1,6 @@
 // HttpGet against a real HTTP server on loopback: whole bodies (binary, chunked), redirects, and
 // the failures that must all come back as no body, told apart from an empty one.
-#include "util/http_get.h"
+#include "util/win/http_get.h"
 
 #include <gtest/gtest.h>
 

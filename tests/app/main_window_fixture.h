@@ -21,7 +21,7 @@
 #include "search/win/search_row_controls.h"
 #include "tests/app/client_test_support.h"
 #include "tests/app/gui_test_support.h"
-#include "util/open_address.h"
+#include "util/win/open_address.h"
 
 namespace qinghe::testing {
 

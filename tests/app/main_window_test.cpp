@@ -20,8 +20,8 @@
 #include "tests/app/client_test_support.h"
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
-#include "util/resource_data.h"
 #include "util/vendor_config.h"
+#include "util/win/resource_data.h"
 
 namespace qinghe {
 namespace {

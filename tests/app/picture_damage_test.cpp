@@ -21,7 +21,7 @@
 #include "forms/picture.h"
 #include "imaging/encoders.h"
 #include "imaging/gdiplus_session.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe::forms {
 namespace {

@@ -28,9 +28,9 @@
 #include "tests/app/client_test_support.h"
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
-#include "util/open_address.h"
 #include "util/vendor_config.h"
-#include "util/whole_file.h"
+#include "util/win/open_address.h"
+#include "util/win/whole_file.h"
 
 namespace qinghe {
 namespace {

@@ -24,10 +24,10 @@
 #include "tests/app/client_test_support.h"
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
-#include "util/resource_data.h"
 #include "util/vendor_config.h"
-#include "util/whole_file.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
+#include "util/win/resource_data.h"
+#include "util/win/whole_file.h"
 
 namespace qinghe {
 namespace {

@@ -24,7 +24,7 @@
 #include "skin/static_controls.h"
 #include "tests/app/main_window_fixture.h"
 #include "util/gbk.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe {
 namespace {

@@ -1,6 +1,6 @@
 // Files written whole: a failure at any step of a write (opening, writing, flushing, replacing)
 // leaves the old file whole, or no file where there was none, and nothing beside it.
-#include "util/whole_file.h"
+#include "util/win/whole_file.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -19,7 +19,7 @@
 #include "tests/app/client_test_support.h"
 #include "tests/app/gui_test_support.h"
 #include "tests/skin/caption_click.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe {
 namespace {

@@ -28,7 +28,7 @@
 #include "tests/app/gui_test_support.h"
 #include "util/gbk.h"
 #include "util/vendor_config.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe::testing {
 namespace {

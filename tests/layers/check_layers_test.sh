@@ -33,6 +33,7 @@ expect fail "a form including the program" "$(tree up forms/a.cpp:app/resource_i
 expect fail "a subsystem including the program" "$(tree up2 goods/win/a.h:app/forms/form.h)"
 expect fail "a portable core including the skin" "$(tree core goods/a.cpp:skin/b.h)"
 expect fail "a portable core including its window code" "$(tree core2 search/a.h:search/win/b.h)"
+expect fail "the store including a window helper" "$(tree core3 store/a.cpp:util/win/b.h)"
 expect fail "the gallery including the program" "$(tree gallery skin/gallery/a.rc:app/r.h)"
 expect fail "two subsystems including each other" "$(tree cycle search/a.cpp:account/b.h \
     account/b.cpp:search/c.h)"

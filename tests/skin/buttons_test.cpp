@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "imaging/encoders.h"
+#include "skin/control_lists.h"
 #include "skin/control_painters.h"
-#include "skin/control_support.h"
 #include "skin/drawing.h"
 #include "tests/skin/skin_test_support.h"
-#include "util/window_subclass.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::skin::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "skin/window_record.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe::skin::testing {
 

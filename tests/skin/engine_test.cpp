@@ -6,7 +6,7 @@
 
 #include "skin/control_painters.h"
 #include "skin/window_properties.h"
-#include "util/window_subclass.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::skin::testing {
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "skin/stripe_tile.h"
+#include "skin/utility_service.h"
 #include "tests/skin/skin_test_support.h"
-#include "util/stripe_tile.h"
-#include "util/utility_service.h"
 
 namespace qinghe::skin::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "skin/message_box.h"
 #include "skin/window_properties.h"
 #include "tests/skin/skin_test_support.h"
-#include "util/window_subclass.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::skin::testing {
 namespace {

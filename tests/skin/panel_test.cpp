@@ -7,7 +7,8 @@
 #include <iterator>
 
 #include "imaging/encoders.h"
-#include "skin/control_support.h"
+#include "skin/control_fonts.h"
+#include "skin/control_lists.h"
 #include "skin/group_panels.h"
 #include "skin/memory_dc_table.h"
 #include "skin/window_properties.h"

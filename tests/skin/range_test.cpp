@@ -5,7 +5,7 @@
 
 #include <commctrl.h>
 
-#include "skin/control_support.h"
+#include "skin/control_lists.h"
 #include "skin/range_controls.h"
 #include "tests/skin/skin_test_support.h"
 

@@ -10,15 +10,17 @@
 #include <cmath>
 #include <functional>
 
+#include "skin/control_lists.h"
 #include "skin/control_painters.h"
-#include "skin/control_support.h"
 #include "skin/group_panels.h"
 #include "skin/list_controls.h"
 #include "skin/range_controls.h"
 #include "skin/skin_panel.h"
 #include "skin/text_controls.h"
+#include "skin/veil.h"
 #include "tests/skin/skin_test_support.h"
 #include "util/display_scale.h"
+#include "util/win/window_scale.h"
 
 namespace qinghe::skin::testing {
 namespace {
@@ -78,7 +80,7 @@ class ScaleTest : public SkinTest {
     void SetUp() override {
         SkinTest::SetUp();
         engine->SetSkinImage({.baseColour = kBase, .accentColour = kAccent});
-        scale = DisplayScale::OfScreen();
+        scale = ScreenScale();
         window = MakeWindow(Px(560), Px(420));
     }
     void TearDown() override {
@@ -120,7 +122,7 @@ class ScaleTest : public SkinTest {
 
 TEST_F(ScaleTest, TheRunIsAtTheScaleOfItsPrefix) {
     SkinAndShow(window);
-    EXPECT_EQ(DisplayScale::Of(window).Dpi(), ExpectedDpi());
+    EXPECT_EQ(WindowScale(window).Dpi(), ExpectedDpi());
     EXPECT_EQ(RecordOf(window).Scale.Dpi(), ExpectedDpi());
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "imaging/gdiplus_session.h"
 #include "skin/skin_engine.h"
 
 namespace qinghe::skin::testing {
@@ -41,6 +42,7 @@ class SkinTest : public ::testing::Test {
     COLORREF BackPixel(HWND window, int x, int y);
     SkinWindowRecord& RecordOf(HWND window);
 
+    imaging::GdiplusSession gdiplus;  // as the program holds it: around the engine
     std::unique_ptr<SkinEngine> engine;
     std::vector<HWND> windows;
 };

@@ -6,7 +6,7 @@
 #include <array>
 #include <memory>
 
-#include "util/window_subclass.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe {
 namespace {

@@ -9,12 +9,13 @@
 #include <optional>
 #include <vector>
 
-#include "skin/control_support.h"
+#include "skin/control_lists.h"
 #include "skin/group_panels.h"
 #include "skin/list_controls.h"
 #include "skin/memory_dc_table.h"
 #include "skin/static_controls.h"
 #include "skin/text_controls.h"
+#include "skin/veil.h"
 #include "tests/skin/skin_test_support.h"
 
 namespace qinghe::skin::testing {

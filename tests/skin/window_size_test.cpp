@@ -6,7 +6,7 @@
 #include "skin/skin_engine.h"
 #include "tests/skin/caption_click.h"
 #include "tests/skin/skin_test_support.h"
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe::skin::testing {
 namespace {

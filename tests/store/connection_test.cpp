@@ -6,7 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 #endif
 
 #include "app/client_database.h"

@@ -2,8 +2,6 @@
 // logo), read in place from the loaded image: they live as long as the process and need no copy.
 #pragma once
 
-#ifdef _WIN32
-
 #include <string_view>
 
 namespace qinghe {
@@ -12,5 +10,3 @@ namespace qinghe {
 std::string_view ResourceData(int id);
 
 }  // namespace qinghe
-
-#endif  // _WIN32

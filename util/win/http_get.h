@@ -4,8 +4,6 @@
 // which the caller tells apart from an empty one.
 #pragma once
 
-#ifdef _WIN32
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,5 +26,3 @@ struct HttpTimeouts {
 std::optional<std::string> HttpGet(std::wstring_view address, const HttpTimeouts& timeouts = {});
 
 }  // namespace qinghe
-
-#endif  // _WIN32

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qinghe {
+namespace qinghe::skin {
 
 // Colours as 0x00BBGGRR, as the list view takes them.
 inline constexpr std::uint32_t kDefaultStripeColour = 0xFFFFF0;
@@ -16,4 +16,4 @@ inline constexpr std::uint32_t kDefaultStripeBackground = 0xFFFFFF;
 std::vector<std::uint8_t> StripeTileBitmap(int rowHeight, std::uint32_t stripe,
                                            std::uint32_t background);
 
-}  // namespace qinghe
+}  // namespace qinghe::skin

@@ -1,9 +1,9 @@
 // The list stripe tile: a 1 × 2h BMP whose upper h rows carry the stripe colour.
-#include "util/stripe_tile.h"
+#include "skin/stripe_tile.h"
 
 #include <gtest/gtest.h>
 
-namespace qinghe {
+namespace qinghe::skin {
 namespace {
 
 std::uint32_t Read(const std::vector<std::uint8_t>& bytes, size_t at, int size) {
@@ -43,4 +43,4 @@ TEST(StripeTile, ColoursKeepTheirChannelsAndNoHeightGivesNoTile) {
 }
 
 }  // namespace
-}  // namespace qinghe
+}  // namespace qinghe::skin

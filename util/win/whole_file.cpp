@@ -1,8 +1,8 @@
-#include "util/whole_file.h"
+#include "util/win/whole_file.h"
 
 #include <windows.h>
 
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe {
 

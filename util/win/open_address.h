@@ -4,8 +4,6 @@
 // been opened.
 #pragma once
 
-#ifdef _WIN32
-
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,5 +21,3 @@ using AddressOpener = std::function<void(const std::wstring& address)>;
 AddressOpener ReplaceAddressOpener(AddressOpener opener);
 
 }  // namespace qinghe
-
-#endif  // _WIN32

@@ -1,4 +1,4 @@
-#include "util/window_subclass.h"
+#include "util/win/window_subclass.h"
 
 #include <commctrl.h>
 

@@ -2,13 +2,11 @@
 // colours. Of the service's operations the client uses only these two.
 #pragma once
 
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include <optional>
 
-namespace qinghe {
+namespace qinghe::skin {
 
 class UtilityService {
   public:
@@ -24,6 +22,4 @@ class UtilityService {
     int MeasureRowHeight(HWND window, HWND listView);
 };
 
-}  // namespace qinghe
-
-#endif  // _WIN32
+}  // namespace qinghe::skin

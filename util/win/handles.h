@@ -2,8 +2,6 @@
 // from the moment it exists, so that an early return never leaks a GDI object, a DC or a window.
 #pragma once
 
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include <commctrl.h>
@@ -136,5 +134,3 @@ class SelectedObject {
 };
 
 }  // namespace qinghe
-
-#endif  // _WIN32

@@ -1,8 +1,6 @@
 // The text of a window (its caption, or a control's text), read whole.
 #pragma once
 
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include <string>
@@ -17,5 +15,3 @@ inline std::wstring WindowTextOf(HWND window) {
 }
 
 }  // namespace qinghe
-
-#endif  // _WIN32

@@ -1,4 +1,4 @@
-#include "util/resource_data.h"
+#include "util/win/resource_data.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "util/stripe_tile.h"
+#include "skin/stripe_tile.h"
 
-namespace qinghe {
+namespace qinghe::skin {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::vector<std::uint8_t> StripeTileBitmap(int rowHeight, std::uint32_t stripe,
     return out;
 }
 
-}  // namespace qinghe
+}  // namespace qinghe::skin

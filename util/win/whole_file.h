@@ -3,8 +3,6 @@
 // Failures are not reported beyond the result: a file that cannot be read gives nothing.
 #pragma once
 
-#ifdef _WIN32
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,5 +28,3 @@ void SetWholeFileFaultHook(std::function<bool(WholeFileStep)> failsAt);
 bool CopyFileOver(const std::wstring& source, const std::wstring& target);
 
 }  // namespace qinghe
-
-#endif  // _WIN32

@@ -1,14 +1,14 @@
-#include "util/utility_service.h"
+#include "skin/utility_service.h"
 
 #include <commctrl.h>
 
 #include <string>
 
-#include "util/stripe_tile.h"
-#include "util/whole_file.h"
-#include "util/win_handles.h"
+#include "skin/stripe_tile.h"
+#include "util/win/handles.h"
+#include "util/win/whole_file.h"
 
-namespace qinghe {
+namespace qinghe::skin {
 
 namespace {
 
@@ -77,4 +77,4 @@ void UtilityService::StripeListView(HWND window, HWND listView, std::optional<CO
     SendMessageW(listView, LVM_SETBKIMAGEW, 0, reinterpret_cast<LPARAM>(&image));
 }
 
-}  // namespace qinghe
+}  // namespace qinghe::skin

@@ -1,4 +1,4 @@
-#include "util/open_address.h"
+#include "util/win/open_address.h"
 
 #include <windows.h>
 

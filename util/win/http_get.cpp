@@ -1,11 +1,11 @@
-#include "util/http_get.h"
+#include "util/win/http_get.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
 #include <optional>
 
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe {
 

@@ -1,10 +1,10 @@
-#include "util/display_scale.h"
+#include "util/win/window_scale.h"
 
-#include "util/win_handles.h"
+#include "util/win/handles.h"
 
 namespace qinghe {
 
-DisplayScale DisplayScale::Of(HWND window) {
+DisplayScale WindowScale(HWND window) {
     using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
     static const auto getDpiForWindow =
         reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void*>(
@@ -12,12 +12,13 @@ DisplayScale DisplayScale::Of(HWND window) {
     if (getDpiForWindow && window) {
         if (const UINT dpi = getDpiForWindow(window)) return DisplayScale(static_cast<int>(dpi));
     }
-    return OfScreen();
+    return ScreenScale();
 }
 
-DisplayScale DisplayScale::OfScreen() {
+DisplayScale ScreenScale() {
     WindowDc screen(nullptr);
-    return DisplayScale(screen.Get() ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : kDesignDpi);
+    return DisplayScale(screen.Get() ? GetDeviceCaps(screen.Get(), LOGPIXELSY)
+                                     : DisplayScale::kDesignDpi);
 }
 
 }  // namespace qinghe
