@@ -114,17 +114,8 @@ void Pager::Commit() {
         }
         file_.Sync();
         EmptyJournal(journal);
-        // The file holds every change now; the transaction goes on, unchanged, until End().
-        clean_.clear();
-        dirty_.clear();
-        filePageCount_ = pageCount_;
     }
-    CheckState();
-}
-
-std::optional<uint64_t> Pager::CommitStamp() const {
-    if (!InTransaction()) throw StoreError("the commit stamp is read outside a transaction");
-    return store::CommitStamp(JournalPathFor(path_));
+    End();
 }
 
 void Pager::ChargeLongValueRead(size_t bytes) {
