@@ -330,7 +330,7 @@ TEST_F(AccountClientTest, OrdersQueueAndWithdrawalAgreeWithTheService) {
             } refused[] = {
                 {L"999", L"me@pay.cn", L"待提现金额有误！请检查！"},
                 {L"9.9999", L"me@pay.cn", L"最少要10元才可以提现！"},
-                {L"9.99999999", L"张三", L"待提现金额最多只能有两位小数！请检查！"},
+                {L"10.001", L"张三", L"待提现金额最多只能有两位小数！请检查！"},
                 {L"10.5", L"张三", L"支付宝帐号还未填写，是不是不要钱了呀？！"},
                 {L"10", L"abcd", L"支付宝帐号还未填写，是不是不要钱了呀？！"},
             };

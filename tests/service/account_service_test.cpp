@@ -263,7 +263,8 @@ TEST_P(BadInput, IsRefusedWithoutMarkerOrOkAndChangesNothing) {
     // The member: 30 yuan available, one place, 10 yuan pending. Another with money, no place.
     GiveAvailable(rules, kMember, 5000);
     ASSERT_EQ(service.Get(QueuePath(kMember, "1", 1)).body, "ok");
-    ASSERT_TRUE(HasOk(service.Get(WithdrawalPath(kMember, "alipay@example.com", "10", 1))));
+    // Written with a trailing point, as the client lets a member type it.
+    ASSERT_TRUE(HasOk(service.Get(WithdrawalPath(kMember, "alipay@example.com", "10.", 1))));
     GiveAvailable(rules, noPlaceMember, 5000);
     ASSERT_EQ(Snapshot(service, kMember).available, "30.00");
 
