@@ -8,7 +8,9 @@
 //   goods_list_window_bench --prepare DIR  writes a data directory of 80 goods for --start
 //   goods_list_window_bench --start DIR    starts the client on DIR, prints the milliseconds from
 //                                          the process's creation and from main() to the main
-//                                          window's first paint, and ends
+//                                          window's first paint, and the Unix time of that paint
+//                                          in milliseconds (so that the caller can count from the
+//                                          launch, Wine's own start included), and ends
 #include <windows.h>
 
 #include <commctrl.h>
@@ -69,6 +71,15 @@ double ThreadCpuMs() {
     FILETIME created, exited, kernel, user;
     GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
     return FileTimeMs(kernel) + FileTimeMs(user);
+}
+
+// FILETIME counts from 1601; the Unix epoch is this many milliseconds later.
+constexpr double kUnixEpochInFileTimeMs = 11'644'473'600'000.0;
+
+double NowUnixMs() {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    return FileTimeMs(now) - kUnixEpochInFileTimeMs;
 }
 
 // Milliseconds since this process was created, on the system clock.
@@ -324,7 +335,7 @@ int StartOnce(const std::wstring& directory, double mainEnteredMs) {
     // Painted: visible, with nothing left to paint.
     RunMessagesUntil([&] { return IsWindowVisible(main) && !GetUpdateRect(main, nullptr, FALSE); });
     const double sinceCreation = MsSinceProcessCreation();
-    std::printf("%.0f %.0f\n", sinceCreation, sinceCreation - mainEnteredMs);
+    std::printf("%.0f %.0f %.0f\n", sinceCreation, sinceCreation - mainEnteredMs, NowUnixMs());
     std::fflush(stdout);
     Program().Main->Destroy();
     if (Program().Registration) Program().Registration->Destroy();
