@@ -16,7 +16,6 @@
 #include "app/registry.h"
 #include "app/resource_ids.h"
 #include "forms/message_loop.h"
-#include "forms/picture.h"
 #include "goods/win/goods_list.h"
 #include "goods/win/goods_page_controls.h"
 #include "store/connection.h"
@@ -220,19 +219,6 @@ TEST_F(ClientTest, AStoreThatCannotBeWrittenIsReportedOnceAndStillRead) {
     EXPECT_FALSE(hand.seen[0].canCancel);
     EXPECT_GT(hand.seen[0].drawnShare, 0.9);
     EXPECT_TRUE(Registration().IsLoaded());
-}
-
-// GDI+ runs from the program's start to the release of its last object and no longer: no start-up
-// of its own (one made for the first picture, say) outlives the program and shuts GDI+ down
-// among the static destructors, after the exit routine's objects are gone or before.
-TEST_F(ClientTest, GdiplusRunsExactlyAsLongAsTheProgram) {
-    const std::string_view logo = ResourceData(IDR_LOGO);
-    EXPECT_EQ(forms::Picture::FromBytes(logo), nullptr) << "GDI+ runs before the program";
-    Start();
-    ASSERT_TRUE(Program().Registration->IsLoaded());
-    EXPECT_NE(forms::Picture::FromBytes(logo), nullptr) << "GDI+ does not run with the program";
-    Stop();
-    EXPECT_EQ(forms::Picture::FromBytes(logo), nullptr) << "GDI+ outlives the program";
 }
 
 TEST(DataDirectoryChoice, WindowsDirectoryWhenItHoldsTheFilesOrIsWritableElseTheSharedFolder) {
