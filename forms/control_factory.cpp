@@ -32,7 +32,7 @@ LRESULT CALLBACK ContainerProc(HWND container, UINT message, WPARAM wParam, LPAR
 }
 
 void PaintPageArea(HWND tab, HDC dc) {
-    RECT client;
+    RECT client{};
     GetClientRect(tab, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));

@@ -13,6 +13,7 @@
 #include "forms/message_loop.h"
 #include "forms/transparent_label.h"
 #include "util/gbk.h"
+#include "util/win/win32_check.h"
 #include "util/win/window_scale.h"
 #include "util/win/window_text.h"
 
@@ -101,8 +102,12 @@ void Form::Load(HWND owner) {
     scale_ = ScreenScale();
     int width = scale_.Scale(definition_.width);
     int height = scale_.Scale(definition_.height);
-    RECT work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT work{};
+    if (!Win32Checked(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0),
+                      "SystemParametersInfoW(SPI_GETWORKAREA)")) {
+        // Without the work area the window is centred on the primary screen as a whole.
+        work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    }
     int x = work.left + std::max<LONG>(0, (work.right - work.left - width) / 2);
     int y = work.top + std::max<LONG>(0, (work.bottom - work.top - height) / 2);
     DWORD style = WS_POPUP | WS_CLIPSIBLINGS;
@@ -135,10 +140,14 @@ void Form::Load(HWND owner) {
 void Form::FitIntoWorkArea() {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    if (!Win32Checked(
+            GetMonitorInfoW(MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST), &monitor),
+            "GetMonitorInfoW"))
+        return;
     const RECT& work = monitor.rcWork;
     RECT window{};
-    GetWindowRect(handle_, &window);
+    // A window gone meanwhile (its created handler may close it) is not shrunk to nothing.
+    if (!Win32Checked(GetWindowRect(handle_, &window), "GetWindowRect")) return;
     const LONG width = std::min(window.right - window.left, work.right - work.left);
     const LONG height = std::min(window.bottom - window.top, work.bottom - work.top);
     const LONG x = std::clamp(window.left, work.left, work.right - width);

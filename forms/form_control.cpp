@@ -6,6 +6,7 @@
 #include "forms/form.h"
 #include "forms/open_file_dialog.h"
 #include "forms/picture_window.h"
+#include "util/win/win32_check.h"
 #include "util/win/window_text.h"
 
 namespace qinghe::forms {
@@ -64,8 +65,9 @@ void FormControl::ApplyVisibility() {
 
 Bounds FormControl::Place() const {
     if (!handle_) return {};
-    RECT r;
-    GetWindowRect(handle_, &r);
+    RECT r{};
+    // A control whose window is gone has no place; uninitialised bounds would move others.
+    if (!Win32Checked(GetWindowRect(handle_, &r), "GetWindowRect")) return {};
     MapWindowPoints(nullptr, container_, reinterpret_cast<POINT*>(&r), 2);
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }

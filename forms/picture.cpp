@@ -6,6 +6,7 @@
 
 #include "imaging/gdiplus.h"
 #include "imaging/image.h"
+#include "util/win/win32_check.h"
 
 namespace qinghe::forms {
 
@@ -75,7 +76,8 @@ void Picture::Draw(HDC dc, const RECT& target) const {
         renderedSize_ = {width, height};
     }
     if (!rendered_) return;
-    UniqueMemoryDc memory(CreateCompatibleDC(dc));
+    UniqueMemoryDc memory(Win32Checked(CreateCompatibleDC(dc), "CreateCompatibleDC"));
+    if (!memory) return;
     SelectedObject selected(memory.Get(), rendered_.Get());
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     AlphaBlend(dc, target.left, target.top, width, height, memory.Get(), 0, 0, width, height,

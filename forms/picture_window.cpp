@@ -26,7 +26,7 @@ PictureState* StateOf(HWND window) {
 
 void Paint(HWND window, HDC dc) {
     PictureState* state = StateOf(window);
-    RECT client;
+    RECT client{};
     GetClientRect(window, &client);
     if (state->fit == PictureFit::StretchOnWhite) {
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));

@@ -6,6 +6,7 @@
 #include "forms/control_class.h"
 #include "forms/mouse_notify.h"
 #include "util/win/handles.h"
+#include "util/win/win32_check.h"
 #include "util/win/window_text.h"
 
 namespace qinghe::forms {
@@ -31,7 +32,7 @@ constexpr UINT kTextFormat = DT_LEFT | DT_TOP | DT_WORDBREAK | DT_EDITCONTROL | 
 // width, the block centred from top to bottom in the label, as the form tables place labels
 // level with the controls beside them; several lines taller than the label start at its top.
 RECT TextBlock(HWND label, HDC dc, const std::wstring& text) {
-    RECT client;
+    RECT client{};
     GetClientRect(label, &client);
     RECT block{0, 0, client.right, 0};
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &block, kTextFormat | DT_CALCRECT);
@@ -50,7 +51,7 @@ void Paint(HWND label, HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, state->textColour);
     RECT block = TextBlock(label, dc, text);
-    RECT client;
+    RECT client{};
     GetClientRect(label, &client);
     block.right = client.right;
     block.bottom = std::max(block.bottom, client.bottom);
@@ -125,8 +126,8 @@ void SetLabelTextColour(HWND label, COLORREF colour) {
 void RepaintFromBehind(HWND child) {
     HWND root = GetAncestor(child, GA_ROOT);
     if (!root || root == child) return;
-    RECT area;
-    GetWindowRect(child, &area);
+    RECT area{};
+    if (!Win32Checked(GetWindowRect(child, &area), "GetWindowRect")) return;
     MapWindowPoints(nullptr, root, reinterpret_cast<POINT*>(&area), 2);
     RedrawWindow(root, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }

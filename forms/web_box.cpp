@@ -147,7 +147,7 @@ class HostedBrowser {
                                     IID_PPV_ARGS(&hosted->object_))) ||
             FAILED(hosted->object_->SetClientSite(hosted->site_.Get())))
             return nullptr;
-        RECT client;
+        RECT client{};
         GetClientRect(box, &client);
         if (FAILED(hosted->object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, hosted->site_.Get(),
                                            0, box, &client)) ||
@@ -201,7 +201,7 @@ WebBoxState* StateOf(HWND box) {
 }
 
 RECT LinkArea(HWND box) {
-    RECT area;
+    RECT area{};
     GetClientRect(box, &area);
     InflateRect(&area, -kLinkMargin, -kLinkMargin);
     return area;
@@ -241,7 +241,7 @@ LRESULT CALLBACK WebBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam
             break;
         case WM_SIZE:
             if (state->browser) {
-                RECT client;
+                RECT client{};
                 GetClientRect(box, &client);
                 state->browser->Resize(client);
             } else if (state->link) {

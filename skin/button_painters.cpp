@@ -13,6 +13,10 @@
 #include "skin/drawing.h"
 #include "skin/hover_tracking.h"
 #include "skin/memory_dc_table.h"
+#include "skin/window_properties.h"
+#include "util/win/handles.h"
+#include "util/win/window_subclass.h"
+#include "util/win/window_text.h"
 
 namespace qinghe::skin {
 

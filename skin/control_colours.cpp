@@ -2,6 +2,8 @@
 
 #include "skin/control_painters.h"
 #include "skin/window_class.h"
+#include "skin/window_properties.h"
+#include "util/win/handles.h"
 
 namespace qinghe::skin {
 

@@ -4,6 +4,7 @@
 
 #include "imaging/fonts.h"
 #include "util/win/handles.h"
+#include "util/win/win32_check.h"
 
 namespace qinghe::skin {
 
@@ -38,7 +39,8 @@ int MeasureTextWidth(std::wstring_view text, std::wstring_view face, float size,
 }
 
 int MeasureTextWidth(std::wstring_view text, const Gdiplus::Font& font) {
-    UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    UniqueMemoryDc dc(Win32Checked(CreateCompatibleDC(nullptr), "CreateCompatibleDC"));
+    if (!dc) return 1;
     Gdiplus::Graphics graphics(dc.Get());
     Gdiplus::RectF bounds;
     const std::wstring string(text);

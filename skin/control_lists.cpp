@@ -1,4 +1,5 @@
 #include "skin/control_lists.h"
+#include "skin/window_properties.h"
 
 namespace qinghe::skin {
 

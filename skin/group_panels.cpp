@@ -13,6 +13,10 @@
 #include "skin/memory_dc_table.h"
 #include "skin/repaint_notices.h"
 #include "skin/window_class.h"
+#include "skin/window_properties.h"
+#include "util/win/handles.h"
+#include "util/win/window_subclass.h"
+#include "util/win/window_text.h"
 
 namespace qinghe::skin {
 

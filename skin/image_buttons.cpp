@@ -4,6 +4,7 @@
 #include "skin/control_painters.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
+#include "util/win/window_text.h"
 
 namespace qinghe::skin {
 

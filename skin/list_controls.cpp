@@ -15,7 +15,10 @@
 #include "skin/text_controls.h"
 #include "skin/veil.h"
 #include "skin/window_class.h"
+#include "skin/window_properties.h"
+#include "util/win/handles.h"
 #include "util/win/window_scale.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::skin {
 

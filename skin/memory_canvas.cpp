@@ -1,4 +1,5 @@
 #include "skin/memory_canvas.h"
+#include "util/win/win32_check.h"
 
 namespace qinghe::skin {
 
@@ -12,17 +13,20 @@ UniqueBitmap CreateArgbBitmap(int width, int height) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    return UniqueBitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    return UniqueBitmap(Win32Checked(
+        CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), "CreateDIBSection"));
 }
 
 bool MemoryCanvas::Resize(int width, int height) {
     if (!dc_) {
-        dc_.Reset(CreateCompatibleDC(nullptr));
+        dc_.Reset(Win32Checked(CreateCompatibleDC(nullptr), "CreateCompatibleDC"));
         if (!dc_) return false;
     }
     UniqueBitmap bitmap = CreateArgbBitmap(width, height);
     if (!bitmap) return false;
-    HGDIOBJ out = SelectObject(dc_.Get(), bitmap.Get());
+    // Not selected, the new bitmap would be kept while drawing still went to the old one.
+    HGDIOBJ out = Win32Checked(SelectObject(dc_.Get(), bitmap.Get()), "SelectObject");
+    if (!out) return false;
     if (!bitmap_) first_ = out;  // otherwise `out` is our previous bitmap, deleted just below
     bitmap_ = std::move(bitmap);
     width_ = width;

@@ -10,6 +10,8 @@
 #include "skin/memory_canvas.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
+#include "util/win/handles.h"
+#include "util/win/win32_check.h"
 #include "util/win/window_scale.h"
 
 namespace qinghe::skin {
@@ -166,9 +168,13 @@ HDC SnapshotBackground(HWND control, const RECT& rect) {
     if (!engine) return nullptr;
     UniqueBitmap bitmap = CreateArgbBitmap(rect.right - rect.left, rect.bottom - rect.top);
     if (!bitmap) return nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
+    HDC dc = Win32Checked(CreateCompatibleDC(nullptr), "CreateCompatibleDC");
     if (!dc) return nullptr;
-    HGDIOBJ previous = SelectObject(dc, bitmap.Get());
+    HGDIOBJ previous = Win32Checked(SelectObject(dc, bitmap.Get()), "SelectObject");
+    if (!previous) {  // the copy would land in the DC's one-pixel default bitmap
+        DeleteDC(dc);
+        return nullptr;
+    }
     RegisterMemoryDC(dc, bitmap.Release(), previous);
     if (!CopyBackground(*engine, control, rect, dc)) {
         ReleaseMemoryDC(dc);

@@ -22,7 +22,9 @@
 #include "skin/skin_engine.h"
 #include "skin/window_class.h"
 #include "skin/window_properties.h"
+#include "util/win/handles.h"
 #include "util/win/window_scale.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::skin {
 

@@ -9,7 +9,9 @@
 #include "skin/engine_internal.h"
 #include "skin/group_panels.h"
 #include "skin/hover_tracking.h"
+#include "skin/skin_engine.h"
 #include "util/win/window_scale.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::skin {
 

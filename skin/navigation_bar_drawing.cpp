@@ -8,8 +8,10 @@
 #include "skin/control_pictures.h"
 #include "skin/drawing.h"
 #include "skin/engine_internal.h"
+#include "skin/memory_dc_table.h"
 #include "skin/navigation_bar.h"
 #include "skin/veil.h"
+#include "util/win/handles.h"
 
 namespace qinghe::skin {
 

@@ -13,6 +13,8 @@
 #include "skin/hover_tracking.h"
 #include "skin/memory_dc_table.h"
 #include "skin/veil.h"
+#include "util/win/handles.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::skin {
 

@@ -14,6 +14,7 @@
 #include "skin/window_class.h"
 #include "skin/window_properties.h"
 #include "util/win/window_scale.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::skin {
 

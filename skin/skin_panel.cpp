@@ -16,7 +16,10 @@
 #include "skin/memory_dc_table.h"
 #include "skin/panel_animation.h"
 #include "skin/veil.h"
+#include "skin/window_properties.h"
+#include "util/win/handles.h"
 #include "util/win/window_scale.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::skin {
 

@@ -15,6 +15,11 @@
 #include "skin/repaint_notices.h"
 #include "skin/veil.h"
 #include "skin/window_class.h"
+#include "skin/window_properties.h"
+#include "util/win/handles.h"
+#include "util/win/win32_check.h"
+#include "util/win/window_subclass.h"
+#include "util/win/window_text.h"
 
 namespace qinghe::skin {
 
@@ -95,7 +100,8 @@ SIZE LaidOutTextSize(const StaticRecord& record, HWND control, int width) {
     auto font =
         imaging::CreateFontByName(*style.face, *style.size, style.fontStyle, Gdiplus::UnitPixel);
     if (!font) return {0, 0};
-    UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    UniqueMemoryDc dc(Win32Checked(CreateCompatibleDC(nullptr), "CreateCompatibleDC"));
+    if (!dc) return {0, 0};
     Gdiplus::Graphics graphics(dc.Get());
     Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
     const std::wstring text = WindowTextOf(control);
@@ -210,15 +216,17 @@ void PaintStatic(int windowIndex, int staticIndex) {
     } else if (HBITMAP bitmap =
                    record.StaticKind == kBitmapStatic ? StaticBitmap(control) : nullptr) {
         BITMAP info{};
-        GetObjectW(bitmap, sizeof info, &info);
-        UniqueMemoryDc source(CreateCompatibleDC(dc));
-        SelectedObject selected(source.Get(), bitmap);
-        PlaceImage(record.ImageAlign, {info.bmWidth, info.bmHeight}, area,
-                   [&](int x, int y, int w, int h) {
-                       SetStretchBltMode(dc, HALFTONE);
-                       StretchBlt(dc, x, y, w, h, source.Get(), 0, 0, info.bmWidth, info.bmHeight,
-                                  SRCCOPY);
-                   });
+        UniqueMemoryDc source(Win32Checked(CreateCompatibleDC(dc), "CreateCompatibleDC"));
+        // Without its size or a DC to copy from, the bitmap is left out and the background shows.
+        if (source && Win32Checked(GetObjectW(bitmap, sizeof info, &info), "GetObjectW")) {
+            SelectedObject selected(source.Get(), bitmap);
+            PlaceImage(record.ImageAlign, {info.bmWidth, info.bmHeight}, area,
+                       [&](int x, int y, int w, int h) {
+                           SetStretchBltMode(dc, HALFTONE);
+                           StretchBlt(dc, x, y, w, h, source.Get(), 0, 0, info.bmWidth,
+                                      info.bmHeight, SRCCOPY);
+                       });
+        }
     } else if (HICON icon = StaticIcon(control)) {
         if (record.StaticKind == kIconStatic) {
             if (record.ImageAlign == 3) {

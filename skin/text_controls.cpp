@@ -15,6 +15,10 @@
 #include "skin/repaint_notices.h"
 #include "skin/veil.h"
 #include "skin/window_class.h"
+#include "skin/window_properties.h"
+#include "util/win/handles.h"
+#include "util/win/window_subclass.h"
+#include "util/win/window_text.h"
 
 namespace qinghe::skin {
 

@@ -5,6 +5,8 @@
 #include "skin/control_painters.h"
 #include "skin/engine_internal.h"
 #include "skin/memory_dc_table.h"
+#include "util/win/handles.h"
+#include "util/win/win32_check.h"
 #include "util/win/window_scale.h"
 
 namespace qinghe::skin {
@@ -128,17 +130,24 @@ UniqueBitmap VeiledPatternBitmap(SkinEngine&, HWND control) {
     const BackgroundSnapshot veiled = VeiledSnapshot(control);
     if (!veiled) return {};
     RECT client{};
-    GetClientRect(control, &client);
+    if (!Win32Checked(GetClientRect(control, &client), "GetClientRect") || IsRectEmpty(&client))
+        return {};
     UniqueBitmap pattern;
     {
         WindowDc screen(nullptr);
-        pattern.Reset(CreateCompatibleBitmap(screen.Get(), client.right, client.bottom));
+        pattern.Reset(
+            Win32Checked(CreateCompatibleBitmap(screen.Get(), client.right, client.bottom),
+                         "CreateCompatibleBitmap"));
     }
-    if (pattern) {
-        UniqueMemoryDc copy(CreateCompatibleDC(nullptr));
-        SelectedObject selected(copy.Get(), pattern.Get());
-        BitBlt(copy.Get(), 0, 0, client.right, client.bottom, veiled.Get(), 0, 0, SRCCOPY);
-    }
+    if (!pattern) return {};
+    // A pattern that could not be filled would show whatever the new bitmap held.
+    UniqueMemoryDc copy(Win32Checked(CreateCompatibleDC(nullptr), "CreateCompatibleDC"));
+    if (!copy) return {};
+    SelectedObject selected(copy.Get(), pattern.Get());
+    if (!Win32Checked(
+            BitBlt(copy.Get(), 0, 0, client.right, client.bottom, veiled.Get(), 0, 0, SRCCOPY),
+            "BitBlt"))
+        return {};
     return pattern;
 }
 

@@ -17,6 +17,8 @@
 #include "skin/repaint_notices.h"
 #include "skin/skin_engine.h"
 #include "skin/window_properties.h"
+#include "util/win/handles.h"
+#include "util/win/window_subclass.h"
 
 namespace qinghe::skin {
 

@@ -154,6 +154,22 @@ const MenuItem kGoodsMenu[] = {
     {L"", {}},     {L"删除", {}},
 };
 
+// A control whose window is gone (closed by a handler, say) has no place: the layout code that
+// reads it moves nothing to where uninitialised bounds would say.
+TEST(FormControls, AControlWhoseWindowIsGoneHasNoPlace) {
+    Form form(kPictureForm);
+    form.Load();
+    FormControl& box = form.Control(L"图片框1");
+    ASSERT_GT(box.Place().width, 0);
+    ASSERT_TRUE(DestroyWindow(box.Handle()));
+    const Bounds place = box.Place();
+    EXPECT_EQ(place.x, 0);
+    EXPECT_EQ(place.y, 0);
+    EXPECT_EQ(place.width, 0);
+    EXPECT_EQ(place.height, 0);
+    form.Destroy();
+}
+
 TEST(PopupMenus, AreBuiltFromTheirTableWithSeparators) {
     UniqueMenu menu = BuildPopupMenu(kGoodsMenu);
     ASSERT_EQ(GetMenuItemCount(menu.Get()), 7);

@@ -8,6 +8,7 @@
 #include "skin/control_painters.h"
 #include "skin/drawing.h"
 #include "tests/skin/skin_test_support.h"
+#include "util/win/handles.h"
 #include "util/win/window_subclass.h"
 
 namespace qinghe::skin::testing {

@@ -13,6 +13,7 @@
 #include "skin/memory_dc_table.h"
 #include "skin/window_properties.h"
 #include "tests/skin/skin_test_support.h"
+#include "util/win/handles.h"
 
 namespace qinghe::skin::testing {
 namespace {

@@ -8,6 +8,7 @@
 #include "skin/control_lists.h"
 #include "skin/range_controls.h"
 #include "tests/skin/skin_test_support.h"
+#include "util/win/handles.h"
 
 namespace qinghe::skin::testing {
 namespace {

@@ -20,6 +20,7 @@
 #include "skin/veil.h"
 #include "tests/skin/skin_test_support.h"
 #include "util/display_scale.h"
+#include "util/win/handles.h"
 #include "util/win/window_scale.h"
 
 namespace qinghe::skin::testing {

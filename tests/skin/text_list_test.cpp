@@ -16,7 +16,10 @@
 #include "skin/static_controls.h"
 #include "skin/text_controls.h"
 #include "skin/veil.h"
+#include "skin/window_properties.h"
 #include "tests/skin/skin_test_support.h"
+#include "util/win/handles.h"
+#include "util/win/window_text.h"
 
 namespace qinghe::skin::testing {
 namespace {
