@@ -159,12 +159,12 @@ std::vector<Record> OldestFirst(std::vector<Record> newestFirst) {
 }
 
 AccountSnapshot ReadSnapshot(AccountSession& session, const Member& member) {
-    return AccountSnapshot{
-        .member = member,
-        .orders = OldestFirst(session.NewestOrders(member.key, kSnapshotRecordLimit)),
-        .withdrawals = OldestFirst(session.NewestWithdrawals(member.key, kSnapshotRecordLimit)),
-        .places = OldestFirst(session.NewestQueuePlaces(member.key, kSnapshotRecordLimit)),
-        .queueLength = session.QueueLength()};
+    NewestRecords newest = session.Newest(member.key, kSnapshotRecordLimit);
+    return AccountSnapshot{.member = member,
+                           .orders = OldestFirst(std::move(newest.orders)),
+                           .withdrawals = OldestFirst(std::move(newest.withdrawals)),
+                           .places = OldestFirst(std::move(newest.places)),
+                           .queueLength = newest.queueLength};
 }
 
 // The code as the vendor may type it off the member's message: any case, with or without the
