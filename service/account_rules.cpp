@@ -177,13 +177,13 @@ std::optional<AccountSnapshot> ReadSnapshot(AccountSession& session, std::string
     auto version = session.FindSnapshotVersion(memberId);
     auto member = session.FindMember(memberId);
     if (!version || !member) return std::nullopt;
-    return AccountSnapshot{
-        .member = *member,
-        .orders = OldestFirst(session.NewestOrders(member->key, kSnapshotRecordLimit)),
-        .withdrawals = OldestFirst(session.NewestWithdrawals(member->key, kSnapshotRecordLimit)),
-        .places = OldestFirst(session.NewestQueuePlaces(member->key, kSnapshotRecordLimit)),
-        .queueLength = session.QueueLength(),
-        .version = *version};
+    NewestRecords newest = session.Newest(member->key, kSnapshotRecordLimit);
+    return AccountSnapshot{.member = *member,
+                           .orders = OldestFirst(std::move(newest.orders)),
+                           .withdrawals = OldestFirst(std::move(newest.withdrawals)),
+                           .places = OldestFirst(std::move(newest.places)),
+                           .queueLength = newest.queueLength,
+                           .version = *version};
 }
 
 // The code as the vendor may type it off the member's message: any case, with or without the

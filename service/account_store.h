@@ -144,6 +144,15 @@ struct SnapshotVersion {
     bool operator==(const SnapshotVersion&) const = default;
 };
 
+// What a member's snapshot lists: the member's newest standing orders, newest withdrawals and
+// newest queue places (each at most a limit, newest first), and the queue's length.
+struct NewestRecords {
+    std::vector<Order> orders{};
+    std::vector<Withdrawal> withdrawals{};
+    std::vector<QueuePlace> places{};
+    std::int64_t queueLength = 0;
+};
+
 // Every record of a database, in key order: what moves when a vendor changes engines.
 struct AccountRecords {
     std::vector<Member> members{};
@@ -210,6 +219,14 @@ class AccountSession {
     // keeps two changes from waiting on each other.
     virtual std::int64_t QueueLength() = 0;
     virtual void AddQueuePlace(const QueuePlace& place) = 0;
+    // The four readings of a snapshot in that order, one after the other; a backend that pays a
+    // round trip for each reading sends them together instead.
+    virtual NewestRecords Newest(std::int64_t memberKey, std::int64_t limit) {
+        return {.orders = NewestOrders(memberKey, limit),
+                .withdrawals = NewestWithdrawals(memberKey, limit),
+                .places = NewestQueuePlaces(memberKey, limit),
+                .queueLength = QueueLength()};
+    }
     virtual std::optional<QueuePlace> FindQueuePlace(std::int64_t position) = 0;
     virtual void MarkQueuePlacePaidOut(std::int64_t position) = 0;
 

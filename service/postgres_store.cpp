@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <iostream>
+#include <optional>
 #include <random>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -336,6 +338,7 @@ class Result {
     bool Flag(int row, int column) const { return PQgetvalue(result_, row, column)[0] == 't'; }
     // Rows an UPDATE or INSERT touched.
     std::int64_t Changed() const { return ToInt(PQcmdTuples(result_)); }
+    const PGresult* Raw() const { return result_; }
 
   private:
     PGresult* result_;
@@ -381,9 +384,18 @@ class Values {
     std::vector<int> binary_;
 };
 
+// One statement of a trip to the server, with its values.
+struct Statement {
+    std::string text;
+    Values values{};
+};
+
 }  // namespace
 
-// One server connection with its prepared statements, used by one transaction at a time.
+// One server connection with its prepared statements, used by one transaction at a time. It
+// talks to the server in pipeline mode, so that what a transaction sends together costs one round
+// trip: its start goes out with its first statement, related statements go out together, and a
+// reading's end goes out without waiting for the answer (read with the connection's next trip).
 class PostgresConnection {
   public:
     explicit PostgresConnection(const std::string& uri) {
@@ -394,33 +406,66 @@ class PostgresConnection {
             PQfinish(connection_);
             throw StoreError("cannot connect to the database: " + Trimmed(message));
         }
+        if (PQenterPipelineMode(connection_) != 1) {
+            std::string message = PQerrorMessage(connection_);
+            PQfinish(connection_);
+            throw StoreError("cannot talk to the database in pipeline mode: " + Trimmed(message));
+        }
     }
     ~PostgresConnection() { PQfinish(connection_); }
     PostgresConnection(const PostgresConnection&) = delete;
     PostgresConnection& operator=(const PostgresConnection&) = delete;
 
-    // Statements without values (transaction control, the schema, the constant locks).
-    void Execute(const char* text) { Check(PQexec(connection_, text)); }
-
-    Result Run(const std::string& text, const Values& values = {}) {
-        auto found = prepared_.find(text);
-        if (found == prepared_.end()) {
-            // Built in two steps: GCC 12's optimiser warns falsely (-Wrestrict) on "q" + text.
-            std::string name = "q";
-            name += std::to_string(prepared_.size());
-            Check(PQprepare(connection_, name.c_str(), text.c_str(), 0, nullptr));
-            found = prepared_.emplace(text, std::move(name)).first;
-        }
-        auto pointers = values.Pointers();
-        auto lengths = values.Lengths();
-        return Check(PQexecPrepared(connection_, found->second.c_str(), values.Count(),
-                                    pointers.data(), lengths.data(), values.Formats(), 0));
+    // Starts a transaction; the server hears of it with the transaction's first statement, and a
+    // transaction that runs none costs nothing.
+    void Begin(const char* begin) { begin_ = begin; }
+    // Ends the transaction and waits for the server to confirm it: a change must know it
+    // committed.
+    void Commit() { End("COMMIT"); }
+    void Rollback() { End("ROLLBACK"); }
+    // Ends a reading without waiting: it changed nothing, so there is nothing to confirm. A
+    // server that went away meanwhile shows at the connection's next trip, as if it went then.
+    void EndReading() {
+        if (std::exchange(begin_, nullptr)) return;
+        Trip trip(*this);
+        trip.SendControl("COMMIT");
+        trip.Sync();
+        ++unreadEnds_;
+        trip.Done();
     }
 
-    // Fit for the next transaction: connected, and no transaction left open.
+    // Statements in one round trip; their results in the same order. The first failure throws,
+    // and the statements after it did not run.
+    std::vector<Result> RunTogether(std::span<const Statement> statements) {
+        Trip trip(*this);
+        trip.SendBegin();
+        for (const Statement& statement : statements)
+            trip.SendPrepared(statement);
+        trip.Sync();
+        return trip.Results();
+    }
+    Result Run(const std::string& text, const Values& values = {}) {
+        Statement statement{text, values};
+        return std::move(RunTogether({&statement, 1}).front());
+    }
+    // Statements without values, several in one text (the schema's migrations), in the open
+    // transaction.
+    void RunScript(const char* text) {
+        if (begin_) RunTogether({});
+        Trip trip(*this);
+        trip.ReadUnreadEnds();
+        if (PQexitPipelineMode(connection_) != 1) throw ConnectionLost(Message(nullptr));
+        Result result(PQexec(connection_, text));
+        if (PQenterPipelineMode(connection_) != 1) throw ConnectionLost(Message(nullptr));
+        trip.Done();
+        if (!Succeeded(result)) Fail(result);
+    }
+
+    // Fit for the next transaction: connected, in step with the server, and no transaction left
+    // open (a reading's end on its way counts as ended).
     bool IsIdle() const {
-        return PQstatus(connection_) == CONNECTION_OK &&
-               PQtransactionStatus(connection_) == PQTRANS_IDLE;
+        return !broken_ && !begin_ && PQstatus(connection_) == CONNECTION_OK &&
+               (unreadEnds_ > 0 || PQtransactionStatus(connection_) == PQTRANS_IDLE);
     }
 
     static std::string Trimmed(std::string message) {
@@ -430,20 +475,142 @@ class PostgresConnection {
     }
 
   private:
-    Result Check(PGresult* raw) {
-        Result result(raw);
-        ExecStatusType status = PQresultStatus(raw);
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+    // One round trip: what is sent, then every answer read in order. A trip that does not end
+    // with every answer read (the connection broke, an answer came out of step) leaves the
+    // connection broken, and the pool lets it go.
+    class Trip {
+      public:
+        explicit Trip(PostgresConnection& connection) : c_(connection) { c_.broken_ = true; }
+
+        void SendBegin() {
+            if (const char* begin = std::exchange(c_.begin_, nullptr)) SendControl(begin);
+        }
+        void SendControl(const char* text) {
+            Sent(PQsendQueryParams(c_.connection_, text, 0, nullptr, nullptr, nullptr, nullptr, 0));
+            steps_.push_back({Kind::Control, nullptr});
+        }
+        void SendPrepared(const Statement& statement) {
+            auto found = c_.prepared_.find(statement.text);
+            if (found == c_.prepared_.end()) {
+                // Built in two steps: GCC 12's optimiser warns falsely (-Wrestrict) on "q" + text.
+                std::string name = "q";
+                name += std::to_string(c_.nextName_++);
+                found = c_.prepared_.emplace(statement.text, std::move(name)).first;
+                Sent(PQsendPrepare(c_.connection_, found->second.c_str(), statement.text.c_str(), 0,
+                                   nullptr));
+                steps_.push_back({Kind::Prepare, &found->first});
+            }
+            auto pointers = statement.values.Pointers();
+            auto lengths = statement.values.Lengths();
+            Sent(PQsendQueryPrepared(c_.connection_, found->second.c_str(),
+                                     statement.values.Count(), pointers.data(), lengths.data(),
+                                     statement.values.Formats(), 0));
+            steps_.push_back({Kind::Statement, nullptr});
+        }
+        void Sync() { Sent(PQpipelineSync(c_.connection_)); }
+
+        // Reads the answers of the readings' ends sent before this trip.
+        void ReadUnreadEnds() {
+            for (; c_.unreadEnds_ > 0; --c_.unreadEnds_) {
+                Next();  // failed or not, the reading it ended was already answered
+                ExpectSync();
+            }
+        }
+
+        // The statements' results; throws the first failure once every answer is read, so that
+        // the connection stays in step for the rollback.
+        std::vector<Result> Results() {
+            ReadUnreadEnds();
+            std::vector<Result> answers;
+            answers.reserve(steps_.size());
+            for (size_t i = 0; i < steps_.size(); ++i)
+                answers.push_back(Next());
+            ExpectSync();
+            Done();
+            std::optional<size_t> firstFailure;
+            for (size_t i = 0; i < steps_.size(); ++i) {
+                bool failed = !Succeeded(answers[i]);
+                // A statement whose preparation failed or never ran is prepared again next time.
+                if (failed && steps_[i].kind == Kind::Prepare) c_.prepared_.erase(*steps_[i].text);
+                if (failed && !firstFailure) firstFailure = i;
+            }
+            if (firstFailure) c_.Fail(answers[*firstFailure]);
+            std::vector<Result> results;
+            for (size_t i = 0; i < steps_.size(); ++i)
+                if (steps_[i].kind == Kind::Statement) results.push_back(std::move(answers[i]));
+            return results;
+        }
+
+        void Done() { c_.broken_ = false; }
+
+      private:
+        enum class Kind { Control, Prepare, Statement };
+        struct Step {
+            Kind kind;
+            const std::string* text;  // a preparation's statement
+        };
+
+        void Sent(int ok) {
+            if (ok != 1) throw ConnectionLost(c_.Message(nullptr));
+        }
+        // The answer of the next statement sent.
+        Result Next() {
+            Result answer(PQgetResult(c_.connection_));
+            Result end(PQgetResult(c_.connection_));
+            if (PQstatus(c_.connection_) == CONNECTION_BAD)
+                throw ConnectionLost(c_.Message(answer.Raw()));
+            if (!answer.Raw() || end.Raw())
+                throw StoreError("the database's answers came out of step");
+            return answer;
+        }
+        void ExpectSync() {
+            Result sync(PQgetResult(c_.connection_));
+            if (PQstatus(c_.connection_) == CONNECTION_BAD)
+                throw ConnectionLost(c_.Message(sync.Raw()));
+            if (PQresultStatus(sync.Raw()) != PGRES_PIPELINE_SYNC)
+                throw StoreError("the database's answers came out of step");
+        }
+
+        PostgresConnection& c_;
+        std::vector<Step> steps_;
+    };
+
+    // Ends the open transaction, if the server heard of it.
+    void End(const char* text) {
+        if (std::exchange(begin_, nullptr)) return;
+        Trip trip(*this);
+        trip.SendControl(text);
+        trip.Sync();
+        trip.Results();
+    }
+
+    static bool Succeeded(const Result& result) {
+        ExecStatusType status = PQresultStatus(result.Raw());
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    }
+    // The server's message, else libpq's, else at least what became of the statement.
+    std::string Message(const PGresult* raw) const {
         std::string message =
-            Trimmed(raw ? PQresultErrorMessage(raw) : PQerrorMessage(connection_));
+            Trimmed(raw && *PQresultErrorMessage(raw) ? PQresultErrorMessage(raw)
+                                                      : PQerrorMessage(connection_));
+        if (message.empty()) message = raw ? PQresStatus(PQresultStatus(raw)) : "no answer";
+        return message;
+    }
+    [[noreturn]] void Fail(const Result& result) const {
+        std::string message = Message(result.Raw());
         if (PQstatus(connection_) == CONNECTION_BAD) throw ConnectionLost(message);
-        const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
+        const char* state =
+            result.Raw() ? PQresultErrorField(result.Raw(), PG_DIAG_SQLSTATE) : nullptr;
         throw PostgresFailure(message, state ? state : "");
     }
 
     PGconn* connection_ = nullptr;
+    const char* begin_ = nullptr;  // the start of a transaction the server has not heard of yet
+    int unreadEnds_ = 0;           // readings' ends sent, their answers not read yet
+    bool broken_ = false;          // out of step with the server
     // Statement text → name of its prepared form on this connection.
     std::unordered_map<std::string, std::string> prepared_;
+    int nextName_ = 0;
 };
 
 namespace {
@@ -601,11 +768,29 @@ class PostgresSession final : public AccountSession {
                        ReadQueuePlace);
     }
     std::int64_t QueueLength() override {
-        if (change_ && !holdsQueueEnd_) {
-            connection_.Execute(kLockQueueEnd);
-            holdsQueueEnd_ = true;
-        }
-        return connection_.Run(sql::kQueueLength).Int(0, 0);
+        std::vector<Statement> statements;
+        if (change_ && !holdsQueueEnd_) statements.push_back({kLockQueueEnd});
+        statements.push_back({sql::kQueueLength});
+        Result length = std::move(connection_.RunTogether(statements).back());
+        holdsQueueEnd_ = change_;
+        return length.Int(0, 0);
+    }
+    NewestRecords Newest(std::int64_t memberKey, std::int64_t limit) override {
+        std::vector<Statement> statements = {
+            {std::string(sql::kOrderColumns) + sql::kNewestOrders,
+             Values().Add(memberKey).Add(limit)},
+            {std::string(sql::kWithdrawalColumns) + sql::kNewestWithdrawals,
+             Values().Add(memberKey).Add(limit)},
+            {std::string(sql::kQueueColumns) + sql::kNewestQueuePlaces,
+             Values().Add(memberKey).Add(limit)}};
+        if (change_ && !holdsQueueEnd_) statements.push_back({kLockQueueEnd});
+        statements.push_back({sql::kQueueLength});
+        auto results = connection_.RunTogether(statements);
+        holdsQueueEnd_ = change_;
+        return {.orders = ReadAll(results[0], ReadOrder),
+                .withdrawals = ReadAll(results[1], ReadWithdrawal),
+                .places = ReadAll(results[2], ReadQueuePlace),
+                .queueLength = results.back().Int(0, 0)};
     }
     void AddQueuePlace(const QueuePlace& place) override {
         connection_.Run(sql::kAddQueuePlace, Values()
@@ -634,9 +819,11 @@ class PostgresSession final : public AccountSession {
     void RememberOutcome(std::int64_t memberKey, std::string_view kind, std::string_view requestKey,
                          std::string_view outcome, std::int64_t at,
                          std::int64_t forgetBefore) override {
-        connection_.Run(sql::kForgetOutcomes, Values().Add(forgetBefore));
-        connection_.Run(sql::kRememberOutcome,
-                        Values().Add(memberKey).Add(kind).Add(requestKey).Add(outcome).Add(at));
+        Statement statements[] = {
+            {sql::kForgetOutcomes, Values().Add(forgetBefore)},
+            {sql::kRememberOutcome,
+             Values().Add(memberKey).Add(kind).Add(requestKey).Add(outcome).Add(at)}};
+        connection_.RunTogether(statements);
     }
 
     std::optional<StaffMember> FindStaff(std::string_view name) override {
@@ -709,29 +896,35 @@ class PostgresSession final : public AccountSession {
     bool holdsQueueEnd_ = false;
 };
 
-// Runs `work` between `begin` and COMMIT, rolling back when it throws. A connection whose
-// rollback failed is left in its transaction and so not taken back into the pool.
+// A reading sees one snapshot throughout; a change sees each statement's latest committed rows
+// and locks what it finds.
+enum class Access { Reading, Changing };
+
+// Runs `work` in a transaction, committed when it returns and rolled back when it throws. A
+// connection whose rollback failed is left in its transaction and so not taken back into the pool.
 template <typename Work>
-void InTransaction(PostgresConnection& connection, const char* begin, Work work) {
-    connection.Execute(begin);
+void InTransaction(PostgresConnection& connection, Access access, Work work) {
+    connection.Begin(access == Access::Reading ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
+                                               : "BEGIN ISOLATION LEVEL READ COMMITTED");
     try {
         work();
     } catch (...) {
         try {
-            connection.Execute("ROLLBACK");
+            connection.Rollback();
         } catch (const StoreError&) {
         }
         throw;
     }
+    if (access == Access::Reading) return connection.EndReading();
     try {
-        connection.Execute("COMMIT");
+        connection.Commit();
     } catch (const ConnectionLost& lost) {
         // Whether the server committed before the connection broke is unknown: running the
         // change again could make it twice, so this one is a failure.
         throw StoreError(std::string("the connection broke while committing: ") + lost.what());
     } catch (...) {
         try {
-            connection.Execute("ROLLBACK");
+            connection.Rollback();
         } catch (const StoreError&) {
         }
         throw;
@@ -809,12 +1002,12 @@ PostgresStore::PostgresStore(const std::string& uri, PostgresOptions options)
 PostgresStore::~PostgresStore() = default;
 
 void PostgresStore::Migrate(PostgresConnection& connection) {
-    InTransaction(connection, "BEGIN", [&] {
+    InTransaction(connection, Access::Changing, [&] {
         // Several processes may start at once: one migrates, the others then find it done.
-        connection.Execute(kLockSchema);
+        connection.Run(kLockSchema);
         std::int64_t version = 0;
         if (connection.Run("SELECT to_regclass('qinghe_schema') IS NULL").Flag(0, 0))
-            connection.Execute("CREATE TABLE qinghe_schema (version INTEGER NOT NULL)");
+            connection.Run("CREATE TABLE qinghe_schema (version INTEGER NOT NULL)");
         else
             version =
                 connection.Run("SELECT coalesce(max(version), 0) FROM qinghe_schema").Int(0, 0);
@@ -822,8 +1015,8 @@ void PostgresStore::Migrate(PostgresConnection& connection) {
             throw StoreError("the database has schema version " + std::to_string(version) +
                              ", newer than this service (" + std::to_string(SchemaVersion()) + ")");
         for (auto v = version; v < SchemaVersion(); ++v)
-            connection.Execute(kMigrations[v]);
-        connection.Execute("DELETE FROM qinghe_schema");
+            connection.RunScript(kMigrations[v]);
+        connection.Run("DELETE FROM qinghe_schema");
         connection.Run("INSERT INTO qinghe_schema (version) VALUES ($1)",
                        Values().Add(std::int64_t{SchemaVersion()}));
     });
@@ -865,15 +1058,10 @@ void PostgresStore::RunTransaction(bool change, const std::function<void(Account
         try {
             Lease lease(*this);
             PostgresConnection& connection = lease.Connection();
-            // A change sees each statement's latest committed rows and locks what it finds; a
-            // reading sees one snapshot throughout.
-            InTransaction(connection,
-                          change ? "BEGIN ISOLATION LEVEL READ COMMITTED"
-                                 : "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY",
-                          [&] {
-                              PostgresSession session(connection, change);
-                              work(session);
-                          });
+            InTransaction(connection, change ? Access::Changing : Access::Reading, [&] {
+                PostgresSession session(connection, change);
+                work(session);
+            });
             return;
         } catch (const ConnectionLost&) {
             // The server restarted, most likely: its other idle connections are broken as well,
@@ -899,7 +1087,6 @@ void PostgresStore::Read(const std::function<void(AccountSession&)>& work) {
 }
 
 void PostgresStore::Write(const std::function<void(AccountSession&)>& work) {
-    std::mt19937 random(std::random_device{}());
     auto wait = kFirstRetryWait;
     for (int attempt = 1;; ++attempt) {
         try {
@@ -909,6 +1096,7 @@ void PostgresStore::Write(const std::function<void(AccountSession&)>& work) {
             if (!failure.IsCollision() || attempt == kChangeAttempts) throw;
         }
         // A random part keeps the colliding processes from meeting again at the same moment.
+        thread_local std::mt19937 random(std::random_device{}());
         std::uniform_int_distribution<long> spread(0, wait.count());
         std::this_thread::sleep_for(wait + std::chrono::milliseconds(spread(random)));
         wait = std::min(wait * 2, kLongestRetryWait);
@@ -919,7 +1107,7 @@ AccountRecords PostgresStore::ExportRecords() {
     AccountRecords records;
     Lease lease(*this);
     PostgresConnection& connection = lease.Connection();
-    InTransaction(connection, "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY", [&] {
+    InTransaction(connection, Access::Reading, [&] {
         records.members =
             ReadAll(connection.Run(std::string(sql::kMemberColumns) + sql::kMembers), ReadMember);
         records.orders =
@@ -937,9 +1125,9 @@ AccountRecords PostgresStore::ExportRecords() {
 void PostgresStore::ImportRecords(const AccountRecords& records) {
     Lease lease(*this);
     PostgresConnection& connection = lease.Connection();
-    InTransaction(connection, "BEGIN", [&] {
+    InTransaction(connection, Access::Changing, [&] {
         // Nothing else may write while the copy runs: it would take keys the copy brings.
-        connection.Execute(
+        connection.Run(
             "LOCK TABLE members, orders, withdrawals, queue_places, "
             "recent_requests IN EXCLUSIVE MODE");
         if (connection.Run(sql::kAnyMember).Rows() != 0)
@@ -987,7 +1175,7 @@ void PostgresStore::ImportRecords(const AccountRecords& records) {
                 sql::kRememberOutcome,
                 Values().Add(r.memberKey).Add(r.kind).Add(r.requestKey).Add(r.outcome).Add(r.at));
         for (const char* text : sql::kContinueKeys)
-            connection.Execute(text);
+            connection.Run(text);
     });
 }
 

@@ -29,11 +29,12 @@ sign_of() { # member, multiplier
     python3 -c "import math; print(math.trunc(len('$1') * $2))"
 }
 
-# wrk's requests per second, 99th percentile in milliseconds, and answers that were not 2xx.
+# wrk's requests per second, 99th percentile in milliseconds, answers that were not 2xx, and the
+# number of requests answered.
 measure() { # url, connections [, lua script]
     local out
     out=$(wrk -t"$wrk_threads" -c"$2" -d"$duration" --latency ${3:+-s "$3"} "$1")
-    local rps p99 failed
+    local rps p99 failed requests
     rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
     p99=$(awk '$1 == "99%" {
         v = $2
@@ -42,7 +43,8 @@ measure() { # url, connections [, lua script]
         else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 }
         printf "%.3f", v }' <<<"$out")
     failed=$(awk '/Non-2xx or 3xx responses:/ {print $5}' <<<"$out")
-    echo "$rps $p99 ${failed:-0}"
+    requests=$(awk '/ requests in / {print $1}' <<<"$out")
+    echo "$rps $p99 ${failed:-0} $requests"
 }
 
 bench_titles=("韩版修身显瘦连衣裙 女装 包邮" "925纯银四叶草项链 女 送女友生日礼物" "临安特产 椒盐山核桃 500g 包邮"
@@ -60,4 +62,20 @@ add_snapshot_orders() { # database, member
     for i in $(seq 1 2 50); do
         "$service" admin --db "$1" settle --trade-id "PP20240301$(printf %06d "$i")" >/dev/null
     done
+}
+
+# CPU time (clock ticks, user and system) each process has used, with what its children used:
+# those still running, and those it has waited for. Taken before and after a measurement, the
+# difference is the work a server and its worker processes did for it, even when workers came or
+# went in between (a PostgreSQL backend per new connection, nginx's workers).
+cpu_ticks() { # pid…
+    local total=0 pid fields
+    [ $# -gt 0 ] || { echo 0; return; }
+    for pid in "$@" $(ps -o pid= --ppid "$(tr ' ' , <<<"$*")" 2>/dev/null); do
+        [ -r "/proc/$pid/stat" ] || continue
+        # After "pid (name) ": utime, stime, cutime and cstime are the 12th to 15th fields.
+        read -r -a fields < <(sed 's/^.*) //' "/proc/$pid/stat") || continue
+        total=$((total + fields[11] + fields[12] + fields[13] + fields[14]))
+    done
+    echo "$total"
 }
