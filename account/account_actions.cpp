@@ -28,7 +28,7 @@ std::optional<std::string> WithdrawalInputError(std::string_view amountText,
     // The available amount is shown as the protocol wrote it; anything else counts as nothing.
     const auto problem =
         CheckWithdrawal(ReadAskedAmount(amountText), ParseYuanText(availableText).value_or(0),
-                        Utf8ToGbk(alipayAccount).size());
+                        GbkLength(alipayAccount));
     if (!problem) return std::nullopt;
     for (const auto& [known, text] : kWithdrawalProblemTexts)
         if (known == *problem) return std::string(text);

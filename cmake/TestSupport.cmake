@@ -27,7 +27,7 @@ set(QINGHE_SHARED_DIR ${PROJECT_SOURCE_DIR}/tests)
 function(qinghe_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;LAUNCHER" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    qinghe_target(${name})
+    qinghe_target(${name} TEST)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         QINGHE_SOURCE_DIR="${QINGHE_PATH_PREFIX}${PROJECT_SOURCE_DIR}"

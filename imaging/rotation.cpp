@@ -41,14 +41,15 @@ std::unique_ptr<Gdiplus::Bitmap> Rotate(Gdiplus::Bitmap& source, float angleDegr
         Gdiplus::Graphics graphics(rotated.get());
         if (fill) graphics.Clear(Gdiplus::Color(*fill));
         if (interpolation) graphics.SetInterpolationMode(*interpolation);
-        const float centreX = target.width / 2.0f;
-        const float centreY = target.height / 2.0f;
+        const float centreX = static_cast<float>(target.width) / 2.0f;
+        const float centreY = static_cast<float>(target.height) / 2.0f;
         // Applied to the source in reverse order: centre it, move the centre to the origin,
         // turn, move back.
         graphics.TranslateTransform(centreX, centreY);
         graphics.RotateTransform(angleDegrees);
         graphics.TranslateTransform(-centreX, -centreY);
-        graphics.TranslateTransform((target.width - width) / 2.0f, (target.height - height) / 2.0f);
+        graphics.TranslateTransform(static_cast<float>(target.width - width) / 2.0f,
+                                    static_cast<float>(target.height - height) / 2.0f);
         if (!Track(graphics.DrawImage(&source, 0, 0, width, height))) return nullptr;
     }
     return rotated;

@@ -142,11 +142,11 @@ class Connection;
 }  // namespace
 
 struct VendorService::Server {
-    Server(AccountRules& rules, ServiceOptions serviceOptions, Clock serviceClock)
-        : rules(rules),
+    Server(AccountRules& accountRules, ServiceOptions serviceOptions, Clock serviceClock)
+        : rules(accountRules),
           options(std::move(serviceOptions)),
           clock(std::move(serviceClock)),
-          account(rules, clock),
+          account(accountRules, clock),
           limits(options.maxConnections, options.trustedProxy),
           io(options.threads),
           acceptor(io),

@@ -49,10 +49,6 @@ bool CanStandInAnswer(std::string_view utf8) {
     return StoredTextToGbk(utf8).find('[') == std::string::npos;
 }
 
-size_t GbkLength(std::string_view utf8) {
-    return IsAscii(utf8) ? utf8.size() : Utf8ToGbk(utf8).size();
-}
-
 std::string LogText(const std::optional<std::string>& gbk) {
     return gbk ? GbkTextToUtf8(*gbk).value_or(*gbk) : std::string();
 }

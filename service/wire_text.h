@@ -25,9 +25,6 @@ std::string StoredTextToGbk(std::string_view utf8);
 // door.
 bool CanStandInAnswer(std::string_view utf8);
 
-// The number of GBK bytes of a UTF-8 text that converts (the unit the protocol's limits count).
-size_t GbkLength(std::string_view utf8);
-
 // A member number or code as received, for the log: its UTF-8 form when it is GBK text, else the
 // raw bytes (the log escapes them); empty when there is none.
 std::string LogText(const std::optional<std::string>& gbk);

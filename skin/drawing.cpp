@@ -101,8 +101,8 @@ void DrawHaloText(Gdiplus::Graphics& graphics, std::wstring_view text, const Gdi
     const int width = static_cast<int>(box.Width);
     const int height = static_cast<int>(box.Height);
     const float f = style.blurFactor;
-    const int shrunkWidth = static_cast<int>(width / f);
-    const int shrunkHeight = static_cast<int>(height / f);
+    const int shrunkWidth = static_cast<int>(static_cast<float>(width) / f);
+    const int shrunkHeight = static_cast<int>(static_cast<float>(height) / f);
     if (width <= 0 || height <= 0 || shrunkWidth <= 0 || shrunkHeight <= 0) return;
 
     auto font = imaging::CreateFontByName(style.face.value_or(L"宋体"), style.size.value_or(12),

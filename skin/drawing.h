@@ -20,9 +20,10 @@ constexpr Gdiplus::ARGB ToArgb(COLORREF colour, std::optional<BYTE> alpha = std:
     return (a << 24) | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
-// ToArgb as a GDI+ colour. An int alpha outside 0…255 keeps its low byte.
-inline Gdiplus::Color Argb(COLORREF colour, BYTE alpha = 255) {
-    return Gdiplus::Color(ToArgb(colour, alpha));
+// ToArgb as a GDI+ colour. The skin's alphas are ints (settings, fades); one outside 0…255 keeps
+// its low byte, as the panel and frame settings say.
+inline Gdiplus::Color Argb(COLORREF colour, int alpha = 255) {
+    return Gdiplus::Color(ToArgb(colour, static_cast<BYTE>(alpha & 0xFF)));
 }
 
 // A linear gradient from `from` at (x1, y1) to `to` at (x2, y2).

@@ -139,10 +139,10 @@ void SkinEngine::PaintButtonSeparators(int windowIndex, int buttonIndex,
     const auto top = static_cast<float>(r->ButtonRowY);
     auto line = [&](const CaptionButton& button, BYTE alpha) {
         const auto x = static_cast<float>(static_cast<int>(button.bounds.X - 2));
-        auto brush =
-            Gradient(x, top, x, top + r->ButtonRowHeight - 3, Argb(kBlack, alpha), Argb(kBlack, 0));
+        const auto rowHeight = static_cast<float>(r->ButtonRowHeight);
+        auto brush = Gradient(x, top, x, top + rowHeight - 3, Argb(kBlack, alpha), Argb(kBlack, 0));
         Gdiplus::Pen pen(&brush, 1);
-        graphics.DrawLine(&pen, x, top + 1, x, top + r->ButtonRowHeight - 4);
+        graphics.DrawLine(&pen, x, top + 1, x, top + rowHeight - 4);
     };
     line(r->CaptionButtons[buttonIndex - 1], buttonIndex == 1 ? 100 : 60);
     if (buttonIndex < count) line(r->CaptionButtons[buttonIndex], 60);
@@ -272,7 +272,9 @@ int SkinEngine::HitTestCaptionButtons(int windowIndex, int x, int y) {
     if (x < r->ButtonRowX || y < r->ButtonRowY || y > r->ButtonRowY + r->ButtonRowHeight) return 0;
     for (int i = 1; i <= static_cast<int>(r->CaptionButtons.size()); ++i) {
         const Gdiplus::RectF& b = r->CaptionButtons[i - 1].bounds;
-        if (b.X < x && x < b.X + b.Width && b.Y < y && y < b.Y + b.Height) return i;
+        const auto px = static_cast<float>(x);
+        const auto py = static_cast<float>(y);
+        if (b.X < px && px < b.X + b.Width && b.Y < py && py < b.Y + b.Height) return i;
     }
     return 0;
 }

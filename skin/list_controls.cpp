@@ -292,9 +292,11 @@ void PaintListFrame(int windowIndex, int listIndex, std::optional<bool> hot,
             g.ResetClip();
             if (isHot) {
                 const int width = window->Scale.Scale(kHotFrameWidth);
-                const float middle = width / 2.0f;  // the pen is centred on the rectangle
+                const float middle =
+                    static_cast<float>(width) / 2.0f;  // the pen is centred on the rectangle
                 Gdiplus::Pen pen(Argb(settings.AccentColour, 200), static_cast<float>(width));
-                g.DrawRectangle(&pen, middle, middle, w - 2 * middle, h - 2 * middle);
+                g.DrawRectangle(&pen, middle, middle, static_cast<float>(w) - 2 * middle,
+                                static_cast<float>(h) - 2 * middle);
             } else {
                 Gdiplus::Pen pen(isFocused ? Argb(settings.AccentColour, 200) : Argb(kBlack, 90),
                                  1);
@@ -481,8 +483,8 @@ void PaintHeader(int windowIndex, int headerIndex, std::optional<HDC> target) {
             Gdiplus::LinearGradientBrush line(Gdiplus::PointF(0, top), Gdiplus::PointF(0, top + h),
                                               Argb(kBlack, 60), Argb(kWhite, 50));
             Gdiplus::Pen divider(&line, 1);
-            for (int i = 1; i <= window->Scale.Scale(kHeaderDividerWidth); ++i) {
-                const auto x = static_cast<float>(item.cxy - i);
+            for (int d = 1; d <= window->Scale.Scale(kHeaderDividerWidth); ++d) {
+                const auto x = static_cast<float>(item.cxy - d);
                 g.DrawLine(&divider, x, top, x, top + h);
             }
         }

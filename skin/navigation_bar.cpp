@@ -123,12 +123,13 @@ Gdiplus::RectF NavigationBar::NextItemRect(int width, int height) const {
         return Gdiplus::RectF(0, 0, static_cast<float>(width), static_cast<float>(height));
     }
     const Gdiplus::RectF& previous = itemRects_.back();
+    const auto gap = static_cast<float>(scale_.Scale(kItemGap));
     if (vertical_) {
-        return Gdiplus::RectF(0, previous.Y + previous.Height + scale_.Scale(kItemGap),
-                              static_cast<float>(width), static_cast<float>(height));
+        return Gdiplus::RectF(0, previous.Y + previous.Height + gap, static_cast<float>(width),
+                              static_cast<float>(height));
     }
-    return Gdiplus::RectF(previous.X + previous.Width + scale_.Scale(kItemGap), 0,
-                          static_cast<float>(width), static_cast<float>(height));
+    return Gdiplus::RectF(previous.X + previous.Width + gap, 0, static_cast<float>(width),
+                          static_cast<float>(height));
 }
 
 void NavigationBar::DockPage(HWND page) {

@@ -187,8 +187,9 @@ void NavigationBar::DrawItem(int item, Gdiplus::Graphics* graphics, bool intoBuf
     // 6. The secondary area's arrow.
     if (it.SecondaryWidth > 0) {
         imaging::Image arrow(SecondaryArrow());
-        DrawImageAtScale(g, arrow.Native(), x + it.SecondaryLeft + scale_.Scale(kArrowLeft),
-                         y + (h - scale_.Scale(kArrowHeight)) / 2, scale_);
+        DrawImageAtScale(g, arrow.Native(),
+                         x + it.SecondaryLeft + static_cast<float>(scale_.Scale(kArrowLeft)),
+                         y + (h - static_cast<float>(scale_.Scale(kArrowHeight))) / 2, scale_);
     }
 
     // 7. Onto the screen.

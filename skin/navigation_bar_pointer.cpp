@@ -99,9 +99,11 @@ void NavigationBar::Click(LPARAM position) {
     int k = 0;
     if (ValidItem(b) && items_[b - 1].HasSecondary) {
         const POINT p = PointerFrom(position);
+        const auto px = static_cast<float>(p.x);
+        const auto py = static_cast<float>(p.y);
         const Gdiplus::RectF r = ItemRectF(b);
-        if (p.x > r.X + items_[b - 1].SecondaryLeft && p.x < r.X + r.Width && p.y > r.Y &&
-            p.y <= r.Y + r.Height) {
+        if (px > r.X + items_[b - 1].SecondaryLeft && px < r.X + r.Width && py > r.Y &&
+            py <= r.Y + r.Height) {
             k = b;
         }
     }

@@ -86,7 +86,7 @@ void SkinEngine::PaintStatusItem(int windowIndex, Gdiplus::Graphics* graphics,
     }
     const COLORREF textColour = r->StatusInvertText ? ~settings_.BaseColour : item.textColour;
     const DisplayScale& scale = r->Scale;
-    const float textTop = y + (h - scale.Scale(kStatusTextHeight)) / 2;
+    const float textTop = y + (h - static_cast<float>(scale.Scale(kStatusTextHeight))) / 2;
     const auto gap = static_cast<float>(scale.Scale(3));
     Gdiplus::RectF textBox(x + gap, textTop, w, h);
     if (!item.picture.empty()) {
@@ -97,7 +97,8 @@ void SkinEngine::PaintStatusItem(int windowIndex, Gdiplus::Graphics* graphics,
         const float top = y + (h - static_cast<float>(scale.Scale(picture.Height()))) / 2;
         DrawImageAtScale(*graphics, picture.Native(), x + static_cast<float>(scale.Scale(2)), top,
                          scale);
-        textBox = Gdiplus::RectF(x + pictureWidth + gap, textTop, w - pictureWidth - gap, h);
+        const auto pictureRoom = static_cast<float>(pictureWidth);
+        textBox = Gdiplus::RectF(x + pictureRoom + gap, textTop, w - pictureRoom - gap, h);
     }
     const auto fontSize = static_cast<float>(scale.Scale(r->StatusFontSize));
     if (r->StatusHaloText) {

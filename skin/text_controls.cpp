@@ -122,9 +122,11 @@ void PaintEditFrame(HWND edit, std::optional<bool> focused, std::optional<bool> 
         }
         if (isHot) {
             const int width = owner.window->Scale.Scale(kHotFrameWidth);
-            const float middle = width / 2.0f;  // the pen is centred on the rectangle
+            const float middle =
+                static_cast<float>(width) / 2.0f;  // the pen is centred on the rectangle
             Gdiplus::Pen pen(Argb(settings.AccentColour, 180), static_cast<float>(width));
-            g.DrawRectangle(&pen, middle, middle, w - 2 * middle, h - 2 * middle);
+            g.DrawRectangle(&pen, middle, middle, static_cast<float>(w) - 2 * middle,
+                            static_cast<float>(h) - 2 * middle);
         } else {
             Gdiplus::Pen pen(isFocused ? Argb(settings.AccentColour, 180) : Argb(kBlack, 80), 1);
             g.DrawRectangle(&pen, 0, 0, w - 1, h - 1);

@@ -96,6 +96,20 @@ std::string Utf8ToGbk(std::string_view utf8) {
     return Convert<std::string>(utf8, utf8.size(), ReadUtf8, WriteGbk);
 }
 
+size_t GbkLength(std::string_view utf8) {
+    size_t length = 0;
+    for (size_t pos = 0; pos < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+            ++pos;
+            ++length;
+            continue;
+        }
+        const char32_t c = ReadUtf8(utf8, pos);
+        length += c < 0x10000 && GbkCodeOf(static_cast<char16_t>(c)) >= 0x100 ? 2 : 1;
+    }
+    return length;
+}
+
 std::string GbkToUtf8(std::string_view gbk) {
     return Convert<std::string>(gbk, gbk.size() * 3 / 2, ReadGbk, AppendUtf8);
 }

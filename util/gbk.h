@@ -36,6 +36,10 @@ std::string WideToUtf8(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view utf8);
 #endif
 
+// The number of bytes of `utf8`'s GBK form (what the protocol's length limits count), without
+// making it.
+size_t GbkLength(std::string_view utf8);
+
 // The GBK code of a UTF-16 unit: the byte itself for ASCII and for the euro sign (0x80), lead << 8
 // | trail for a double-byte character, '?' where GBK has none (a surrogate included).
 uint16_t GbkCodeOf(char16_t unit);

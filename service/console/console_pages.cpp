@@ -131,11 +131,11 @@ struct ConsolePages::Context {
         layout.set("title", std::string(title));
         layout.set("content", std::move(content));
         if (signedIn) {
-            mustache::data staff;
-            staff.set("name", signedIn->staff.name);
-            staff.set("roleText", std::string(signedIn->CanPay() ? "付款" : "查看"));
-            staff.set("token", signedIn->session.formToken);
-            layout.set("staff", staff);
+            mustache::data signedInStaff;
+            signedInStaff.set("name", signedIn->staff.name);
+            signedInStaff.set("roleText", std::string(signedIn->CanPay() ? "付款" : "查看"));
+            signedInStaff.set("token", signedIn->session.formToken);
+            layout.set("staff", signedInStaff);
         }
         return ConsoleReply{.status = status, .body = Render(templates::kLayout, layout)};
     }

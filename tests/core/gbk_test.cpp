@@ -59,6 +59,8 @@ TEST(Gbk, InvalidInputFollowsOneRule) {
         std::u16string_view utf16;
         std::string_view gbk;
     } utf8Cases[] = {
+        {"double-byte characters and the one-byte euro sign", "中文€", u"中文€",
+         "\xD6\xD0\xCE\xC4\x80"},
         {"beyond the basic plane",
          "a\xF0\x9F\x98\x80"
          "b",
@@ -79,6 +81,7 @@ TEST(Gbk, InvalidInputFollowsOneRule) {
     for (const Utf8Case& c : utf8Cases) {
         EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16) << c.name;
         EXPECT_EQ(Utf8ToGbk(c.utf8), c.gbk) << c.name;
+        EXPECT_EQ(GbkLength(c.utf8), c.gbk.size()) << c.name;
     }
 
     const char16_t unpaired[] = {u'a', 0xD800, u'b', 0xDC00};
