@@ -76,8 +76,11 @@ class Result {
                            static_cast<size_t>(PQgetlength(result_, row, column)));
     }
     bool Flag(int row, int column) const { return PQgetvalue(result_, row, column)[0] == 't'; }
-    // Rows an UPDATE or INSERT touched.
-    std::int64_t Changed() const { return ToInt(PQcmdTuples(result_)); }
+    // Rows an UPDATE or INSERT touched; none for a statement that touches no rows (a lock).
+    std::int64_t Changed() const {
+        const char* changed = PQcmdTuples(result_);
+        return *changed ? ToInt(changed) : 0;
+    }
     const PGresult* Raw() const { return result_; }
 
   private:
