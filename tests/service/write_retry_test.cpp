@@ -1,0 +1,55 @@
+// The retry rule both stores share: a collision runs the change again, up to the limit, and any
+// other failure ends it at once.
+#include "service/write_retry.h"
+
+#include <gtest/gtest.h>
+
+namespace qinghe::service::testing {
+namespace {
+
+constexpr RetryLimits kQuick{.attempts = 4,
+                             .firstWait = std::chrono::milliseconds(1),
+                             .longestWait = std::chrono::milliseconds(2)};
+
+struct RetryCase {
+    const char* name;
+    int collisions;  // runs that collide before the change goes through
+    bool failsOtherwise;
+    int runs;            // runs made
+    const char* thrown;  // what comes out: "", "collision" or "failure"
+};
+
+constexpr RetryCase kRetryCases[] = {
+    {"NoCollisionRunsOnce", 0, false, 1, ""},
+    {"CollisionsBelowTheLimitAreRunAgain", 3, false, 4, ""},
+    {"TheLastCollisionGoesThroughAtTheLimit", 4, false, 4, "collision"},
+    {"AnotherFailureIsNotRunAgain", 0, true, 1, "failure"},
+};
+
+class WriteRetry : public ::testing::TestWithParam<RetryCase> {};
+INSTANTIATE_TEST_SUITE_P(Cases, WriteRetry, ::testing::ValuesIn(kRetryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(WriteRetry, RunsTheChangeAgainOnlyAfterACollisionAndWithinTheLimit) {
+    const RetryCase& c = GetParam();
+    int runs = 0;
+    std::string thrown;
+    try {
+        RunWrite(
+            [&] {
+                ++runs;
+                if (runs <= c.collisions) throw Collision("deadlock detected");
+                if (c.failsOtherwise) throw StoreError("no such member");
+            },
+            kQuick);
+    } catch (const Collision&) {
+        thrown = "collision";
+    } catch (const StoreError&) {
+        thrown = "failure";
+    }
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(thrown, c.thrown);
+}
+
+}  // namespace
+}  // namespace qinghe::service::testing
