@@ -39,29 +39,16 @@ BEGIN SELECT RAISE(ABORT, 'the audit log is only added to'); END;
 CREATE TRIGGER audit_log_no_delete BEFORE DELETE ON audit_log
 BEGIN SELECT RAISE(ABORT, 'the audit log is only added to'); END;
 )sql",
-    .changeCounting =
+    .memberChangeCounting =
         R"sql(CREATE TRIGGER members_amounts_changed AFTER UPDATE OF available_fen, pending_fen, paid_fen
 ON members BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = NEW.id; END;
-CREATE TRIGGER orders_added AFTER INSERT ON orders
+)sql",
+    .recordChangeCounting = R"sql(CREATE TRIGGER @_added AFTER INSERT ON @
 BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = NEW.member; END;
-CREATE TRIGGER orders_changed AFTER UPDATE ON orders BEGIN
+CREATE TRIGGER @_changed AFTER UPDATE ON @ BEGIN
     UPDATE members SET change_count = change_count + 1 WHERE id IN (OLD.member, NEW.member);
 END;
-CREATE TRIGGER orders_removed AFTER DELETE ON orders
-BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = OLD.member; END;
-CREATE TRIGGER withdrawals_added AFTER INSERT ON withdrawals
-BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = NEW.member; END;
-CREATE TRIGGER withdrawals_changed AFTER UPDATE ON withdrawals BEGIN
-    UPDATE members SET change_count = change_count + 1 WHERE id IN (OLD.member, NEW.member);
-END;
-CREATE TRIGGER withdrawals_removed AFTER DELETE ON withdrawals
-BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = OLD.member; END;
-CREATE TRIGGER queue_places_added AFTER INSERT ON queue_places
-BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = NEW.member; END;
-CREATE TRIGGER queue_places_changed AFTER UPDATE ON queue_places BEGIN
-    UPDATE members SET change_count = change_count + 1 WHERE id IN (OLD.member, NEW.member);
-END;
-CREATE TRIGGER queue_places_removed AFTER DELETE ON queue_places
+CREATE TRIGGER @_removed AFTER DELETE ON @
 BEGIN UPDATE members SET change_count = change_count + 1 WHERE id = OLD.member; END;
 )sql",
 };
@@ -87,7 +74,7 @@ BEGIN RAISE EXCEPTION 'the audit log is only added to'; END $$;
 CREATE TRIGGER audit_log_kept BEFORE UPDATE OR DELETE OR TRUNCATE ON audit_log
 FOR EACH STATEMENT EXECUTE FUNCTION audit_log_kept();
 )sql",
-    .changeCounting =
+    .memberChangeCounting =
         R"sql(CREATE FUNCTION member_amounts_changed() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN NEW.change_count := OLD.change_count + 1; RETURN NEW; END $$;
 CREATE TRIGGER members_amounts_changed BEFORE UPDATE OF available_fen, pending_fen, paid_fen
@@ -103,11 +90,8 @@ BEGIN
     END IF;
     RETURN NULL;
 END $$;
-CREATE TRIGGER orders_changed AFTER INSERT OR UPDATE OR DELETE ON orders
-FOR EACH ROW EXECUTE FUNCTION member_records_changed();
-CREATE TRIGGER withdrawals_changed AFTER INSERT OR UPDATE OR DELETE ON withdrawals
-FOR EACH ROW EXECUTE FUNCTION member_records_changed();
-CREATE TRIGGER queue_places_changed AFTER INSERT OR UPDATE OR DELETE ON queue_places
+)sql",
+    .recordChangeCounting = R"sql(CREATE TRIGGER @_changed AFTER INSERT OR UPDATE OR DELETE ON @
 FOR EACH ROW EXECUTE FUNCTION member_records_changed();
 )sql",
 };
@@ -115,7 +99,8 @@ FOR EACH ROW EXECUTE FUNCTION member_records_changed();
 namespace {
 
 // The migrations, in the engines' shared words: {key}, {int} and {flag name} are the dialect's
-// column types, {audit log kept} and {change counting} its triggers.
+// column types, {audit log kept}, {member change counting} and {record change counting table}
+// its triggers.
 constexpr const char* kMigrations[] = {
     R"sql(
 CREATE TABLE members (
@@ -216,7 +201,7 @@ CREATE TABLE import_runs (
     // learns of another's change with one short reading.
     R"sql(
 ALTER TABLE members ADD COLUMN change_count {int} NOT NULL DEFAULT 0;
-{change counting})sql",
+{member change counting}{record change counting orders}{record change counting withdrawals}{record change counting queue_places})sql",
 };
 
 // The columns of each record, in the order record_rows.h reads them.
@@ -245,6 +230,17 @@ std::string Spelled(const Dialect& dialect, std::string_view columns, std::strin
     return Spelled(dialect, std::string(columns) + std::string(rest));
 }
 
+// `text` with `name` in place of each "@".
+std::string Named(std::string_view text, std::string_view name) {
+    std::string named;
+    for (char c : text)
+        if (c == '@')
+            named += name;
+        else
+            named += c;
+    return named;
+}
+
 // A migration template with the dialect's words in place of its {…} words.
 std::string Expanded(const Dialect& dialect, std::string_view text) {
     std::string expanded;
@@ -263,18 +259,13 @@ std::string Expanded(const Dialect& dialect, std::string_view text) {
             expanded += dialect.integer;
         } else if (word == "audit log kept") {
             expanded += dialect.auditLogKept;
-        } else if (word == "change counting") {
-            expanded += dialect.changeCounting;
+        } else if (word == "member change counting") {
+            expanded += dialect.memberChangeCounting;
         } else {
-            // {flag name}: the flag's column, named where its type needs the name.
-            std::string_view name = word.substr(word.find(' ') + 1);
-            std::string_view type = dialect.flagColumn;
-            size_t slot = type.find('@');
-            expanded += type.substr(0, slot);
-            if (slot != std::string_view::npos) {
-                expanded += name;
-                expanded += type.substr(slot + 1);
-            }
+            // {flag name} or {record change counting table}: a text with "@" for the name.
+            std::string_view text =
+                word.starts_with("flag ") ? dialect.flagColumn : dialect.recordChangeCounting;
+            expanded += Named(text, word.substr(word.rfind(' ') + 1));
         }
         at = close + 1;
     }
@@ -286,17 +277,14 @@ AccountStatements StatementsIn(const Dialect& d) {
     auto select = [&](std::string_view columns, std::string_view rest) {
         return Spelled(d, columns, rest);
     };
-    auto locked = [&](std::string_view columns, std::string_view rest) {
-        return Spelled(d, columns, rest) + d.rowLock;
+    auto finding = [&](std::string_view columns, std::string_view rest) {
+        std::string reading = Spelled(d, columns, rest);
+        return FindingStatement{.reading = reading, .toChange = reading + d.rowLock};
     };
     AccountStatements a;
-    a.findMember = select(kMemberColumns, "WHERE member_id = ?1");
-    a.findMemberToChange = locked(kMemberColumns, "WHERE member_id = ?1");
-    a.findMemberByCode = select(kMemberColumns, "WHERE member_code = ?1 ORDER BY id LIMIT 1");
-    a.findMemberByCodeToChange =
-        locked(kMemberColumns, "WHERE member_code = ?1 ORDER BY id LIMIT 1");
-    a.findMemberByKey = select(kMemberColumns, "WHERE id = ?1");
-    a.findMemberByKeyToChange = locked(kMemberColumns, "WHERE id = ?1");
+    a.findMember = finding(kMemberColumns, "WHERE member_id = ?1");
+    a.findMemberByCode = finding(kMemberColumns, "WHERE member_code = ?1 ORDER BY id LIMIT 1");
+    a.findMemberByKey = finding(kMemberColumns, "WHERE id = ?1");
     a.members = select(kMemberColumns, "ORDER BY id");
     a.addMember =
         s("INSERT INTO members (member_id, member_code, created_at) VALUES (?1, ?2, ?3) "
@@ -316,8 +304,7 @@ AccountStatements StatementsIn(const Dialect& d) {
     a.allOrders = select(kOrderColumns, "ORDER BY id");
     a.newestOrders =
         select(kOrderColumns, "WHERE member = ?1 AND NOT reversed ORDER BY id DESC LIMIT ?2");
-    a.findOrder = select(kOrderColumns, "WHERE trade_id = ?1");
-    a.findOrderToChange = locked(kOrderColumns, "WHERE trade_id = ?1");
+    a.findOrder = finding(kOrderColumns, "WHERE trade_id = ?1");
     a.addOrder =
         s("INSERT INTO orders (member, title, paid_fee_fen, pieces, commission_fen, points, "
           "pay_time, trade_id, settled) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) RETURNING id");
@@ -331,8 +318,7 @@ AccountStatements StatementsIn(const Dialect& d) {
     a.withdrawals = select(kWithdrawalColumns, "WHERE member = ?1 ORDER BY id");
     a.allWithdrawals = select(kWithdrawalColumns, "ORDER BY id");
     a.newestWithdrawals = select(kWithdrawalColumns, "WHERE member = ?1 ORDER BY id DESC LIMIT ?2");
-    a.findWithdrawal = select(kWithdrawalColumns, "WHERE id = ?1");
-    a.findWithdrawalToChange = locked(kWithdrawalColumns, "WHERE id = ?1");
+    a.findWithdrawal = finding(kWithdrawalColumns, "WHERE id = ?1");
     a.addWithdrawal =
         s("INSERT INTO withdrawals (member, amount_fen, alipay_account, code, applied_at, "
           "paid_at, paid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id");
@@ -351,8 +337,7 @@ AccountStatements StatementsIn(const Dialect& d) {
     a.queueLength = s("SELECT coalesce(max(position), 0) FROM queue_places");
     a.addQueuePlace = s(
         "INSERT INTO queue_places (position, member, bought_at, paid_out) VALUES (?1, ?2, ?3, ?4)");
-    a.findQueuePlace = select(kQueueColumns, "WHERE position = ?1");
-    a.findQueuePlaceToChange = locked(kQueueColumns, "WHERE position = ?1");
+    a.findQueuePlace = finding(kQueueColumns, "WHERE position = ?1");
     a.payQueuePlace = s("UPDATE queue_places SET paid_out = true WHERE position = ?1");
 
     a.recentOutcome =
@@ -392,7 +377,6 @@ AccountStatements StatementsIn(const Dialect& d) {
           "refused_lines, refusals FROM import_runs ORDER BY id DESC LIMIT ?1");
 
     a.commit = "COMMIT";
-    a.rollback = "ROLLBACK";
     a.queueEndLock = d.queueEndLock;
     a.beginReading = d.beginReading;
     a.beginChange = d.beginChange;

@@ -25,30 +25,37 @@ struct Dialect {
     const char* copyLock;      // keeps every other writer out while a copy runs; "" if not needed
     std::span<const char* const> afterCopy;  // lets new keys continue after the copied ones
     const char* auditLogKept;                // triggers refusing to change or remove audit records
-    const char* changeCounting;  // triggers raising a member's change count with each change
+    // Triggers raising a member's change count with each change: of the member's amounts, and of
+    // the records of one table ("@" stands for its name) that belong to a member.
+    const char* memberChangeCounting;
+    const char* recordChangeCounting;
 };
 
 extern const Dialect kSqliteDialect;
 extern const Dialect kPostgresDialect;
 
-// The statement texts of the account sessions, spelled for one engine. Readings named `…ToChange`
-// are the same readings made in a change: they lock what they find until the transaction ends.
+// A reading of a record that a change may go on to alter, in two forms: as a reading makes it, and
+// as a change makes it, locking what it finds until the transaction ends.
+struct FindingStatement {
+    std::string reading;
+    std::string toChange;
+};
+
+// The statement texts of the account sessions, spelled for one engine.
 struct AccountStatements {
-    std::string findMember, findMemberToChange, findMemberByCode, findMemberByCodeToChange,
-        findMemberByKey, findMemberByKeyToChange, members, addMember, copyMember, anyMember,
-        findSnapshotVersion, changeAmounts;
-    std::string orders, allOrders, newestOrders, findOrder, findOrderToChange, addOrder, copyOrder,
-        settleOrder, reverseOrder;
-    std::string withdrawals, allWithdrawals, newestWithdrawals, findWithdrawal,
-        findWithdrawalToChange, addWithdrawal, copyWithdrawal, payWithdrawal, rejectWithdrawal;
+    FindingStatement findMember, findMemberByCode, findMemberByKey, findOrder, findWithdrawal,
+        findQueuePlace;
+    std::string members, addMember, copyMember, anyMember, findSnapshotVersion, changeAmounts;
+    std::string orders, allOrders, newestOrders, addOrder, copyOrder, settleOrder, reverseOrder;
+    std::string withdrawals, allWithdrawals, newestWithdrawals, addWithdrawal, copyWithdrawal,
+        payWithdrawal, rejectWithdrawal;
     std::string queuePlaces, allQueuePlaces, newestQueuePlaces, queueLength, addQueuePlace,
-        findQueuePlace, findQueuePlaceToChange, payQueuePlace;
+        payQueuePlace;
     std::string recentOutcome, forgetOutcomes, rememberOutcome, allOutcomes;
     std::string findStaff, addStaff, disableStaff, endSessionsOf, addStaffSession, findStaffSession,
         endStaffSession, addAuditRecord, newestAuditRecords, addImportRun, newestImportRuns;
-    std::string commit;
-    std::string rollback;
-    std::string queueEndLock, beginReading, beginChange, copyLock;
+    // Transaction control and the locks a change or a copy takes ("" where the engine needs none).
+    std::string beginReading, beginChange, commit, queueEndLock, copyLock;
     std::vector<std::string> afterCopy;
 };
 

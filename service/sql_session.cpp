@@ -70,16 +70,15 @@ std::function<void(const SqlRow&)> TakeKey(std::int64_t& key) {
 }  // namespace
 
 std::optional<Member> SqlSession::FindMember(std::string_view memberId) {
-    return One(Locking(sql_.findMember, sql_.findMemberToChange), {memberId}, ReadMember);
+    return One(Locking(sql_.findMember), {memberId}, ReadMember);
 }
 
 std::optional<Member> SqlSession::FindMemberByCode(std::string_view memberCode) {
-    return One(Locking(sql_.findMemberByCode, sql_.findMemberByCodeToChange), {memberCode},
-               ReadMember);
+    return One(Locking(sql_.findMemberByCode), {memberCode}, ReadMember);
 }
 
 std::optional<Member> SqlSession::FindMemberByKey(std::int64_t key) {
-    return One(Locking(sql_.findMemberByKey, sql_.findMemberByKeyToChange), {key}, ReadMember);
+    return One(Locking(sql_.findMemberByKey), {key}, ReadMember);
 }
 
 Member SqlSession::AddMember(std::string_view memberId, std::string_view memberCode,
@@ -115,7 +114,7 @@ std::vector<Order> SqlSession::NewestOrders(std::int64_t memberKey, std::int64_t
 }
 
 std::optional<Order> SqlSession::FindOrder(std::string_view tradeId) {
-    return One(Locking(sql_.findOrder, sql_.findOrderToChange), {tradeId}, ReadOrder);
+    return One(Locking(sql_.findOrder), {tradeId}, ReadOrder);
 }
 
 Order SqlSession::AddOrder(const Order& order) {
@@ -145,7 +144,7 @@ std::vector<Withdrawal> SqlSession::NewestWithdrawals(std::int64_t memberKey, st
 }
 
 std::optional<Withdrawal> SqlSession::FindWithdrawal(std::int64_t key) {
-    return One(Locking(sql_.findWithdrawal, sql_.findWithdrawalToChange), {key}, ReadWithdrawal);
+    return One(Locking(sql_.findWithdrawal), {key}, ReadWithdrawal);
 }
 
 Withdrawal SqlSession::AddWithdrawal(const Withdrawal& withdrawal) {
@@ -198,8 +197,7 @@ void SqlSession::AddQueuePlace(const QueuePlace& place) {
 }
 
 std::optional<QueuePlace> SqlSession::FindQueuePlace(std::int64_t position) {
-    return One(Locking(sql_.findQueuePlace, sql_.findQueuePlaceToChange), {position},
-               ReadQueuePlace);
+    return One(Locking(sql_.findQueuePlace), {position}, ReadQueuePlace);
 }
 
 void SqlSession::MarkQueuePlacePaidOut(std::int64_t position) {

@@ -137,8 +137,8 @@ class SqlSession final : public AccountSession {
     template <typename Reader>
     auto One(const std::string& text, SqlValues values, Reader read);
     // The reading as a change makes it: locking what it finds.
-    const std::string& Locking(const std::string& reading, const std::string& toChange) const {
-        return change_ ? toChange : reading;
+    const std::string& Locking(const FindingStatement& finding) const {
+        return change_ ? finding.toChange : finding.reading;
     }
     // Whether reading the queue's length must take the queue's end first: in a change that has
     // not taken it yet, on an engine that runs changes side by side.
