@@ -283,9 +283,9 @@ std::string Expanded(const Dialect& dialect, std::string_view text) {
             expanded += dialect.memberChangeCounting;
         } else {
             // {flag name} or {record change counting table}: a text with "@" for the name.
-            std::string_view text =
+            std::string_view pattern =
                 word.starts_with("flag ") ? dialect.flagColumn : dialect.recordChangeCounting;
-            expanded += Named(text, word.substr(word.rfind(' ') + 1));
+            expanded += Named(pattern, word.substr(word.rfind(' ') + 1));
         }
         at = close + 1;
     }

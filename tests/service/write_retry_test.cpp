@@ -27,8 +27,10 @@ constexpr RetryCase kRetryCases[] = {
 };
 
 class WriteRetry : public ::testing::TestWithParam<RetryCase> {};
-INSTANTIATE_TEST_SUITE_P(Cases, WriteRetry, ::testing::ValuesIn(kRetryCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string CaseName(const ::testing::TestParamInfo<RetryCase>& info) {
+    return info.param.name;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, WriteRetry, ::testing::ValuesIn(kRetryCases), CaseName);
 
 TEST_P(WriteRetry, RunsTheChangeAgainOnlyAfterACollisionAndWithinTheLimit) {
     const RetryCase& c = GetParam();
