@@ -22,10 +22,14 @@ struct RetryLimits {
     int attempts = 12;  // runs at most, the first one included
     std::chrono::milliseconds firstWait{1};
     std::chrono::milliseconds longestWait{200};  // the waits double up to this
+    // No run starts this long after the first one did: a request waits about as long as SQLite's
+    // busy timeout at most, which a single run may already have spent waiting for another process.
+    std::chrono::milliseconds giveUpAfter{10000};
 };
 
 // Runs `attempt` until it returns; runs it again after a Collision until `limits.attempts` runs
-// were made, and then lets the last Collision through. Any other failure goes through at once.
+// were made or `limits.giveUpAfter` has passed, and then lets the last Collision through. Any
+// other failure goes through at once.
 void RunWrite(const std::function<void()>& attempt, const RetryLimits& limits = {});
 
 }  // namespace qinghe::service

@@ -1,5 +1,5 @@
-// The retry rule both stores share: a collision runs the change again, up to the limit, and any
-// other failure ends it at once.
+// The retry rule both stores share: a collision runs the change again, up to the limits of runs
+// and time, and any other failure ends it at once.
 #include "service/write_retry.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@ struct RetryCase {
     bool failsOtherwise;
     int runs;            // runs made
     const char* thrown;  // what comes out: "", "collision" or "failure"
+    std::chrono::milliseconds giveUpAfter{60000};
 };
 
 constexpr RetryCase kRetryCases[] = {
@@ -24,6 +25,8 @@ constexpr RetryCase kRetryCases[] = {
     {"CollisionsBelowTheLimitAreRunAgain", 3, false, 4, ""},
     {"TheLastCollisionGoesThroughAtTheLimit", 4, false, 4, "collision"},
     {"AnotherFailureIsNotRunAgain", 0, true, 1, "failure"},
+    // A run that already waited as long as a request may (SQLite's busy timeout) is not repeated.
+    {"NoRunStartsAfterTheTimeLimit", 3, false, 1, "collision", std::chrono::milliseconds(0)},
 };
 
 class WriteRetry : public ::testing::TestWithParam<RetryCase> {};
@@ -37,13 +40,15 @@ TEST_P(WriteRetry, RunsTheChangeAgainOnlyAfterACollisionAndWithinTheLimit) {
     int runs = 0;
     std::string thrown;
     try {
+        RetryLimits limits = kQuick;
+        limits.giveUpAfter = c.giveUpAfter;
         RunWrite(
             [&] {
                 ++runs;
                 if (runs <= c.collisions) throw Collision("deadlock detected");
                 if (c.failsOtherwise) throw StoreError("no such member");
             },
-            kQuick);
+            limits);
     } catch (const Collision&) {
         thrown = "collision";
     } catch (const StoreError&) {
