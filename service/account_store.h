@@ -190,8 +190,8 @@ class AccountSession {
     // transaction back) when an amount would fall below zero.
     virtual void ChangeAmounts(std::int64_t memberKey, Fen available, Fen pending, Fen paidOut) = 0;
 
-    // Every order of the member, reversed ones included.
-    virtual std::vector<Order> Orders(std::int64_t memberKey) = 0;
+    // Every order (of one member, or of all), reversed ones included.
+    virtual std::vector<Order> Orders(std::optional<std::int64_t> memberKey) = 0;
     // The member's newest orders that stand (not reversed), at most `limit`, newest first.
     virtual std::vector<Order> NewestOrders(std::int64_t memberKey, std::int64_t limit) = 0;
     virtual std::optional<Order> FindOrder(std::string_view tradeId) = 0;
@@ -209,7 +209,8 @@ class AccountSession {
     virtual void MarkWithdrawalPaid(std::int64_t key, std::string_view paidAt) = 0;
     virtual void MarkWithdrawalRejected(std::int64_t key, std::string_view rejectedAt) = 0;
 
-    virtual std::vector<QueuePlace> QueuePlaces(std::int64_t memberKey) = 0;
+    // Every place (of one member, or of all).
+    virtual std::vector<QueuePlace> QueuePlaces(std::optional<std::int64_t> memberKey) = 0;
     // The member's newest places, at most `limit`, highest position first.
     virtual std::vector<QueuePlace> NewestQueuePlaces(std::int64_t memberKey,
                                                       std::int64_t limit) = 0;
@@ -220,13 +221,8 @@ class AccountSession {
     virtual std::int64_t QueueLength() = 0;
     virtual void AddQueuePlace(const QueuePlace& place) = 0;
     // The four readings of a snapshot in that order, one after the other; a backend that pays a
-    // round trip for each reading sends them together instead.
-    virtual NewestRecords Newest(std::int64_t memberKey, std::int64_t limit) {
-        return {.orders = NewestOrders(memberKey, limit),
-                .withdrawals = NewestWithdrawals(memberKey, limit),
-                .places = NewestQueuePlaces(memberKey, limit),
-                .queueLength = QueueLength()};
-    }
+    // round trip for each reading sends them together.
+    virtual NewestRecords Newest(std::int64_t memberKey, std::int64_t limit) = 0;
     virtual std::optional<QueuePlace> FindQueuePlace(std::int64_t position) = 0;
     virtual void MarkQueuePlacePaidOut(std::int64_t position) = 0;
 
@@ -240,6 +236,8 @@ class AccountSession {
     virtual void RememberOutcome(std::int64_t memberKey, std::string_view kind,
                                  std::string_view requestKey, std::string_view outcome,
                                  std::int64_t at, std::int64_t forgetBefore) = 0;
+    // Every remembered outcome, in member, kind and request key order.
+    virtual std::vector<RememberedOutcome> RememberedOutcomes() = 0;
 
     virtual std::optional<StaffMember> FindStaff(std::string_view name) = 0;
     // Throws StoreError when the name is taken.
@@ -258,6 +256,16 @@ class AccountSession {
     virtual void AddImportRun(const ImportRun& run) = 0;
     // The newest runs, at most `limit`, newest first.
     virtual std::vector<ImportRun> NewestImportRuns(std::int64_t limit) = 0;
+
+    // A copy of another database, written with the records' own keys. Starting it keeps every
+    // other writer out until the transaction ends; false when the database already holds members
+    // (a copy goes into an empty one). Ending it lets new keys continue after the copied ones.
+    virtual bool StartCopy() = 0;
+    virtual void CopyMember(const Member& member) = 0;
+    virtual void CopyOrder(const Order& order) = 0;
+    virtual void CopyWithdrawal(const Withdrawal& withdrawal) = 0;
+    virtual void CopyOutcome(const RememberedOutcome& outcome) = 0;
+    virtual void EndCopy() = 0;
 };
 
 class AccountStore {
@@ -271,10 +279,10 @@ class AccountStore {
     virtual void Write(const std::function<void(AccountSession&)>& work) = 0;
 
     // Every record, read in one transaction.
-    virtual AccountRecords ExportRecords() = 0;
+    AccountRecords ExportRecords();
     // Writes `records` with their keys into this database in one transaction; throws StoreError
     // when the database already holds a member.
-    virtual void ImportRecords(const AccountRecords& records) = 0;
+    void ImportRecords(const AccountRecords& records);
 };
 
 }  // namespace qinghe::service

@@ -3,8 +3,8 @@
 // true: a change locks the rows it reads (the queue's end with a transaction lock), so changes of
 // different members run side by side and those of one member one after the other in every
 // process; a change that still collides (a deadlock, a key another process took first) is run
-// again a bounded number of times. The schema is versioned and brought up to date on start, by
-// one process at a time.
+// again by the retry rule of write_retry.h. The schema is versioned and brought up to date on
+// start, by one process at a time.
 #pragma once
 
 #include <chrono>
@@ -37,8 +37,6 @@ class PostgresStore final : public AccountStore {
 
     void Read(const std::function<void(AccountSession&)>& work) override;
     void Write(const std::function<void(AccountSession&)>& work) override;
-    AccountRecords ExportRecords() override;
-    void ImportRecords(const AccountRecords& records) override;
 
     static int SchemaVersion();
     // Whether `location` of the --db option names a PostgreSQL database rather than a file.

@@ -28,8 +28,6 @@ class SqliteStore final : public AccountStore {
 
     void Read(const std::function<void(AccountSession&)>& work) override;
     void Write(const std::function<void(AccountSession&)>& work) override;
-    AccountRecords ExportRecords() override;
-    void ImportRecords(const AccountRecords& records) override;
 
     // The schema version this build writes.
     static int SchemaVersion();
@@ -38,13 +36,13 @@ class SqliteStore final : public AccountStore {
     void Migrate(SqliteConnection& connection);
     std::unique_ptr<SqliteConnection> Acquire();
     void Release(std::unique_ptr<SqliteConnection> connection);
-    void RunTransaction(const char* begin, const std::function<void(AccountSession&)>& work);
+    void RunTransaction(bool change, const std::function<void(AccountSession&)>& work);
 
     std::filesystem::path file_;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<SqliteConnection>> idle_;
     // Changes by this process wait here rather than in SQLite's busy loop; other processes (the
-    // admin commands) are kept out by BEGIN IMMEDIATE and the busy timeout.
+    // admin commands) are kept out by BEGIN IMMEDIATE, the busy timeout and the retry rule.
     std::mutex writeMutex_;
 };
 
