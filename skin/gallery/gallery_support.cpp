@@ -77,14 +77,15 @@ Bytes PaintLandscape(int width, int height, COLORREF skyTop, COLORREF skyBottom,
                                          Gdiplus::Color(ToArgb(skyBottom)));
         g.FillRectangle(&sky, 0, 0, width, height);
         Gdiplus::SolidBrush sun{Gdiplus::Color(ToArgb(RGB(255, 236, 170), 220))};
-        g.FillEllipse(&sun, width * 0.68f, height * 0.12f, height * 0.22f, height * 0.22f);
+        const auto w = static_cast<float>(width), h = static_cast<float>(height);
+        g.FillEllipse(&sun, w * 0.68f, h * 0.12f, h * 0.22f, h * 0.22f);
         for (int row = 0; row < 2; ++row) {
             Gdiplus::GraphicsPath ridge;
             std::vector<Gdiplus::PointF> points;
-            const float base = height * (0.62f + 0.14f * row);
+            const float base = h * (0.62f + 0.14f * static_cast<float>(row));
             for (int x = 0; x <= width; x += 8) {
                 points.push_back({static_cast<float>(x),
-                                  base - height * 0.08f *
+                                  base - h * 0.08f *
                                              static_cast<float>(
                                                  std::sin(x * (0.011 + 0.007 * row) + row * 1.7))});
             }
@@ -106,8 +107,9 @@ Bytes PaintSymbol(int width, int height, bool star) {
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         if (star) {
             Gdiplus::PointF points[10];
-            const float cx = width / 2.0f, cy = height / 2.0f;
-            const float outer = std::min(width, height) * 0.42f;
+            const float cx = static_cast<float>(width) / 2.0f;
+            const float cy = static_cast<float>(height) / 2.0f;
+            const float outer = static_cast<float>(std::min(width, height)) * 0.42f;
             for (int i = 0; i < 10; ++i) {
                 const double angle = -3.14159265 / 2 + i * 3.14159265 / 5;
                 const float radius = (i % 2 == 0) ? outer : outer * 0.43f;
@@ -134,9 +136,10 @@ Bytes PaintBadge(int size, COLORREF colour) {
         Gdiplus::Graphics g(&bitmap);
         g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
         Gdiplus::SolidBrush fill{Gdiplus::Color(ToArgb(colour))};
-        g.FillEllipse(&fill, 1.0f, 1.0f, size - 3.0f, size - 3.0f);
+        const auto side = static_cast<float>(size);
+        g.FillEllipse(&fill, 1.0f, 1.0f, side - 3.0f, side - 3.0f);
         Gdiplus::Pen ring(Gdiplus::Color(230, 255, 255, 255), 2);
-        g.DrawEllipse(&ring, 3.0f, 3.0f, size - 7.0f, size - 7.0f);
+        g.DrawEllipse(&ring, 3.0f, 3.0f, side - 7.0f, side - 7.0f);
     }
     return qinghe::imaging::SaveToBytes(bitmap, qinghe::imaging::kPngFormat);
 }
