@@ -24,8 +24,9 @@ if(WIN32)
     # The client ships as built here: checked buffer functions, stack protector, and an image that
     # loads at a random address with non-executable data.
     target_compile_definitions(qinghe_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    # MinGW's checks live in libssp, which the compiler links when the link also names the flag.
     target_compile_options(qinghe_options INTERFACE -fstack-protector-strong)
-    target_link_options(qinghe_options INTERFACE
+    target_link_options(qinghe_options INTERFACE -fstack-protector-strong
         LINKER:--dynamicbase LINKER:--nxcompat LINKER:--high-entropy-va)
 elseif(QINGHE_SANITIZE)
     target_compile_options(qinghe_options INTERFACE
