@@ -128,20 +128,14 @@ TEST_F(ClientTest, ClosingTheMainWindowRestoresTheNavigationSound) {
     }
 }
 
-// The pixels of `dc` in `area`, row by row.
-std::vector<COLORREF> Pixels(HDC dc, const RECT& area) {
-    std::vector<COLORREF> pixels;
-    for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x)
-            pixels.push_back(GetPixel(dc, x, y));
-    }
-    return pixels;
-}
-
 // The screen's pixels in `area` (screen coordinates).
 std::vector<COLORREF> ScreenPixels(const RECT& area) {
+    std::vector<COLORREF> pixels;
     HDC screen = GetDC(nullptr);
-    std::vector<COLORREF> pixels = Pixels(screen, area);
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x)
+            pixels.push_back(GetPixel(screen, x, y));
+    }
     ReleaseDC(nullptr, screen);
     return pixels;
 }
@@ -154,9 +148,25 @@ std::size_t Differing(const std::vector<COLORREF>& a, const std::vector<COLORREF
     return differing + std::max(a.size(), b.size()) - std::min(a.size(), b.size());
 }
 
-RECT Moved(RECT area, POINT by) {
-    OffsetRect(&area, by.x, by.y);
-    return area;
+// How many pixels of `area` of the back buffer `buffer` (which starts at `origin` on the screen)
+// the screen shows otherwise, within the window's shape: its cut corners show what lies behind.
+std::size_t DifferingOnScreen(HWND window, HDC buffer, const RECT& area, POINT origin) {
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    const bool shaped = GetWindowRgn(window, shape) != ERROR;
+    HDC screen = GetDC(nullptr);
+    std::size_t differing = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            const POINT at{origin.x + x, origin.y + y};
+            if (shaped && !PtInRegion(shape, at.x - bounds.left, at.y - bounds.top)) continue;
+            differing += GetPixel(screen, at.x, at.y) != GetPixel(buffer, x, y);
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    DeleteObject(shape);
+    return differing;
 }
 
 // One size change draws one whole frame. As soon as the restore has been handled, the window and
@@ -191,17 +201,20 @@ TEST_F(ClientTest, RestoringFromMaximisedDrawsOneWholeFrame) {
     frame.push_back({status.x, status.y, status.x + status.width, status.y + status.height});
     const POINT origin = skin::SkinEngine::BackBufferOrigin(record);
     // Wine copies a window's drawing to the screen a moment after it was drawn.
-    ASSERT_TRUE(
-        testing::WaitFor("the screen to show the restored frame's caption buttons and "
-                         "status band as the skin drew them",
-                         [&] {
-                             for (const RECT& area : frame) {
-                                 if (Differing(ScreenPixels(Moved(area, origin)),
-                                               Pixels(record.BackDC.Dc(), area)) != 0)
-                                     return false;
-                             }
-                             return true;
-                         }));
+    auto frameDiffering = [&] {
+        std::vector<std::size_t> counts;
+        for (const RECT& area : frame)
+            counts.push_back(DifferingOnScreen(window, record.BackDC.Dc(), area, origin));
+        return counts;
+    };
+    ASSERT_TRUE(testing::WaitFor(
+        "the screen to show the restored frame's caption buttons and "
+        "status band as the skin drew them",
+        [&] {
+            const std::vector<std::size_t> counts = frameDiffering();
+            return std::all_of(counts.begin(), counts.end(), [](std::size_t n) { return n == 0; });
+        }))
+        << ::testing::PrintToString(frameDiffering()) << " pixels differ";
     RECT bounds{};
     GetWindowRect(window, &bounds);
     RECT list{};
