@@ -248,9 +248,10 @@ LRESULT CALLBACK WebBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam
             SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new WebBoxState));
             break;
         case WM_SHOWWINDOW:
-            if (wParam) Open(box, *state);
+            // A box is made visible as it is created, before its window and page are shown.
+            if (wParam && IsWindowVisible(GetParent(box))) Open(box, *state);
             break;
-        case WM_PAINT:  // a box made visible in a visible parent is not told it is shown
+        case WM_PAINT:  // shown with its window: a box is not told when its parent shows
             Open(box, *state);
             break;
         case WM_DESTROY:
