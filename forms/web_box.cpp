@@ -190,8 +190,14 @@ class HostedBrowser {
     ComPtr<IWebBrowser2> browser_;
 };
 
+// A box makes its browser (or its link) when it is first shown: the boxes stand on pages the
+// member may never open, and a browser costs the start far more than the rest of its window.
+// Until then it keeps what it was given.
 struct WebBoxState {
     std::wstring address;
+    std::wstring linkText;  // what the link reads
+    HFONT font = nullptr;
+    bool opened = false;
     std::unique_ptr<HostedBrowser> browser;
     HWND link = nullptr;
 };
@@ -222,16 +228,32 @@ std::wstring LinkMarkup(const std::wstring& text) {
     return L"<a>" + shown + L"</a>";
 }
 
+void Open(HWND box, WebBoxState& state) {
+    if (state.opened) return;
+    state.opened = true;
+    state.browser = HostedBrowser::Create(box);
+    if (state.browser) {
+        if (!state.address.empty()) state.browser->Navigate(state.address);
+        return;
+    }
+    CreateLink(box, state);
+    if (state.font) SendMessageW(state.link, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), 0);
+    SetWindowTextW(state.link, LinkMarkup(state.linkText).c_str());
+}
+
 LRESULT CALLBACK WebBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
     WebBoxState* state = StateOf(box);
     switch (message) {
         case WM_NCCREATE:
             SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new WebBoxState));
             break;
-        case WM_CREATE:
-            state->browser = HostedBrowser::Create(box);
-            if (!state->browser) CreateLink(box, *state);
-            return 0;
+        case WM_SHOWWINDOW:
+            // A box is made visible as it is created, before its window and page are shown.
+            if (wParam && IsWindowVisible(GetParent(box))) Open(box, *state);
+            break;
+        case WM_PAINT:  // shown with its window: a box is not told when its parent shows
+            Open(box, *state);
+            break;
         case WM_DESTROY:
             state->browser.reset();
             break;
@@ -251,6 +273,7 @@ LRESULT CALLBACK WebBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam
             }
             return 0;
         case WM_SETFONT:
+            state->font = reinterpret_cast<HFONT>(wParam);
             if (state->link) SendMessageW(state->link, WM_SETFONT, wParam, lParam);
             return 0;
         case WM_CTLCOLORSTATIC:
@@ -279,12 +302,11 @@ void WebBox::Navigate(std::wstring_view address, std::optional<std::wstring_view
     WebBoxState* state = StateOf(box_);
     if (!state) return;
     state->address.assign(address);
+    state->linkText = description ? std::wstring(*description) : state->address;
     if (state->browser)
         state->browser->Navigate(address);
     else if (state->link)
-        SetWindowTextW(
-            state->link,
-            LinkMarkup(description ? std::wstring(*description) : state->address).c_str());
+        SetWindowTextW(state->link, LinkMarkup(state->linkText).c_str());
 }
 
 std::wstring WebBox::Address() const {

@@ -3,7 +3,7 @@
 // Where it cannot be created, or the system has no HTML engine to show pages with (Wine without
 // its browser engine), the box shows the page address as a link instead, which opens the page in
 // the system's browser through OpenAddress. Either way the box remembers the address it was last
-// navigated to.
+// navigated to. The browser (or the link) is made when the box is first shown.
 #pragma once
 
 #include <windows.h>
@@ -33,9 +33,10 @@ class WebBox {
     // The page's current address as the browser reports it (after redirects), or the address
     // last navigated to when the box shows a link; empty before the first navigation.
     std::wstring Address() const;
-    // True when the platform's browser control is hosted; false when the box shows a link.
+    // True when the platform's browser control is hosted; false when the box shows a link, or
+    // has not been shown yet.
     bool ShowsPages() const;
-    // The link window of a box that shows links (for tests and the skin), else null.
+    // The link window of a shown box that shows links (for tests and the skin), else null.
     HWND LinkWindow() const;
 
   private:

@@ -39,7 +39,7 @@ void SkinEngine::PaintBackground(Gdiplus::Graphics& graphics, int windowIndex) {
     SkinWindowRecord* r = Record(windowIndex);
     if (!r) return;
     const bool own = !r->OwnImage.empty();
-    const Bytes& picture = own ? r->OwnImage : settings_.SkinImage;
+    const PictureBytes& picture = own ? r->OwnImage : settings_.SkinImage;
     const ImageMode mode = own ? r->OwnImageMode : settings_.SkinImageMode;
     const COLORREF base = own ? r->OwnBaseColour : settings_.BaseColour;
     const SIZE client = ClientSize(r->Handle);
@@ -55,7 +55,7 @@ void SkinEngine::PaintBackground(Gdiplus::Graphics& graphics, int windowIndex) {
     graphics.FillPath(&baseFill, &shape);
 
     if (!picture.empty()) {
-        imaging::Image image(picture);
+        const imaging::Image& image = picture.Decoded();
         if (image) {
             const int pictureWidth = image.Width();
             const int pictureHeight = image.Height();
@@ -117,7 +117,7 @@ void SkinEngine::SetSkinImage(const SkinImageArguments& arguments) {
             settings_.SkinImage = hasPath ? ReencodeAsPng(source) : source;
         }
     } else {
-        settings_.SkinImage.clear();
+        settings_.SkinImage = {};
         settings_.BaseColour = *arguments.baseColour;
         if (accentFollowsBase) settings_.AccentColour = settings_.BaseColour;
     }

@@ -102,9 +102,10 @@ void PaintDisabledSlab(Gdiplus::Graphics& g, float x, float y, float w, float h,
     g.DrawPath(&frame, &shape);
 }
 
-void DrawPicture(Gdiplus::Graphics& g, const Bytes& picture, float x, float y, float w, float h) {
+void DrawPicture(Gdiplus::Graphics& g, const PictureBytes& picture, float x, float y, float w,
+                 float h) {
     if (picture.empty()) return;
-    imaging::Image image(picture);
+    const imaging::Image& image = picture.Decoded();
     if (!image) return;
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
     g.DrawImage(image.Native(), x, y, w, h);
@@ -478,15 +479,14 @@ void PaintFourStateButton(HWND button, HDC dc, UINT state, const RECT& rect) {
         [&](Gdiplus::Graphics& g, const ButtonRecord& record, const SkinSettings& settings,
             const DisplayScale& scale) {
             const COLORREF accent = settings.AccentColour;
-            imaging::Image image(record.Image);
+            const imaging::Image& image = record.Image.Decoded();
             // Pictures made for 96 DPI are enlarged on a finer display, their frames with them.
             const auto wi = static_cast<float>(scale.Scale(static_cast<int>(image.Width())));
             const auto hi = static_cast<float>(scale.Scale(static_cast<int>(image.Height())));
             const auto inset = static_cast<float>(scale.Scale(kPictureInset));
-            auto own = [&](const Bytes& picture) {
+            auto own = [&](const PictureBytes& picture) {
                 if (picture.empty()) return false;
-                imaging::Image special(picture);
-                DrawImageAtScale(g, special.Native(), inset, inset, scale);
+                DrawImageAtScale(g, picture.Decoded().Native(), inset, inset, scale);
                 return true;
             };
             auto framed = [&](int grow, int corner, Gdiplus::Color rim, Gdiplus::Color top,
@@ -531,11 +531,12 @@ void PaintCheckBox(HWND button, UINT state) {
         } else {
             const int boxSize = scale.Scale(kCheckBoxSize);
             const int top = (height - boxSize) / 2;
-            imaging::Image frame(CheckBoxFrame());
-            DrawImageAtScale(g, frame.Native(), 0, static_cast<float>(top), scale);
+            const ControlPictureSet& pictures = SkinEngine::Instance()->ControlPictures();
+            DrawImageAtScale(g, pictures.checkBoxFrame.Decoded().Native(), 0,
+                             static_cast<float>(top), scale);
             if (IsChecked(button)) {
-                imaging::Image tick(CheckBoxTick());
-                DrawImageAtScale(g, tick.Native(), 0, static_cast<float>(top), scale);
+                DrawImageAtScale(g, pictures.checkBoxTick.Decoded().Native(), 0,
+                                 static_cast<float>(top), scale);
             }
             if (state & kHotState) {
                 Gdiplus::GraphicsPath box;

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "imaging/gdiplus.h"
+#include "imaging/picture_bytes.h"
 #include "imaging/tooltip.h"
 
 namespace qinghe::skin {
 
 using imaging::Bytes;
+using imaging::PictureBytes;
 
 enum class ButtonKind : int {
     PushButton = 0,
@@ -27,10 +29,10 @@ enum class ButtonKind : int {
 struct ButtonRecord {
     HWND Handle = nullptr;
     ButtonKind Kind = ButtonKind::PushButton;
-    Bytes Image;  // image button: its icon; four-state button: the normal picture
-    Bytes HotImage;
-    Bytes PressedImage;
-    Bytes DisabledImage;
+    PictureBytes Image;  // image button: its icon; four-state button: the normal picture
+    PictureBytes HotImage;
+    PictureBytes PressedImage;
+    PictureBytes DisabledImage;
     int IconBeside = 0;  // image button: non-zero = icon left of the caption, 0 = above it
     std::wstring Caption;
     bool HasFocus = false;

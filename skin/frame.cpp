@@ -73,10 +73,10 @@ LPARAM ScreenPoint(HWND window, POINT p) {
     return MAKELPARAM(static_cast<short>(p.x), static_cast<short>(p.y));
 }
 
-void DrawPicture(Gdiplus::Graphics& graphics, const Bytes& picture, float x, float y, float width,
-                 float height, const DisplayScale& scale) {
+void DrawPicture(Gdiplus::Graphics& graphics, const PictureBytes& picture, float x, float y,
+                 float width, float height, const DisplayScale& scale) {
     if (picture.empty()) return;
-    imaging::Image image(picture);
+    const imaging::Image& image = picture.Decoded();
     if (!image) return;
     // Pictures made for 96 DPI are enlarged smoothly on a finer display.
     if (!scale.IsDesignScale())
@@ -201,7 +201,7 @@ void SkinEngine::PaintCaptionButton(int windowIndex, int buttonIndex, Gdiplus::G
     const auto w = static_cast<float>(b.width);
     const auto h = static_cast<float>(b.height);
     const bool close = b.kind == CaptionButtonKind::Close;
-    const Bytes& picture =
+    const PictureBytes& picture =
         b.kind == CaptionButtonKind::MaximizeRestore && r->Maximized ? b.secondPicture : b.picture;
     const RECT area{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + w),
                     static_cast<LONG>(y + h)};

@@ -135,8 +135,7 @@ void PaintDialogGround(Gdiplus::Graphics& graphics, const SkinSettings& settings
                        const DisplayScale& scale) {
     graphics.Clear(Argb(settings.BaseColour));
     if (!settings.SkinImage.empty()) {
-        imaging::Image picture(settings.SkinImage);
-        DrawImageAtScale(graphics, picture.Native(), 0, 0, scale);
+        DrawImageAtScale(graphics, settings.SkinImage.Decoded().Native(), 0, 0, scale);
     }
     Gdiplus::SolidBrush base(Argb(settings.BaseColour, 220));
     graphics.FillRectangle(&base, 0, 0, size.cx, size.cy);
@@ -278,8 +277,7 @@ bool SkinDialog(HWND dialog) {
     CaptionButton close;
     close.width = r.Scale.Scale(kDialogCloseWidth);
     close.height = r.Scale.Scale(kDialogCloseHeight);
-    const auto picture = DialogClosePicture();
-    close.picture.assign(picture.begin(), picture.end());
+    close.picture = DialogClosePicture();
     close.kind = CaptionButtonKind::Close;
     close.tipText = L"关闭";
     r.CaptionButtons.push_back(std::move(close));
@@ -441,7 +439,7 @@ void PaintDialogCloseButton(int windowIndex, int buttonIndex, Gdiplus::Graphics*
     const float y = button.bounds.Y;
     const float w = button.bounds.Width;
     const float h = button.bounds.Height;
-    imaging::Image picture(button.picture);
+    const imaging::Image& picture = button.picture.Decoded();
 
     const DisplayScale& scale = r->Scale;
     const auto s = [&scale](float designUnits) { return scale.Scale(designUnits); };

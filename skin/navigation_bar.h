@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "imaging/gdiplus.h"
+#include "imaging/picture_bytes.h"
 #include "imaging/tooltip.h"
 #include "skin/memory_dc_table.h"
 #include "util/display_scale.h"
@@ -28,7 +29,7 @@ namespace qinghe::skin {
 using imaging::Bytes;
 
 struct NavigationItem {
-    Bytes Picture;
+    imaging::PictureBytes Picture;
     std::wstring Caption;
     int Layout = 0;  // 0: picture above the caption; 1: picture left of the caption
     std::wstring Tip;

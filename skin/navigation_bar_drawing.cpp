@@ -25,9 +25,10 @@ constexpr int kArrowHeight = 5;  // the drop arrow's picture
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
 
-void DrawPicture(Gdiplus::Graphics& graphics, const Bytes& picture, const Gdiplus::RectF& box) {
+void DrawPicture(Gdiplus::Graphics& graphics, const imaging::PictureBytes& picture,
+                 const Gdiplus::RectF& box) {
     if (picture.empty() || box.Width <= 0 || box.Height <= 0) return;
-    imaging::Image image(picture);
+    const imaging::Image& image = picture.Decoded();
     if (!image) return;
     graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
     graphics.DrawImage(image.Native(), box);
@@ -186,7 +187,8 @@ void NavigationBar::DrawItem(int item, Gdiplus::Graphics* graphics, bool intoBuf
 
     // 6. The secondary area's arrow.
     if (it.SecondaryWidth > 0) {
-        imaging::Image arrow(SecondaryArrow());
+        const imaging::Image& arrow =
+            SkinEngine::Instance()->ControlPictures().secondaryArrow.Decoded();
         DrawImageAtScale(g, arrow.Native(),
                          x + it.SecondaryLeft + static_cast<float>(scale_.Scale(kArrowLeft)),
                          y + (h - static_cast<float>(scale_.Scale(kArrowHeight))) / 2, scale_);

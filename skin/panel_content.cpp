@@ -34,7 +34,7 @@ int SkinPanel::AddPicture(const Bytes& picture, std::optional<int> x, std::optio
     added.X = x.value_or(0);
     added.Y = y.value_or(0);
     if (!width || !height) {
-        imaging::Image image(picture);
+        const imaging::Image& image = added.Picture.Decoded();
         added.Width = width.value_or(image.Width());
         added.Height = height.value_or(image.Height());
     } else {
@@ -78,7 +78,7 @@ void SkinPanel::DrawPicture(int index, Gdiplus::Graphics* graphics, bool intoTar
         RedrawRect(rect);
         graphics = &own.emplace(backBuffer_.Get());
     }
-    imaging::Image image(p.Picture);
+    const imaging::Image& image = p.Picture.Decoded();
     if (image) {
         graphics->SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
         graphics->DrawImage(image.Native(), Gdiplus::Rect(p.X, p.Y, p.Width, p.Height));

@@ -434,9 +434,11 @@ void PaintUpDown(int windowIndex, int upDownIndex, std::optional<bool> hot,
             }
             Gdiplus::LinearGradientBrush fill(from, to, top, bottom);
             g.FillPath(&fill, &shape);
-            const auto arrowBytes = horizontal ? (half == 1 ? ArrowLeft() : ArrowRight())
-                                               : (half == 1 ? ArrowUp() : ArrowDown());
-            imaging::Image arrow(arrowBytes);
+            const ControlPictureSet& pictures = engine->ControlPictures();
+            const imaging::Image& arrow =
+                (horizontal ? (half == 1 ? pictures.arrowLeft : pictures.arrowRight)
+                            : (half == 1 ? pictures.arrowUp : pictures.arrowDown))
+                    .Decoded();
             if (arrow) {
                 const auto aw = static_cast<float>(scale.Scale(arrow.Width()));
                 const auto ah = static_cast<float>(scale.Scale(arrow.Height()));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "imaging/gdiplus.h"
+#include "skin/control_pictures.h"
 #include "skin/window_record.h"
 #include "util/win/handles.h"
 
@@ -41,7 +42,7 @@ struct SkinSettings {
     bool TrackbarFrame = true;
     COLORREF AccentColour = kDefaultAccentColour;
     COLORREF BaseColour = 0;  // base fill of windows without a picture of their own
-    Bytes SkinImage;          // the engine-wide background picture
+    PictureBytes SkinImage;   // the engine-wide background picture
     ImageMode SkinImageMode = ImageMode::TopLeft;
 };
 
@@ -99,6 +100,7 @@ class SkinEngine {
 
     SkinSettings& Settings() { return settings_; }
     const SkinSettings& Settings() const { return settings_; }
+    const ControlPictureSet& ControlPictures() const { return controlPictures_; }
 
     // --- The window table -------------------------------------------------------------------
     int WindowCount() const { return static_cast<int>(windows_.size()); }
@@ -231,6 +233,7 @@ class SkinEngine {
 
     UniqueIcon appIcon_;
     SkinSettings settings_;
+    ControlPictureSet controlPictures_;
     std::vector<std::unique_ptr<SkinWindowRecord>> windows_;
     int frameInset_ = 3;
     int hotButton_ = 0;

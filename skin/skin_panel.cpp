@@ -249,7 +249,7 @@ void SkinPanel::DrawPanelPicture(Gdiplus::Graphics& graphics, const Gdiplus::Rec
         shape_ == PanelShape::VerticalDivider) {
         return;
     }
-    imaging::Image image(picture_);
+    const imaging::Image& image = picture_.Decoded();
     if (!image) return;
     const auto pw = static_cast<float>(image.Width());
     const auto ph = static_cast<float>(image.Height());
@@ -438,7 +438,7 @@ void SkinPanel::Reset() {
     borderColour_ = 0;
     borderAlpha_ = 150;
     dividerColour_ = 0;
-    picture_.clear();
+    picture_ = {};
     pictureMode_ = 0;
     isHost_ = false;
     lightMode_ = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "imaging/gdiplus.h"
+#include "imaging/picture_bytes.h"
 #include "skin/memory_dc_table.h"
 #include "util/win/window_subclass.h"
 
@@ -35,7 +36,7 @@ enum class PanelShape : int {
 enum class PanelInset : int { All = 0, Top = 1, Bottom = 2, Left = 3, Right = 4, None = 5 };
 
 struct PanelPicture {
-    Bytes Picture;
+    imaging::PictureBytes Picture;
     int X = 0;
     int Y = 0;
     int Width = 0;
@@ -196,7 +197,7 @@ class SkinPanel {
     COLORREF borderColour_ = 0;
     int borderAlpha_ = 150;
     COLORREF dividerColour_ = 0;
-    Bytes picture_;
+    imaging::PictureBytes picture_;
     int pictureMode_ = 0;
     bool isHost_ = false;
     int lightMode_ = 0;

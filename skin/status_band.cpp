@@ -90,9 +90,7 @@ void SkinEngine::PaintStatusItem(int windowIndex, Gdiplus::Graphics* graphics,
     const auto gap = static_cast<float>(scale.Scale(3));
     Gdiplus::RectF textBox(x + gap, textTop, w, h);
     if (!item.picture.empty()) {
-        if (!item.decodedPicture)
-            item.decodedPicture = std::make_shared<const imaging::Image>(item.picture);
-        const imaging::Image& picture = *item.decodedPicture;
+        const imaging::Image& picture = item.picture.Decoded();
         const int pictureWidth = scale.Scale(picture.Width());
         const float top = y + (h - static_cast<float>(scale.Scale(picture.Height()))) / 2;
         DrawImageAtScale(*graphics, picture.Native(), x + static_cast<float>(scale.Scale(2)), top,
@@ -129,10 +127,7 @@ bool SkinEngine::SetStatusItem(HWND window, int itemIndex, std::wstring text,
     if (!r || itemIndex < 1 || itemIndex > static_cast<int>(r->StatusItems.size())) return false;
     StatusItem& item = r->StatusItems[itemIndex - 1];
     item.text = std::move(text);
-    if (picture) {
-        item.picture = std::move(*picture);
-        item.decodedPicture.reset();
-    }
+    if (picture) item.picture = std::move(*picture);
     if (textColour) item.textColour = *textColour;
     PaintStatusItem(index, nullptr, itemIndex);
     return true;

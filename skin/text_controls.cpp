@@ -298,7 +298,7 @@ void PaintCombo(int windowIndex, int comboIndex, std::optional<bool> hot,
                 isHot ? Argb(kWhite, 100) : Argb(settings.AccentColour, 30),
                 isHot ? Argb(settings.AccentColour, 150) : Argb(settings.AccentColour, 100));
             g.FillPath(&fill, &inner);
-            imaging::Image arrow(ArrowDown());
+            const imaging::Image& arrow = engine->ControlPictures().arrowDown.Decoded();
             const float arrowHeight = scale.Scale(4.0f);
             DrawImageAtScale(g, arrow.Native(), bx + static_cast<float>((bw - scale.Scale(7)) / 2),
                              by + std::floor((bh - arrowHeight) / 2), scale);

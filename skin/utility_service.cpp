@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <string_view>
 
 #include "skin/stripe_tile.h"
 #include "util/win/handles.h"
@@ -68,8 +69,11 @@ void UtilityService::StripeListView(HWND window, HWND listView, std::optional<CO
                                        background.value_or(kDefaultStripeBackground));
     SendMessageW(listView, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(CLR_NONE));
     const std::wstring path = TileFilePath();
+    const std::string_view bytes(reinterpret_cast<const char*>(tile.data()), tile.size());
+    // The tile is the same at almost every start; writing and flushing it again would cost the
+    // start a disk flush for nothing.
     if (tile.empty() || path.empty() ||
-        !WriteWholeFile(path, {reinterpret_cast<const char*>(tile.data()), tile.size()}))
+        (ReadWholeFile(path) != bytes && !WriteWholeFile(path, bytes)))
         return;
     LVBKIMAGEW image{};
     image.ulFlags = LVBKIF_SOURCE_URL | LVBKIF_STYLE_TILE;

@@ -90,7 +90,13 @@ LRESULT SkinEngine::HandleWindowMessage(HWND window, UINT message, WPARAM wParam
                 // The window's own code lays its controls out for the new size first; the frame
                 // is then drawn once, whole, instead of the old one showing while they move.
                 const LRESULT result = passOn();
-                if (IsWindowVisible(window)) RenderWindow(index, true);
+                if (IsWindowVisible(window)) {
+                    RenderWindow(index, true);
+                    // The controls paint in the same pass as the frame. Left to the message loop,
+                    // they would each wait for a turn of their own while the system shows the
+                    // new frame around what the controls showed before the change.
+                    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+                }
                 return result;
             }
             break;

@@ -12,6 +12,7 @@
 
 #include "imaging/gdiplus.h"
 #include "imaging/image.h"
+#include "imaging/picture_bytes.h"
 #include "imaging/tooltip.h"
 #include "skin/control_records.h"
 #include "skin/memory_canvas.h"
@@ -52,8 +53,8 @@ struct Rect {
 struct CaptionButton {
     int width = 26;
     int height = 18;
-    Bytes picture;
-    Bytes secondPicture;  // maximise button: the restore picture
+    PictureBytes picture;
+    PictureBytes secondPicture;  // maximise button: the restore picture
     CaptionButtonKind kind = CaptionButtonKind::Custom;
     std::wstring tipText;
     SkinCallback callback;  // custom buttons
@@ -63,11 +64,8 @@ struct CaptionButton {
 struct StatusItem {
     int width = -1;  // design pixels; -1: whatever remains of the band
     std::wstring text = {};
-    Bytes picture = {};  // may be empty
+    PictureBytes picture = {};  // may be empty
     COLORREF textColour = 0;
-    // `picture` decoded by the first paint that shows it, kept until the picture changes:
-    // decoding costs more than drawing. Shared by the copies of an item.
-    std::shared_ptr<const imaging::Image> decodedPicture = {};
 };
 
 // A caption button's hover fade: which button, and how many of its eight steps have run.
@@ -89,7 +87,7 @@ struct SkinWindowRecord {
     bool HasClose = true;
     bool ShowTitle = true;
     bool CaptionGloss = false;
-    Bytes OwnImage;  // prepared like the engine-wide picture; replaces it for this window
+    PictureBytes OwnImage;  // prepared like the engine-wide picture; replaces it for this window
     ImageMode OwnImageMode = ImageMode::TopLeft;
     COLORREF OwnBaseColour = 0;
     std::vector<CaptionButton> CaptionButtons;  // left to right

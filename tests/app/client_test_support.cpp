@@ -4,6 +4,7 @@
 #include <sstream>
 #include <utility>
 
+#include "app/client_database.h"
 #include "app/main_window.h"
 #include "app/program_state.h"
 #include "app/registration_window.h"
@@ -11,8 +12,12 @@
 #include "imaging/encoders.h"
 #include "imaging/gdiplus_session.h"
 #include "skin/memory_canvas.h"
+#include "store/database.h"
+#include "store/jet_date.h"
 #include "tests/app/gui_test_support.h"
+#include "util/date_time.h"
 #include "util/gbk.h"
+#include "util/vendor_config.h"
 #include "util/win/handles.h"
 #include "util/win/whole_file.h"
 
@@ -180,6 +185,25 @@ std::vector<std::vector<std::wstring>> Rows(forms::ListViewControl list) {
         rows.push_back(row);
     }
     return rows;
+}
+
+void WriteGoodsFile(const std::wstring& path, const std::string& member, int count) {
+    const std::string file = WideToUtf8(path);
+    const std::string password = Vendor().databasePassword.Reveal();
+    CreateDefaultDatabase(file, password);
+    store::Database database(file, password, true);
+    store::Transaction transaction(database, store::Transaction::Kind::kWrite);
+    store::Table goods = transaction.OpenTable("list_mocang");
+    const double stored = store::ToJetDate(DateTime{2012, 6, 1, 12, 0, 0});
+    for (int i = 0; i < count; ++i) {
+        const double price = i / 100.0;
+        goods.Insert({store::Value{}, Utf8ToUtf16("http://img.example.com/" + std::to_string(i)),
+                      Utf8ToUtf16("宝贝 " + std::to_string(i)), price, price / 10,
+                      price - price / 10, int64_t{i}, stored, false,
+                      Utf8ToUtf16("http://buy.example.com/item?id=" + std::to_string(i)),
+                      Utf8ToUtf16(member)});
+    }
+    transaction.Commit();
 }
 
 }  // namespace qinghe::testing

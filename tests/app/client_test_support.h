@@ -70,6 +70,10 @@ void SaveScreenshot(HWND window, const wchar_t* name);
 // … or what it shows in `area` (screen coordinates).
 void SaveScreenArea(const RECT& area, const wchar_t* name);
 
+// A store file at `path` whose goods table holds `count` goods of `member`: goods i (id i + 1)
+// is titled "宝贝 i", costs i / 100 元, sold i and is bought at ".../item?id=i".
+void WriteGoodsFile(const std::wstring& path, const std::string& member, int count);
+
 // The rows of a list view as cell texts.
 std::vector<std::vector<std::wstring>> Rows(forms::ListViewControl list);
 

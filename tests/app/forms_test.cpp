@@ -682,26 +682,31 @@ TEST_F(FormTest, HyperlinkOpensItsAddressThroughTheOpener) {
     EXPECT_EQ(log.entries, std::vector<std::wstring>{L"超级链接框1:click"});
 }
 
-TEST_F(FormTest, WebBoxWithoutABrowserEngineShowsTheAddressAsALink) {
+TEST_F(FormTest, WebBoxIsMadeWhenFirstShownAndWithoutABrowserEngineShowsALink) {
     ObservedOpener opener;
     form.Load();
     WebBox box = form.Control(L"彗星网页框1").AsWebBox();
-    // Wine here has no HTML engine, so the box must fall back to the link.
-    ASSERT_FALSE(box.ShowsPages());
-    ASSERT_NE(box.LinkWindow(), nullptr);
+    // Its page is not shown yet: the box makes nothing, and keeps what it is told.
+    EXPECT_EQ(box.LinkWindow(), nullptr);
     EXPECT_EQ(box.Address(), L"");
-
     const std::wstring first = L"http://127.0.0.1:17080/qhad/index.asp?var=V3.0";
     const std::wstring second = L"http://127.0.0.1:17080/qhad/index.asp?lc=jd&var=V3.0";
-    box.Navigate(first);
+    box.Navigate(first, L"淘宝天猫的返利导航");
     EXPECT_EQ(box.Address(), first);
     box.Navigate(second);
     EXPECT_EQ(box.Address(), second);
-    EXPECT_NE(TextOf(box.LinkWindow()).find(second), std::wstring::npos);
+    EXPECT_EQ(box.LinkWindow(), nullptr);
 
     form.SelectPage(2);
+    // Wine here has no HTML engine, so the box falls back to the link.
+    ASSERT_FALSE(box.ShowsPages());
+    ASSERT_NE(box.LinkWindow(), nullptr);
+    EXPECT_NE(TextOf(box.LinkWindow()).find(second), std::wstring::npos);
+    box.Navigate(first, L"淘宝天猫的返利导航");
+    EXPECT_NE(TextOf(box.LinkWindow()).find(L"淘宝天猫的返利导航"), std::wstring::npos);
+    EXPECT_EQ(box.Address(), first);
     ClickLinkText(box.LinkWindow());
-    EXPECT_EQ(opener.opened, std::vector<std::wstring>{second});
+    EXPECT_EQ(opener.opened, std::vector<std::wstring>{first});
 }
 
 TEST(DecimalText, IsThePlainFormOfTheLeadingNumber) {

@@ -64,27 +64,6 @@ int GoodsInSearchAnswer(size_t earlier) {
     return std::stoi(line.substr(start, of - start));
 }
 
-// A store file at `path` whose goods table holds `count` goods of `member`: goods i (id i + 1)
-// is titled "宝贝 i", costs i / 100 元, sold i and is bought at ".../item?id=i".
-void WriteGoodsFile(const std::wstring& path, const std::string& member, int count) {
-    const std::string file = WideToUtf8(path);
-    const std::string password = Vendor().databasePassword.Reveal();
-    CreateDefaultDatabase(file, password);
-    store::Database database(file, password, true);
-    store::Transaction transaction(database, store::Transaction::Kind::kWrite);
-    store::Table goods = transaction.OpenTable("list_mocang");
-    const double stored = store::ToJetDate(DateTime{2012, 6, 1, 12, 0, 0});
-    for (int i = 0; i < count; ++i) {
-        const double price = i / 100.0;
-        goods.Insert({store::Value{}, Utf8ToUtf16("http://img.example.com/" + std::to_string(i)),
-                      Utf8ToUtf16("宝贝 " + std::to_string(i)), price, price / 10,
-                      price - price / 10, int64_t{i}, stored, false,
-                      Utf8ToUtf16("http://buy.example.com/item?id=" + std::to_string(i)),
-                      Utf8ToUtf16(member)});
-    }
-    transaction.Commit();
-}
-
 TEST_F(ClientTest, PaipaiSearchFillsTheListAndReportsItsProgress) {
     StartRegistered();
     // With neither filter box ticked the list stays empty, so the status band keeps what the
@@ -289,7 +268,7 @@ TEST_F(ClientTest, GoodsAreSortedMarkedDeletedAndClearedAsTheStoreFileShows) {
 
 TEST_F(ClientTest, TenThousandGoodsShowInTheClickedOrderDownToTheLastRow) {
     constexpr int kGoods = 10'000;
-    WriteGoodsFile(data.File(L"qh_lumo.mdb"), "12345", kGoods);
+    testing::WriteGoodsFile(data.File(L"qh_lumo.mdb"), "12345", kGoods);
     StartRegistered();
     ASSERT_TRUE(testing::WaitFor("all 10000 goods in the list",
                                  [&] { return Goods().ItemCount() == kGoods; }));

@@ -148,43 +148,86 @@ std::size_t Differing(const std::vector<COLORREF>& a, const std::vector<COLORREF
     return differing + std::max(a.size(), b.size()) - std::min(a.size(), b.size());
 }
 
-// One size change draws one whole frame: as soon as the restore has been handled, the screen
-// shows the restored window's caption buttons and status band as they stay once everything has
-// settled (not the maximised frame cut down to the new size).
-TEST_F(ClientTest, RestoringFromMaximisedDrawsOneWholeFrame) {
-    StartRegistered();
-    HWND window = Main().Form().Handle();
-    SendMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    WaitWhileMessagesRun(0);
-
-    SendMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+// How many pixels of `area` of the back buffer `buffer` (which starts at `origin` on the screen)
+// the screen shows otherwise, within the window's shape: its cut corners show what lies behind.
+std::size_t DifferingOnScreen(HWND window, HDC buffer, const RECT& area, POINT origin) {
     RECT bounds{};
     GetWindowRect(window, &bounds);
+    HRGN shape = CreateRectRgn(0, 0, 0, 0);
+    const bool shaped = GetWindowRgn(window, shape) != ERROR;
+    HDC screen = GetDC(nullptr);
+    std::size_t differing = 0;
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            const POINT at{origin.x + x, origin.y + y};
+            if (shaped && !PtInRegion(shape, at.x - bounds.left, at.y - bounds.top)) continue;
+            differing += GetPixel(screen, at.x, at.y) != GetPixel(buffer, x, y);
+        }
+    }
+    ReleaseDC(nullptr, screen);
+    DeleteObject(shape);
+    return differing;
+}
+
+// One size change draws one whole frame. As soon as the restore has been handled, the window and
+// every control in it have painted: none waits for a later turn of the message loop while the
+// screen shows the new frame around what the control showed at the maximised size (wide columns,
+// a scroll bar, cells drawn over other cells). Once the screen shows the restored frame, the goods
+// list's rows on it are the rows that stay when everything has settled.
+TEST_F(ClientTest, RestoringFromMaximisedDrawsOneWholeFrame) {
+    constexpr int kGoods = 80;
+    testing::WriteGoodsFile(data.File(L"qh_lumo.mdb"), "12345", kGoods);
+    StartRegistered();
+    ASSERT_TRUE(
+        testing::WaitFor("the goods in the list", [&] { return Goods().ItemCount() == kGoods; }));
+    HWND window = Main().Form().Handle();
+    SendMessageW(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    ASSERT_TRUE(testing::WaitUntilDrawn(window));
+
+    SendMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(testing::Drawn(window)) << "a control was left to paint after the frame";
+
+    // The frame as the skin drew it (in its back buffer): the caption buttons and the status band.
     const skin::SkinWindowRecord& record = *SkinRecordOf(window);
-    std::vector<RECT> areas;
-    std::vector<const char*> names;
+    ASSERT_GT(record.CaptionButtons.size(), 0u);
+    std::vector<RECT> frame;
     for (const skin::CaptionButton& button : record.CaptionButtons) {
         const auto left = static_cast<LONG>(button.bounds.X);
         const auto top = static_cast<LONG>(button.bounds.Y);
-        areas.push_back({bounds.left + left, bounds.top + top,
-                         bounds.left + left + static_cast<LONG>(button.bounds.Width),
-                         bounds.top + top + static_cast<LONG>(button.bounds.Height)});
-        names.push_back("a caption button");
+        frame.push_back({left, top, left + static_cast<LONG>(button.bounds.Width),
+                         top + static_cast<LONG>(button.bounds.Height)});
     }
     const skin::Rect& status = record.StatusRect;
-    areas.push_back({bounds.left + status.x, bounds.top + status.y,
-                     bounds.left + status.x + status.width, bounds.top + status.y + status.height});
-    names.push_back("the status band");
-    std::vector<std::vector<COLORREF>> first;
-    for (const RECT& area : areas)
-        first.push_back(ScreenPixels(area));
+    frame.push_back({status.x, status.y, status.x + status.width, status.y + status.height});
+    const POINT origin = skin::SkinEngine::BackBufferOrigin(record);
+    // Wine copies a window's drawing to the screen a moment after it was drawn.
+    auto frameDiffering = [&] {
+        std::vector<std::size_t> counts;
+        for (const RECT& area : frame)
+            counts.push_back(DifferingOnScreen(window, record.BackDC.Dc(), area, origin));
+        return counts;
+    };
+    ASSERT_TRUE(testing::WaitFor(
+        "the screen to show the restored frame's caption buttons and "
+        "status band as the skin drew them",
+        [&] {
+            const std::vector<std::size_t> counts = frameDiffering();
+            return std::all_of(counts.begin(), counts.end(), [](std::size_t n) { return n == 0; });
+        }))
+        << ::testing::PrintToString(frameDiffering()) << " pixels differ";
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    RECT list{};
+    GetWindowRect(Goods().Handle(), &list);
+    const std::vector<COLORREF> first = ScreenPixels(list);
     testing::SaveScreenArea(bounds, L"restored-first-frame.png");
 
     WaitWhileMessagesRun(0);
+    ASSERT_TRUE(testing::WaitUntilDrawn(window));
     testing::SaveScreenArea(bounds, L"restored-settled.png");
-    ASSERT_GT(record.CaptionButtons.size(), 0u);
-    for (std::size_t i = 0; i < areas.size(); ++i)
-        EXPECT_EQ(Differing(first[i], ScreenPixels(areas[i])), 0u) << names[i];
+    EXPECT_EQ(Differing(first, ScreenPixels(list)), 0u) << "the goods list's rows";
+    EXPECT_FALSE(testing::StyleOf(Goods().Handle()) & WS_HSCROLL)
+        << "the columns are as wide as the restored list";
 }
 
 TEST_F(ClientTest, LayoutFollowsTheWindowWidth) {

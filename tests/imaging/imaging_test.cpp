@@ -14,6 +14,7 @@
 #include "imaging/fonts.h"
 #include "imaging/gdiplus_session.h"
 #include "imaging/image.h"
+#include "imaging/picture_bytes.h"
 #include "imaging/rotation.h"
 #include "imaging/status.h"
 #include "imaging/tooltip.h"
@@ -92,6 +93,25 @@ TEST(ImageFromBytes, LoadingAgainReplacesThePicture) {
     ASSERT_TRUE(image.LoadFromBytes(SaveToBytes(*TwoColourBitmap(3, 9), kBmpFormat)));
     EXPECT_EQ(image.Width(), 3);
     EXPECT_EQ(image.Height(), 9);
+}
+
+TEST(PictureBytes, DecodesOnceUntilTheBytesAreReplaced) {
+    PictureBytes picture = SaveToBytes(*TwoColourBitmap(8, 4), kPngFormat);
+    const Image* first = &picture.Decoded();
+    ASSERT_TRUE(*first);
+    EXPECT_EQ(PixelAt(*first->Native(), 1, 1), kRed);
+    EXPECT_EQ(&picture.Decoded(), first) << "decoded again";
+    const PictureBytes copy = picture;  // a window's status items are copies of the program's
+    EXPECT_EQ(&copy.Decoded(), first);
+
+    picture = SaveToBytes(*TwoColourBitmap(3, 9), kBmpFormat);
+    EXPECT_EQ(picture.Decoded().Width(), 3) << "the old picture kept";
+    EXPECT_EQ(copy.Decoded().Width(), 8);
+
+    picture = Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'};
+    EXPECT_FALSE(picture.Decoded());
+    EXPECT_TRUE(PictureBytes().empty());
+    EXPECT_FALSE(PictureBytes().Decoded());
 }
 
 TEST(EncoderLookup, MatchesTheFormatGuidTextExactly) {

@@ -235,16 +235,15 @@ TEST_F(FrameTest, AStatusPictureIsDecodedOnceAndDrawnAfreshWhenItChanges) {
     const int x = r.StatusItemRects[0].x + 2 + 8;
     const int y = r.StatusItemRects[0].y + 12;
     ASSERT_TRUE(engine->SetStatusItem(window, 1, L"就绪"));
-    const std::shared_ptr<const imaging::Image> decoded = r.StatusItems[0].decodedPicture;
-    ASSERT_NE(decoded, nullptr);
+    const imaging::Image* decoded = &r.StatusItems[0].picture.Decoded();
     EXPECT_EQ(BackPixel(window, x, y), red);
 
     ASSERT_TRUE(engine->SetStatusItem(window, 1, L"共 5 件"));
-    EXPECT_EQ(r.StatusItems[0].decodedPicture, decoded) << "the same picture is not decoded again";
+    EXPECT_EQ(&r.StatusItems[0].picture.Decoded(), decoded)
+        << "the same picture is not decoded again";
 
     ASSERT_TRUE(engine->SetStatusItem(window, 1, L"共 5 件",
                                       SolidPicture(16, 16, blue, imaging::kPngFormat)));
-    EXPECT_NE(r.StatusItems[0].decodedPicture, decoded);
     EXPECT_EQ(BackPixel(window, x, y), blue) << "a new picture is shown, not the one kept";
 }
 

@@ -10,6 +10,7 @@
 #include "skin/stripe_tile.h"
 #include "skin/utility_service.h"
 #include "tests/skin/skin_test_support.h"
+#include "util/win/whole_file.h"
 
 namespace qinghe::skin::testing {
 namespace {
@@ -99,6 +100,37 @@ TEST_F(ListStripesTest, TheTileOfTwoRowHeightsBecomesTheListsTiledBackground) {
         ASSERT_GT(row.bottom - row.top, 0);
         EXPECT_EQ(written, StripeTileBitmap(row.bottom - row.top, kStripe, kBackground));
     }
+}
+
+// The tile is the same at almost every start: the file that already holds it is not written (and
+// flushed) again, and the list still gets it; other colours replace it.
+TEST_F(ListStripesTest, AFileThatHoldsTheTileAlreadyIsNotWrittenAgain) {
+    wchar_t folder[MAX_PATH]{};
+    GetEnvironmentVariableW(L"TEMP", folder, MAX_PATH);
+    const std::wstring path = std::wstring(folder) + L"\\loulou_lv.lou";
+    AddRows(4);
+    service.StripeListView(window, list, kStripe, kBackground);
+    const RECT row = RowRect(0);
+    ASSERT_GT(row.bottom - row.top, 0);
+
+    int writes = 0;
+    SetWholeFileFaultHook([&](WholeFileStep step) {
+        writes += step == WholeFileStep::kOpen;
+        return false;
+    });
+    std::pair<ULONG, std::wstring> seen;
+    SetWindowSubclass(list, RecordBackgroundImage, 1, reinterpret_cast<DWORD_PTR>(&seen));
+    service.StripeListView(window, list, kStripe, kBackground);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(seen.second, path);
+
+    service.StripeListView(window, list, kBackground, kStripe);
+    RemoveWindowSubclass(list, RecordBackgroundImage, 1);
+    SetWholeFileFaultHook({});
+    EXPECT_EQ(writes, 1);
+    const std::vector<std::uint8_t> tile =
+        StripeTileBitmap(row.bottom - row.top, kBackground, kStripe);
+    EXPECT_EQ(ReadWholeFile(path), std::string(tile.begin(), tile.end()));
 }
 
 }  // namespace
