@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
+#include <set>
 
-#include "store/os_file.h"
 #include "store/pager.h"
 #include "store/table_def.h"
 #include "store/text.h"
@@ -11,16 +12,46 @@
 namespace qinghe::store {
 
 namespace {
-// Layout, little-endian: magic[8], commit stamp (64), file pages (32), table definition page (32),
-// row count (32), last AutoNumber (32), column number (16), zero (16), entry count (32), entries
-// {hash (64), row place (32)} in ascending order, checksum of everything before it (64).
-constexpr char kMagic[8] = {'Q', 'H', 'S', 'I', 'D', 'X', '0', '1'};
-constexpr size_t kEntryCountAt = 36;
-constexpr size_t kEntriesAt = 40;
+// Layout, little-endian. The header: magic[8], side file number (64), commit stamp (64), file
+// pages (32), table definition page (32), row count (32), last AutoNumber (32), column number
+// (16), zero (16), generation of the last commit (32), bucket pages (32), entry count (32), each
+// bucket page's generation (32 each), checksum of everything before it (64); zeros up to a whole
+// number of side pages. Then the bucket pages: side file number (64), generation (32), entry count
+// (16), zero (16), entries {hash (64), row place (32)}, zeros, checksum of everything before it
+// (64) in the page's last bytes.
+constexpr char kMagic[8] = {'Q', 'H', 'S', 'I', 'D', 'X', '0', '2'};
+constexpr size_t kSidePageSize = 4096;
+constexpr size_t kFileNumberAt = 8;
+constexpr size_t kStateAt = 16;
+constexpr size_t kGenerationAt = 44;
+constexpr size_t kBucketPagesAt = 48;
+constexpr size_t kEntryCountAt = 52;
+constexpr size_t kGenerationsAt = 56;
+constexpr size_t kEntriesAt = 16;
 constexpr size_t kEntrySize = 12;
 constexpr size_t kChecksumSize = 8;
+constexpr size_t kPageChecksumAt = kSidePageSize - kChecksumSize;
+constexpr size_t kBucketCapacity = (kPageChecksumAt - kEntriesAt) / kEntrySize;
+// Far more than Jet's 2 GB of rows could need; a header asking for more is damaged.
+constexpr uint32_t kMostBucketPages = uint32_t{1} << 20;
 
-// Eight bytes at a time: the side file of a million rows is read at every search's save.
+struct Entry {
+    uint64_t key = 0;
+    uint32_t row = 0;  // page << 8 | row, as Jet packs a row's place
+    auto operator<=>(const Entry&) const = default;
+};
+
+struct Header {
+    uint64_t fileNumber = 0;
+    SideIndexState state;
+    uint32_t generation = 0;
+    uint32_t entryCount = 0;
+    std::vector<uint32_t> generations;  // one per bucket page
+
+    uint32_t BucketPages() const { return static_cast<uint32_t>(generations.size()); }
+};
+
+// Eight bytes at a time: a header holds a word per bucket page.
 uint64_t Checksum(ByteView bytes) {
     uint64_t hash = 0x243F6A8885A308D3u ^ bytes.size();
     size_t at = 0;
@@ -47,6 +78,187 @@ RowId UnpackRow(uint32_t packed) {
     return {packed >> 8, static_cast<uint8_t>(packed & 0xFF)};
 }
 
+// The text hash's bits mixed again, so that the bucket does not hang on its last characters.
+uint32_t BucketOf(uint64_t key, uint32_t bucketPages) {
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDu;
+    key ^= key >> 33;
+    return static_cast<uint32_t>(key & (bucketPages - 1));
+}
+
+size_t HeaderSize(uint32_t bucketPages) {
+    const size_t used = kGenerationsAt + 4 * size_t{bucketPages} + kChecksumSize;
+    return (used + kSidePageSize - 1) / kSidePageSize * kSidePageSize;
+}
+
+uint64_t BucketOffset(uint32_t bucketPages, uint32_t bucket) {
+    return HeaderSize(bucketPages) + uint64_t{bucket} * kSidePageSize;
+}
+
+// Enough bucket pages for `entries` to fill three quarters of them on average, which leaves the
+// fullest of thousands of pages well short of full.
+uint32_t BucketPagesFor(size_t entries) {
+    uint32_t pages = 1;
+    while (entries > pages * kBucketCapacity * 3 / 4 && pages < kMostBucketPages)
+        pages *= 2;
+    return pages;
+}
+
+// Past seven eighths full on average, a page of the thousands is likely to overflow soon.
+bool TooFull(size_t entries, uint32_t bucketPages) {
+    return entries > bucketPages * kBucketCapacity * 7 / 8;
+}
+
+Bytes EncodeHeader(const Header& header) {
+    Bytes bytes(HeaderSize(header.BucketPages()));
+    std::memcpy(bytes.data(), kMagic, sizeof kMagic);
+    Put64(bytes, kFileNumberAt, header.fileNumber);
+    const SideIndexState& state = header.state;
+    Put64(bytes, kStateAt, state.commitStamp);
+    Put32(bytes, kStateAt + 8, state.filePages);
+    Put32(bytes, kStateAt + 12, state.tablePage);
+    Put32(bytes, kStateAt + 16, state.rowCount);
+    Put32(bytes, kStateAt + 20, state.lastAutoNumber);
+    Put16(bytes, kStateAt + 24, state.columnNumber);
+    Put32(bytes, kGenerationAt, header.generation);
+    Put32(bytes, kBucketPagesAt, header.BucketPages());
+    Put32(bytes, kEntryCountAt, header.entryCount);
+    size_t at = kGenerationsAt;
+    for (uint32_t generation : header.generations) {
+        Put32(bytes, at, generation);
+        at += 4;
+    }
+    Put64(bytes, at, Checksum(ByteView(bytes).first(at)));
+    return bytes;
+}
+
+std::optional<Header> ReadHeader(const OsFile& file) {
+    Bytes bytes(kSidePageSize);
+    if (file.ReadAt(0, bytes) != bytes.size() ||
+        std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return std::nullopt;
+    const uint32_t bucketPages = Get32(bytes, kBucketPagesAt);
+    if (bucketPages == 0 || bucketPages > kMostBucketPages || (bucketPages & (bucketPages - 1)))
+        return std::nullopt;
+    if (file.Size() != BucketOffset(bucketPages, bucketPages)) return std::nullopt;
+    bytes.resize(HeaderSize(bucketPages));
+    if (bytes.size() > kSidePageSize &&
+        file.ReadAt(kSidePageSize, std::span(bytes).subspan(kSidePageSize)) !=
+            bytes.size() - kSidePageSize)
+        return std::nullopt;
+    const size_t checksumAt = kGenerationsAt + 4 * size_t{bucketPages};
+    if (Get64(bytes, checksumAt) != Checksum(ByteView(bytes).first(checksumAt)))
+        return std::nullopt;
+    Header header;
+    header.fileNumber = Get64(bytes, kFileNumberAt);
+    header.state = {Get64(bytes, kStateAt),      Get32(bytes, kStateAt + 8),
+                    Get32(bytes, kStateAt + 12), Get32(bytes, kStateAt + 16),
+                    Get32(bytes, kStateAt + 20), Get16(bytes, kStateAt + 24)};
+    header.generation = Get32(bytes, kGenerationAt);
+    header.entryCount = Get32(bytes, kEntryCountAt);
+    header.generations.resize(bucketPages);
+    for (uint32_t i = 0; i < bucketPages; ++i)
+        header.generations[i] = Get32(bytes, kGenerationsAt + 4 * size_t{i});
+    return header;
+}
+
+Bytes EncodeBucket(const Header& header, uint32_t bucket, const std::vector<Entry>& entries) {
+    QH_CHECK(entries.size() <= kBucketCapacity);
+    Bytes bytes(kSidePageSize);
+    Put64(bytes, 0, header.fileNumber);
+    Put32(bytes, 8, header.generations[bucket]);
+    Put16(bytes, 12, static_cast<uint16_t>(entries.size()));
+    size_t at = kEntriesAt;
+    for (const Entry& entry : entries) {
+        Put64(bytes, at, entry.key);
+        Put32(bytes, at + 8, entry.row);
+        at += kEntrySize;
+    }
+    Put64(bytes, kPageChecksumAt, Checksum(ByteView(bytes).first(kPageChecksumAt)));
+    return bytes;
+}
+
+// A bucket page's entries, when the page is whole and the one the header names.
+std::optional<std::vector<Entry>> ReadBucket(const OsFile& file, const Header& header,
+                                             uint32_t bucket) {
+    Bytes bytes(kSidePageSize);
+    if (file.ReadAt(BucketOffset(header.BucketPages(), bucket), bytes) != bytes.size())
+        return std::nullopt;
+    const size_t count = Get16(bytes, 12);
+    if (Get64(bytes, kPageChecksumAt) != Checksum(ByteView(bytes).first(kPageChecksumAt)) ||
+        Get64(bytes, 0) != header.fileNumber || Get32(bytes, 8) != header.generations[bucket] ||
+        count > kBucketCapacity)
+        return std::nullopt;
+    std::vector<Entry> entries(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = kEntriesAt + i * kEntrySize;
+        entries[i] = {Get64(bytes, at), Get32(bytes, at + 8)};
+    }
+    return entries;
+}
+
+// Every entry of the side file, every page checked; nothing when one does not check.
+std::optional<std::vector<Entry>> ReadAllEntries(const OsFile& file, const Header& header) {
+    std::vector<Entry> all;
+    all.reserve(header.entryCount);
+    for (uint32_t bucket = 0; bucket < header.BucketPages(); ++bucket) {
+        std::optional<std::vector<Entry>> entries = ReadBucket(file, header, bucket);
+        if (!entries) return std::nullopt;
+        all.insert(all.end(), entries->begin(), entries->end());
+    }
+    return all;
+}
+
+uint64_t NewFileNumber() {
+    std::random_device random;
+    return (uint64_t{random()} << 32) | random();
+}
+
+// Writes a whole side file for `state` holding `entries` under another name and renames it over
+// the old one. Failing leaves the old one, which no longer describes the file.
+void WriteWhole(const std::string& path, const SideIndexState& state,
+                const std::vector<Entry>& entries, uint32_t bucketPages) {
+    std::vector<std::vector<Entry>> buckets;
+    for (;;) {
+        buckets.assign(bucketPages, {});
+        bool fits = true;
+        for (const Entry& entry : entries) {
+            std::vector<Entry>& bucket = buckets[BucketOf(entry.key, bucketPages)];
+            bucket.push_back(entry);
+            fits = fits && bucket.size() <= kBucketCapacity;
+        }
+        if (fits) break;
+        if (bucketPages >= kMostBucketPages) return;  // no index rather than a wrong one
+        bucketPages *= 2;
+    }
+    Header header;
+    header.fileNumber = NewFileNumber();
+    header.state = state;
+    header.generation = 1;
+    header.entryCount = static_cast<uint32_t>(entries.size());
+    header.generations.assign(bucketPages, header.generation);
+    Bytes bytes = EncodeHeader(header);
+    bytes.reserve(static_cast<size_t>(BucketOffset(bucketPages, bucketPages)));
+    for (uint32_t bucket = 0; bucket < bucketPages; ++bucket) {
+        std::sort(buckets[bucket].begin(), buckets[bucket].end());
+        const Bytes page = EncodeBucket(header, bucket, buckets[bucket]);
+        bytes.insert(bytes.end(), page.begin(), page.end());
+    }
+    const std::string fresh = path + "-new";
+    try {
+        if (FileExists(fresh)) RemoveFile(fresh);  // left by a writer that stopped
+        OsFile file = OsFile::Open(fresh, OsFile::Mode::kCreateNew);
+        file.WriteAt(0, bytes);
+        file.Close();
+        RenameFile(fresh, path);
+    } catch (const StoreError&) {
+        try {
+            RemoveFile(fresh);
+        } catch (const StoreError&) {
+        }
+    }
+}
+
 }  // namespace
 
 std::string SideIndexPathFor(const std::string& databasePath) {
@@ -63,111 +275,99 @@ uint64_t SideIndexKey(std::u16string_view text) {
     return hash;
 }
 
-size_t SideIndex::EntryCount() const {
-    return (bytes_.size() - kEntriesAt - kChecksumSize) / kEntrySize;
-}
-
-SideIndex::Entry SideIndex::EntryAt(size_t at) const {
-    const size_t offset = kEntriesAt + at * kEntrySize;
-    return {Get64(bytes_, offset), Get32(bytes_, offset + 8)};
-}
-
-size_t SideIndex::LowerBound(const Entry& entry) const {
-    size_t low = 0;
-    size_t high = EntryCount();
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        if (EntryAt(middle) < entry) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return low;
-}
-
-bool SideIndex::ReadFile() {
-    Forget();
+std::optional<SideIndexContents> ReadSideIndex(const std::string& path) {
     try {
-        if (!FileExists(path_)) return false;
-        OsFile file = OsFile::Open(path_, OsFile::Mode::kRead);
-        const uint64_t size = file.Size();
-        if (size < kEntriesAt + kChecksumSize ||
-            (size - kEntriesAt - kChecksumSize) % kEntrySize != 0 || size > (uint64_t{1} << 32))
-            return false;
-        Bytes bytes(static_cast<size_t>(size));
-        if (file.ReadAt(0, bytes) != bytes.size()) return false;
-        const size_t checksumAt = bytes.size() - kChecksumSize;
-        if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
-            Get64(bytes, checksumAt) != Checksum(ByteView(bytes).first(checksumAt)) ||
-            Get32(bytes, kEntryCountAt) != (checksumAt - kEntriesAt) / kEntrySize)
-            return false;
-        SideIndexState state;
-        state.commitStamp = Get64(bytes, 8);
-        state.filePages = Get32(bytes, 16);
-        state.tablePage = Get32(bytes, 20);
-        state.rowCount = Get32(bytes, 24);
-        state.lastAutoNumber = Get32(bytes, 28);
-        state.columnNumber = Get16(bytes, 32);
-        bytes_ = std::move(bytes);
-        held_ = state;
+        if (!FileExists(path)) return std::nullopt;
+        const OsFile file = OsFile::Open(path, OsFile::Mode::kRead);
+        const std::optional<Header> header = ReadHeader(file);
+        if (!header) return std::nullopt;
+        std::optional<std::vector<Entry>> entries = ReadAllEntries(file, *header);
+        if (!entries || entries->size() != header->entryCount) return std::nullopt;
+        std::sort(entries->begin(), entries->end());
+        SideIndexContents contents{header->state, header->BucketPages(), {}};
+        for (const Entry& entry : *entries)
+            contents.entries.emplace_back(entry.key, UnpackRow(entry.row));
+        return contents;
     } catch (const StoreError&) {
-        Forget();
+        return std::nullopt;
     }
-    return held_.has_value();
 }
 
-bool SideIndex::Describes(const SideIndexState& state) {
-    if (held_ == state) return true;
-    return ReadFile() && held_ == state;
-}
+// A write transaction's changes to the recorded table, and the side file it will bring up to date.
+struct SideIndex::Changes {
+    OsFile file;
+    Header header;
+    std::set<Entry> removed;
+    std::set<Entry> added;
+    uint32_t rowCount = 0;
+    uint32_t lastAutoNumber = 0;
+};
 
-std::vector<RowId> SideIndex::RowsFiledUnder(uint64_t key) const {
-    std::vector<RowId> rows;
-    if (!held_) return rows;
-    for (size_t at = LowerBound({key, 0}); at < EntryCount(); ++at) {
-        Entry entry = EntryAt(at);
-        if (entry.key != key) break;
-        rows.push_back(UnpackRow(entry.row));
+SideIndex::SideIndex(std::string path) : path_(std::move(path)) {}
+SideIndex::~SideIndex() = default;
+
+std::optional<std::vector<std::pair<uint64_t, RowId>>> SideIndex::RowsFiledUnder(
+    const SideIndexState& state, const std::vector<uint64_t>& keys) const {
+    try {
+        if (!FileExists(path_)) return std::nullopt;
+        const OsFile file = OsFile::Open(path_, OsFile::Mode::kRead);
+        const std::optional<Header> header = ReadHeader(file);
+        if (!header || header->state != state) return std::nullopt;
+        std::map<uint32_t, std::vector<Entry>> buckets;  // read so far
+        std::vector<std::pair<uint64_t, RowId>> rows;
+        for (uint64_t key : keys) {
+            const uint32_t bucket = BucketOf(key, header->BucketPages());
+            auto read = buckets.find(bucket);
+            if (read == buckets.end()) {
+                std::optional<std::vector<Entry>> entries = ReadBucket(file, *header, bucket);
+                if (!entries) return std::nullopt;
+                read = buckets.emplace(bucket, std::move(*entries)).first;
+            }
+            for (const Entry& entry : read->second) {
+                if (entry.key == key) rows.emplace_back(key, UnpackRow(entry.row));
+            }
+        }
+        return rows;
+    } catch (const StoreError&) {
+        return std::nullopt;
     }
-    return rows;
 }
 
 void SideIndex::Rebuilt(const SideIndexState& state,
-                        std::vector<std::pair<uint64_t, RowId>> filed) {
+                        const std::vector<std::pair<uint64_t, RowId>>& filed) {
     std::vector<Entry> entries;
     entries.reserve(filed.size());
     for (const auto& [key, row] : filed)
         entries.push_back({key, PackRow(row)});
-    std::sort(entries.begin(), entries.end());
-    held_ = state;
-    Bytes bytes(kEntriesAt + entries.size() * kEntrySize + kChecksumSize);
-    size_t at = kEntriesAt;
-    for (const Entry& entry : entries) {
-        Put64(bytes, at, entry.key);
-        Put32(bytes, at + 8, entry.row);
-        at += kEntrySize;
-    }
-    bytes_ = std::move(bytes);
-    Write();
+    WriteWhole(path_, state, entries, BucketPagesFor(entries.size()));
 }
 
 void SideIndex::BeginRecording(Pager& pager) {
     recording_.reset();
-    const std::optional<uint64_t> stamp = pager.CommitStamp();
-    if (!stamp) return;
-    // The state of the file for the table and column of the index at hand, then of the side file.
-    auto describesFile = [&] {
-        try {
-            const TableDef def = ReadTableDef(pager, held_->tablePage);
-            return Describes({*stamp, pager.PageCount(), def.page, def.rowCount, def.lastAutoNumber,
-                              held_->columnNumber});
-        } catch (const StoreError&) {
-            return false;  // that page holds no table now
-        }
-    };
-    if (!(held_ && describesFile()) && !(ReadFile() && describesFile())) return;
-    recording_ = Changes{{}, {}, held_->rowCount, held_->lastAutoNumber};
+    try {
+        const std::optional<uint64_t> stamp = pager.CommitStamp();
+        if (!stamp || !FileExists(path_)) return;
+        OsFile file = OsFile::Open(path_, OsFile::Mode::kReadWrite);
+        std::optional<Header> header = ReadHeader(file);
+        if (!header) return;
+        const TableDef def = ReadTableDef(pager, header->state.tablePage);
+        const SideIndexState now{*stamp,       pager.PageCount(),  def.page,
+                                 def.rowCount, def.lastAutoNumber, header->state.columnNumber};
+        if (header->state != now) return;
+        recording_ = std::make_unique<Changes>(
+            Changes{std::move(file), std::move(*header), {}, {}, def.rowCount, def.lastAutoNumber});
+    } catch (const StoreError&) {
+        // A side file that cannot be opened for writing, or a page that holds no table now.
+        recording_.reset();
+    }
+}
+
+uint32_t SideIndex::TablePage() const {
+    return recording_->header.state.tablePage;
+}
+
+uint16_t SideIndex::ColumnNumber() const {
+    return recording_->header.state.columnNumber;
 }
 
 void SideIndex::Removed(uint64_t key, const RowId& row) {
@@ -186,110 +386,100 @@ void SideIndex::TableCounters(uint32_t rowCount, uint32_t lastAutoNumber) {
     recording_->lastAutoNumber = lastAutoNumber;
 }
 
-void SideIndex::Committed(uint64_t commitStamp, uint32_t filePages) {
-    Changes changes = std::move(*recording_);
+void SideIndex::StopRecording() {
     recording_.reset();
-    // One pass over the entries, copying the runs between the places that change.
-    struct Edit {
-        size_t at;
-        std::optional<Entry> inserted;  // nothing: the entry at `at` goes
-    };
-    std::vector<Edit> edits;
-    for (const Entry& entry : changes.removed) {
-        const size_t at = LowerBound(entry);
-        if (at < EntryCount() && EntryAt(at) == entry) edits.push_back({at, std::nullopt});
-    }
-    for (const Entry& entry : changes.added)
-        edits.push_back({LowerBound(entry), entry});
-    // At one place, insertions (in order) come before the entry that goes.
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
-        if (a.at != b.at) return a.at < b.at;
-        return a.inserted.has_value() && !b.inserted.has_value();
-    });
-    const size_t count = EntryCount() + changes.added.size() -
-                         static_cast<size_t>(std::count_if(edits.begin(), edits.end(), [](auto& e) {
-                             return !e.inserted.has_value();
-                         }));
-    Bytes bytes(kEntriesAt + count * kEntrySize + kChecksumSize);
-    size_t to = kEntriesAt;
-    size_t from = 0;
-    auto copyUpTo = [&](size_t end) {
-        const size_t length = (end - from) * kEntrySize;
-        std::memcpy(bytes.data() + to, bytes_.data() + kEntriesAt + from * kEntrySize, length);
-        to += length;
-        from = end;
-    };
-    for (const Edit& edit : edits) {
-        copyUpTo(edit.at);
-        if (edit.inserted) {
-            Put64(bytes, to, edit.inserted->key);
-            Put32(bytes, to + 8, edit.inserted->row);
-            to += kEntrySize;
-        } else {
-            ++from;
-        }
-    }
-    copyUpTo(EntryCount());
-    held_->commitStamp = commitStamp;
-    held_->filePages = filePages;
-    held_->rowCount = changes.rowCount;
-    held_->lastAutoNumber = changes.lastAutoNumber;
-    bytes_ = std::move(bytes);
-    Write();
 }
 
-void SideIndex::Write() {
-    std::memcpy(bytes_.data(), kMagic, sizeof kMagic);
-    Put64(bytes_, 8, held_->commitStamp);
-    Put32(bytes_, 16, held_->filePages);
-    Put32(bytes_, 20, held_->tablePage);
-    Put32(bytes_, 24, held_->rowCount);
-    Put32(bytes_, 28, held_->lastAutoNumber);
-    Put16(bytes_, 32, held_->columnNumber);
-    Put16(bytes_, 34, 0);
-    Put32(bytes_, kEntryCountAt, static_cast<uint32_t>(EntryCount()));
-    const size_t checksumAt = bytes_.size() - kChecksumSize;
-    Put64(bytes_, checksumAt, Checksum(ByteView(bytes_).first(checksumAt)));
-    // The copy at hand stays right whatever happens to the file; a side file not written leaves
-    // the old one, which no longer describes the file.
-    const std::string fresh = path_ + "-new";
+void SideIndex::Committed(uint64_t commitStamp, uint32_t filePages) {
+    const std::unique_ptr<Changes> recording = std::move(recording_);
+    Header& header = recording->header;
+    const uint32_t bucketPages = header.BucketPages();
     try {
-        if (FileExists(fresh)) RemoveFile(fresh);  // left by a writer that stopped
-        OsFile file = OsFile::Open(fresh, OsFile::Mode::kCreateNew);
-        file.WriteAt(0, bytes_);
-        file.Close();
-        RenameFile(fresh, path_);
-    } catch (const StoreError&) {
-        try {
-            RemoveFile(fresh);
-        } catch (const StoreError&) {
+        // The pages the changes fall in, as they are and then as they become. An entry to
+        // remove that is not there means the index and the table disagree: the side file is
+        // left describing the previous commit, and the next lookup rebuilds it.
+        std::map<uint32_t, std::vector<Entry>> pages;
+        auto page = [&](const Entry& entry) -> std::vector<Entry>* {
+            const uint32_t bucket = BucketOf(entry.key, bucketPages);
+            auto read = pages.find(bucket);
+            if (read == pages.end()) {
+                std::optional<std::vector<Entry>> entries =
+                    ReadBucket(recording->file, header, bucket);
+                if (!entries) return nullptr;
+                read = pages.emplace(bucket, std::move(*entries)).first;
+            }
+            return &read->second;
+        };
+        for (const Entry& entry : recording->removed) {
+            std::vector<Entry>* entries = page(entry);
+            if (!entries) return;
+            auto found = std::find(entries->begin(), entries->end(), entry);
+            if (found == entries->end()) return;
+            entries->erase(found);
         }
+        for (const Entry& entry : recording->added) {
+            std::vector<Entry>* entries = page(entry);
+            if (!entries) return;
+            entries->push_back(entry);
+        }
+        const SideIndexState state{commitStamp,
+                                   filePages,
+                                   header.state.tablePage,
+                                   recording->rowCount,
+                                   recording->lastAutoNumber,
+                                   header.state.columnNumber};
+        const size_t entryCount =
+            header.entryCount - recording->removed.size() + recording->added.size();
+        const bool overflows = std::any_of(pages.begin(), pages.end(), [](const auto& changed) {
+            return changed.second.size() > kBucketCapacity;
+        });
+        if (overflows || TooFull(entryCount, bucketPages)) {
+            // Twice the pages, written whole: rare, as the table doubles too.
+            std::optional<std::vector<Entry>> all = ReadAllEntries(recording->file, header);
+            if (!all) return;
+            for (auto& [bucket, entries] : pages) {
+                std::erase_if(*all, [&, b = bucket](const Entry& entry) {
+                    return BucketOf(entry.key, bucketPages) == b;
+                });
+                all->insert(all->end(), entries.begin(), entries.end());
+            }
+            recording->file.Close();
+            WriteWhole(path_, state, *all, bucketPages * 2);
+            return;
+        }
+        // A generation no page of this side file had: a page a power cut kept from the disk
+        // keeps an older one, which the header written after it no longer names.
+        ++header.generation;
+        for (auto& [bucket, entries] : pages) {
+            header.generations[bucket] = header.generation;
+            std::sort(entries.begin(), entries.end());
+            recording->file.WriteAt(BucketOffset(bucketPages, bucket),
+                                    EncodeBucket(header, bucket, entries));
+        }
+        header.state = state;
+        header.entryCount = static_cast<uint32_t>(entryCount);
+        recording->file.WriteAt(0, EncodeHeader(header));
+    } catch (const StoreError&) {
+        // A page or the header not written leaves the header describing the previous commit, or
+        // naming a generation the page does not have: either way not trusted.
     }
-}
-
-void SideIndex::Forget() {
-    held_.reset();
-    bytes_.clear();
 }
 
 namespace {
 
-// The rows filed under the texts' hashes, each checked to exist and to hold a text of the hash it
-// is filed under; nothing when one does not, which means the index is wrong.
-std::optional<std::vector<RowId>> CheckedRows(Table& table, const SideIndex& index, size_t column,
-                                              const std::vector<std::u16string>& texts) {
+// Each row is read and checked to exist and to hold a text of the hash it is filed under;
+// nothing when one does not, which means the index is wrong.
+std::optional<std::vector<RowId>> CheckedRows(
+    Table& table, size_t column, const std::vector<std::pair<uint64_t, RowId>>& filed) {
     std::vector<RowId> rows;
     std::u16string text;
-    for (const std::u16string& wanted : texts) {
-        const uint64_t key = SideIndexKey(wanted);
-        for (const RowId& row : index.RowsFiledUnder(key)) {
-            bool holds = false;
-            table.Visit({row}, [&](const RowId&, const RowReader& reader) {
-                holds = reader.Text(column, text) && SideIndexKey(text) == key;
-            });
-            if (!holds) return std::nullopt;
-            rows.push_back(row);
-        }
+    for (const auto& [key, row] : filed) {
+        bool holds = false;
+        table.Visit({row}, [&](const RowId&, const RowReader& reader) {
+            holds = reader.Text(column, text) && SideIndexKey(text) == key;
+        });
+        if (!holds) return std::nullopt;
+        rows.push_back(row);
     }
     return rows;
 }
@@ -307,8 +497,13 @@ std::map<RowId, RowId> ScanForTexts(Table& table, SideIndex& index, size_t colum
     if (!stamp) return table.Scan(visit);
     const SideIndexState state{*stamp,       pager.PageCount(),  def.page,
                                def.rowCount, def.lastAutoNumber, def.columns[column].number};
-    if (index.Describes(state)) {
-        if (std::optional<std::vector<RowId>> rows = CheckedRows(table, index, column, texts))
+    std::vector<uint64_t> keys;
+    for (const std::u16string& text : texts)
+        keys.push_back(SideIndexKey(text));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    if (auto filed = index.RowsFiledUnder(state, keys)) {
+        if (std::optional<std::vector<RowId>> rows = CheckedRows(table, column, *filed))
             return table.Visit(std::move(*rows), visit);
     }
     std::vector<std::pair<uint64_t, RowId>> filed;
@@ -319,7 +514,7 @@ std::map<RowId, RowId> ScanForTexts(Table& table, SideIndex& index, size_t colum
     });
     for (auto& [key, row] : filed)
         row = OriginalRowId(movedFrom, row);
-    if (pager.Writable()) index.Rebuilt(state, std::move(filed));
+    if (pager.Writable()) index.Rebuilt(state, filed);
     return movedFrom;
 }
 

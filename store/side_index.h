@@ -6,12 +6,20 @@
 // were, and a file without the side file (an older version's, one copied elsewhere) works as
 // before.
 //
-// The side file holds, for each row with a value in the column, a 64-bit hash of the text with its
-// letters folded as `=` compares them, and the row's place; with it the state of the file it
-// describes: the commit stamp the last commit left in the journal (journal.h), the file's length in
-// pages, the table's definition page, row count and last AutoNumber, and the column; and a checksum
-// of all of it. It is trusted only while every one of these agrees with the file as it is, read
-// under the file's lock:
+// The side file is a hash table on disk, read and written a page at a time, so that a lookup of
+// 40 texts reads the header and at most 40 pages, and the commit after it writes only the pages
+// it changed and the header, whatever the size of the table:
+// - The header holds the state of the file it describes: the commit stamp the last commit left in
+//   the journal (journal.h), the file's length in pages, the table's definition page, row count
+//   and last AutoNumber, and the column; the number of bucket pages (a power of two); a random
+//   number naming this side file; and for each bucket page the generation it was last written in.
+//   A checksum covers all of it.
+// - A bucket page holds, for each row whose text hashes to it, a 64-bit hash of the text with its
+//   letters folded as `=` compares them and the row's place; with the side file's number, its
+//   generation, and a checksum of the page.
+// The side file is trusted only while its header agrees with the file as it is, read under the
+// file's lock, and a page only while its checksum holds and its number and generation are the
+// header's:
 // - Every commit of this store draws a new stamp, and the commit that changes the table (or any
 //   other) brings the side file up to date with what it inserted, deleted and changed, under the
 //   same exclusive lock, or leaves it describing the previous stamp; so a side file whose stamp is
@@ -22,8 +30,8 @@
 //   last AutoNumber, rows they delete lower the row count, and most changes move the file's
 //   length; what none of these shows is a text changed in place, which the client never does to
 //   its key column (a search rewrites a row under the same address).
-// - A side file that is missing, cut short, damaged (checksum) or of another table or column is
-//   not trusted either.
+// - A side file that is missing, cut short, damaged or of another table or column is not trusted
+//   either.
 // When in doubt the lookup scans the table, as it would without the index, and files every row's
 // text on the way, so a rebuild costs one lookup at the old price. A row the index names is still
 // read and its text checked against the hash it is filed under; a row that is gone or holds
@@ -31,18 +39,27 @@
 // damaged side file can cost time but never select a wrong row, and a text it does not list is in
 // no row of the table.
 //
-// The side file is written whole under another name and renamed over the old one, without a flush:
-// a power cut can leave it torn or old, which its checksum or its stamp shows. Failing to write it
-// (a folder that may only be read) leaves lookups scanning; it never fails the commit.
+// A commit writes the pages it changes, each under a generation no page of this side file had,
+// then the header naming them; nothing is flushed. A writer stopped between two of these writes
+// leaves a header that describes the previous commit (not trusted, the stamp moved on) or pages
+// whose generation is not the header's; a power cut can keep any of the writes and lose others,
+// and a page or header it tears fails its checksum. Each leaves the index untrusted as a whole or
+// a page that does not check, which the lookup that reads it takes for an untrusted index. A
+// rebuild, and the rare doubling of the bucket pages when they fill, write a whole new side file
+// under another name and rename it over the old one. Failing to write the side file (a folder that
+// may only be read) leaves lookups scanning; it never fails the commit.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "store/os_file.h"
 #include "store/table.h"
 
 namespace qinghe::store {
@@ -63,62 +80,53 @@ struct SideIndexState {
 // The hash a text is filed under: letters folded as `=` compares them.
 uint64_t SideIndexKey(std::u16string_view text);
 
+// Everything a side file holds, every page checked: what it describes, and its entries (hash,
+// row) in ascending order.
+struct SideIndexContents {
+    SideIndexState state;
+    uint32_t bucketPages = 0;
+    std::vector<std::pair<uint64_t, RowId>> entries;
+};
+// Nothing when the side file is missing or any part of it fails its checks.
+std::optional<SideIndexContents> ReadSideIndex(const std::string& path);
+
 class SideIndex {
   public:
-    explicit SideIndex(std::string path) : path_(std::move(path)) {}
+    explicit SideIndex(std::string path);
+    ~SideIndex();
+    SideIndex(const SideIndex&) = delete;
+    SideIndex& operator=(const SideIndex&) = delete;
 
     const std::string& Path() const { return path_; }
 
-    // Whether the index describes `state`, reading the side file when the copy at hand does not.
-    bool Describes(const SideIndexState& state);
-    // The rows filed under `key`, in place order (after Describes() said yes).
-    std::vector<RowId> RowsFiledUnder(uint64_t key) const;
-    // Takes `filed` (hash, row) as the index of the file in `state` and keeps it beside the file.
-    void Rebuilt(const SideIndexState& state, std::vector<std::pair<uint64_t, RowId>> filed);
+    // The rows filed under `keys` (hash, row), when the side file describes `state` and every
+    // page read checks; nothing otherwise.
+    std::optional<std::vector<std::pair<uint64_t, RowId>>> RowsFiledUnder(
+        const SideIndexState& state, const std::vector<uint64_t>& keys) const;
+    // Takes `filed` (hash, row) as the index of the file in `state` and writes it beside the file.
+    void Rebuilt(const SideIndexState& state, const std::vector<std::pair<uint64_t, RowId>>& filed);
 
-    // A write transaction began on `pager`: when the index (at hand or beside the file) describes
-    // the file as it is, the changes to its table are recorded from here on.
+    // A write transaction began on `pager`: when the side file describes the file as it is, the
+    // changes to its table are recorded from here on.
     void BeginRecording(Pager& pager);
-    bool Recording() const { return recording_.has_value(); }
+    bool Recording() const { return recording_ != nullptr; }
     // The table and column recorded (while Recording()).
-    uint32_t TablePage() const { return held_->tablePage; }
-    uint16_t ColumnNumber() const { return held_->columnNumber; }
+    uint32_t TablePage() const;
+    uint16_t ColumnNumber() const;
     void Removed(uint64_t key, const RowId& row);
     void Added(uint64_t key, const RowId& row);
     void TableCounters(uint32_t rowCount, uint32_t lastAutoNumber);
-    // The transaction committed and left the file `commitStamp` and `filePages`: the recorded
-    // changes are applied and the side file rewritten.
+    // The transaction committed and left the file `commitStamp` and `filePages`: the pages the
+    // recorded changes fall in are rewritten, then the header.
     void Committed(uint64_t commitStamp, uint32_t filePages);
     // The transaction ended without committing.
-    void StopRecording() { recording_.reset(); }
+    void StopRecording();
 
   private:
-    struct Entry {
-        uint64_t key = 0;
-        uint32_t row = 0;  // page << 8 | row, as Jet packs a row's place
-        auto operator<=>(const Entry&) const = default;
-    };
-    struct Changes {
-        std::set<Entry> removed;
-        std::set<Entry> added;
-        uint32_t rowCount = 0;
-        uint32_t lastAutoNumber = 0;
-    };
-
-    size_t EntryCount() const;
-    Entry EntryAt(size_t at) const;
-    size_t LowerBound(const Entry& entry) const;
-    // Reads the side file into bytes_ and held_; false (and nothing held) when it cannot be
-    // trusted as a side file at all.
-    bool ReadFile();
-    // Completes bytes_ (entries in place) as the side file of held_, and writes it.
-    void Write();
-    void Forget();
+    struct Changes;
 
     std::string path_;
-    std::optional<SideIndexState> held_;  // what bytes_ describes, when it holds an index
-    Bytes bytes_;                         // the side file's contents
-    std::optional<Changes> recording_;
+    std::unique_ptr<Changes> recording_;
 };
 
 // As Table::Scan, restricted to the rows whose text column `column` (an index into the table's

@@ -246,8 +246,8 @@ RowId Table::Place(Bytes row, uint16_t flags, uint32_t avoidPage) {
                 if (rows.CanAdd(row.size())) {
                     unsigned number = rows.Add(flags, std::move(row));
                     rows.WriteTo(pager_.Modify(*candidate));
-                    for (uint32_t page : skipped)
-                        free.Add(page);
+                    for (uint32_t skippedPage : skipped)
+                        free.Add(skippedPage);
                     return {*candidate, static_cast<uint8_t>(number)};
                 }
             }

@@ -1,14 +1,16 @@
 // A search's goods saved through the address index the store keeps beside the file: a save finds
-// the stored goods through it without a scan and leaves it as a rebuild from the file would; when
-// the side file is missing, damaged or stale, or another program changed the goods without a
-// stamp, the save scans, stores every address once and rebuilds it; and a save cut short at any
-// step leaves rows and index that agree.
+// the stored goods through it without a scan and leaves it as a rebuild from the file would, also
+// when its pages double; when the side file is missing, damaged or stale, or another program
+// changed the goods without a stamp, the save scans, stores every address once and rebuilds it;
+// a save cut short at any step, or a power cut that keeps some of the side file's writes and loses
+// others, leaves rows and an index that agree or that the next save rebuilds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,7 +34,10 @@ using store::testing::WriteAll;
 
 const DateTime kEarlier{2012, 3, 4, 5, 6, 7};
 const DateTime kLater{2012, 3, 5, 8, 0, 0};
+// Goods stored before each test: the index of 200 fits one bucket page; of 600, four.
 constexpr int kStored = 200;
+constexpr int kStoredOnPages = 600;
+constexpr size_t kSidePageSize = 4096;
 
 std::string Address(int number) {
     return "http://buy.example/item?id=" + std::to_string(number) +
@@ -44,11 +49,11 @@ FoundGoods Goods(std::string url, const std::string& title) {
 }
 
 // A search of 20 stored goods and 20 new ones, the way the benchmark's is made.
-std::vector<FoundGoods> Answer() {
+std::vector<FoundGoods> Answer(int stored = kStored) {
     std::vector<FoundGoods> goods;
     for (int i = 0; i < 20; ++i) {
-        goods.push_back(Goods(Address(i * (kStored / 20) + 3), "again " + std::to_string(i)));
-        goods.push_back(Goods(Address(kStored + 100 + i), "new " + std::to_string(i)));
+        goods.push_back(Goods(Address(i * (stored / 20) + 3), "again " + std::to_string(i)));
+        goods.push_back(Goods(Address(stored + 100 + i), "new " + std::to_string(i)));
     }
     return goods;
 }
@@ -67,9 +72,11 @@ struct Row {
 
 class FoundGoodsIndexTest : public testing::DefaultDatabaseTest {
   protected:
+    explicit FoundGoodsIndexTest(int stored = kStored) : stored_(stored) {}
+
     void SetUp() override {
         DefaultDatabaseTest::SetUp();
-        for (int first = 0; first < kStored; first += 40) {
+        for (int first = 0; first < stored_; first += 40) {
             std::vector<FoundGoods> goods;
             for (int number = first; number < first + 40; ++number)
                 goods.push_back(Goods(Address(number), "goods " + std::to_string(number)));
@@ -127,16 +134,32 @@ class FoundGoodsIndexTest : public testing::DefaultDatabaseTest {
         return all;
     }
 
-    // The side file as a lookup that finds none makes it from the file as it is now.
-    std::string RebuiltIndex() {
+    // Makes the side file afresh from the file as it is now, as a lookup that finds none does.
+    void Rebuild() {
         std::filesystem::remove(IndexPath());
         store::Connection connection;
-        EXPECT_TRUE(connection.Open(path_, kPassword));
+        ASSERT_TRUE(connection.Open(path_, kPassword));
         store::Recordset none;
         none.Bind(connection);
-        EXPECT_TRUE(none.Open("list_mocang where url in (\"-\")"));
+        ASSERT_TRUE(none.Open("list_mocang where url in (\"-\")"));
         EXPECT_EQ(none.RecordCount(), 0);
-        return ReadAll(IndexPath());
+    }
+
+    // The side file, as kept by the saves, lists what a rebuild from the file as it is would.
+    void ExpectIndexAsRebuilt() {
+        const std::optional<store::SideIndexContents> kept = store::ReadSideIndex(IndexPath());
+        ASSERT_TRUE(kept.has_value());
+        Rebuild();
+        const std::optional<store::SideIndexContents> rebuilt = store::ReadSideIndex(IndexPath());
+        ASSERT_TRUE(rebuilt.has_value());
+        EXPECT_TRUE(kept->state == rebuilt->state);
+        EXPECT_TRUE(kept->entries == rebuilt->entries);
+        EXPECT_EQ(kept->entries.size(), Rows().size());
+    }
+
+    uint32_t BucketPages() {
+        const std::optional<store::SideIndexContents> contents = store::ReadSideIndex(IndexPath());
+        return contents ? contents->bucketPages : 0;
     }
 
     // Every address of `goods` in exactly one row, stored rows kept where they were and with
@@ -165,6 +188,14 @@ class FoundGoodsIndexTest : public testing::DefaultDatabaseTest {
             added += urls.insert(Shouted(found.url)).second ? 1 : 0;
         EXPECT_EQ(after.size(), before.size() + added);
     }
+
+    const int stored_;
+};
+
+// The same with an index of several bucket pages.
+class FoundGoodsPagedIndexTest : public FoundGoodsIndexTest {
+  protected:
+    FoundGoodsPagedIndexTest() : FoundGoodsIndexTest(kStoredOnPages) {}
 };
 
 TEST_F(FoundGoodsIndexTest, ASaveFindsTheStoredGoodsThroughTheIndexAndKeepsItAsARebuildWould) {
@@ -172,8 +203,7 @@ TEST_F(FoundGoodsIndexTest, ASaveFindsTheStoredGoodsThroughTheIndexAndKeepsItAsA
     ASSERT_TRUE(std::filesystem::exists(IndexPath()));
     EXPECT_FALSE(SaveRebuilds(Answer()));
     ExpectStoredOnce(before, Answer());
-    const std::string kept = ReadAll(IndexPath());
-    EXPECT_TRUE(RebuiltIndex() == kept);
+    ExpectIndexAsRebuilt();
     // A stored address in other letters is the same goods.
     const std::vector<FoundGoods> shouted = {Goods(Shouted(Address(33)), "shouted")};
     const std::vector<Row> again = Rows();
@@ -267,17 +297,18 @@ TEST_F(FoundGoodsIndexTest, AStaleOrDamagedIndexIsRebuiltByTheSaveThatFindsItSo)
         if (c.stampGone) {
             EXPECT_TRUE(SaveRebuilds(answer));
         }
-        const std::string kept = ReadAll(IndexPath());
-        EXPECT_TRUE(RebuiltIndex() == kept);
+        ExpectIndexAsRebuilt();
         EXPECT_FALSE(SaveRebuilds(answer));
         ExpectStoredOnce(before, answer);
     }
 }
 
-// A save that fails at any step on the disk, its side file's steps among them, leaves the rows
-// before or after it, and the next save finds every address once.
-TEST_F(FoundGoodsIndexTest, ASaveCutShortAtAnyStepLeavesRowsAndIndexThatAgree) {
-    const std::vector<FoundGoods> answer = Answer();
+// A save that fails at any step on the disk, its side file's steps among them (a failed write
+// stops the writer there, as a kill between two page writes does), leaves the rows before or after
+// it, and the next save finds every address once and leaves the index a rebuild would.
+TEST_F(FoundGoodsPagedIndexTest, ASaveCutShortAtAnyStepLeavesRowsAndIndexThatAgree) {
+    ASSERT_GT(BucketPages(), 1u);
+    const std::vector<FoundGoods> answer = Answer(kStoredOnPages);
     const std::string base = ReadAll(path_);
     const std::string baseJournal = ReadAll(JournalPath());
     const std::string baseIndex = ReadAll(IndexPath());
@@ -318,8 +349,81 @@ TEST_F(FoundGoodsIndexTest, ASaveCutShortAtAnyStepLeavesRowsAndIndexThatAgree) {
             ASSERT_TRUE(now.size() == before.size() || now.size() == after) << now.size();
             ASSERT_TRUE(Save(answer, kLater));
             ExpectStoredOnce(now, answer);
+            // A commit whose journal was played back leaves no stamp, and the save after it only
+            // a stamp the index does not have; the one after that rebuilds it.
+            ASSERT_TRUE(Save(answer, kLater));
+            ExpectIndexAsRebuilt();
         }
     }
+}
+
+// A power cut after a save can keep any of the side file's writes and lose others, and tear a
+// page. Each side page the save changed, taken back alone to what it was, or alone kept of the
+// save's writes, or torn, leaves an index the next save does not trust: it rebuilds, and stores
+// every address once (a page it trusted while old would miss the addresses the save added, and
+// the next save would store them twice).
+TEST_F(FoundGoodsPagedIndexTest, ASideFileWriteLostOrTornIsFoundAndTheIndexRebuilt) {
+    const std::vector<FoundGoods> answer = Answer(kStoredOnPages);
+    const std::string before = ReadAll(IndexPath());
+    EXPECT_FALSE(SaveRebuilds(answer));
+    const std::string saved = ReadAll(path_);
+    const std::string savedJournal = ReadAll(JournalPath());
+    const std::string after = ReadAll(IndexPath());
+    ASSERT_EQ(before.size(), after.size());
+    const std::vector<Row> rows = Rows();
+    std::vector<size_t> changed;
+    for (size_t at = 0; at < after.size(); at += kSidePageSize) {
+        if (before.compare(at, kSidePageSize, after, at, kSidePageSize) != 0) changed.push_back(at);
+    }
+    // The header and the pages of the 20 new addresses; the stored ones kept their places.
+    ASSERT_GE(changed.size(), 3u);
+    ASSERT_EQ(changed.front(), 0u);
+    auto withPage = [&](std::string bytes, const std::string& from, size_t at) {
+        bytes.replace(at, kSidePageSize, from, at, kSidePageSize);
+        return bytes;
+    };
+    for (size_t at : changed) {
+        std::string torn = after;
+        // The second sector of the page is the save's, the rest as it was.
+        torn.replace(at, kSidePageSize, before, at, kSidePageSize);
+        torn.replace(at + 512, 512, after, at + 512, 512);
+        const struct {
+            const char* name;
+            std::string side;
+        } cases[] = {
+            {"this page lost", withPage(after, before, at)},
+            {"only this page kept", withPage(before, after, at)},
+            {"this page torn", torn},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at));
+            WriteAll(path_, saved);
+            WriteAll(JournalPath(), savedJournal);
+            WriteAll(IndexPath(), c.side);
+            EXPECT_TRUE(SaveRebuilds(answer));
+            ExpectStoredOnce(rows, answer);
+        }
+    }
+}
+
+// Saves that fill the bucket pages double them, written whole beside the file; the saves go on
+// through the index without a rebuild, and it stays what a rebuild would make.
+TEST_F(FoundGoodsIndexTest, AnIndexThatFillsItsPagesDoublesThemAndStaysRight) {
+    ASSERT_EQ(BucketPages(), 1u);
+    int next = 10'000;
+    for (int round = 0; round < 20 && BucketPages() == 1; ++round) {
+        std::vector<FoundGoods> fresh;
+        for (int i = 0; i < 40; ++i, ++next)
+            fresh.push_back(Goods(Address(next), "fresh " + std::to_string(next)));
+        const std::vector<Row> before = Rows();
+        EXPECT_FALSE(SaveRebuilds(fresh));
+        ExpectStoredOnce(before, fresh);
+    }
+    ASSERT_EQ(BucketPages(), 2u);
+    const std::vector<Row> before = Rows();
+    EXPECT_FALSE(SaveRebuilds(Answer()));
+    ExpectStoredOnce(before, Answer());
+    ExpectIndexAsRebuilt();
 }
 
 }  // namespace
