@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 #include <random>
-#include <set>
 
 namespace qinghe::store {
 
@@ -71,17 +70,28 @@ struct Header {
 // Pages below `pageCount` that the commit leaves alone, spread evenly over the file; page 0, the
 // header, comes first whenever it is among them.
 std::vector<uint32_t> SamplePages(uint32_t pageCount, const std::vector<JournalPage>& changed) {
-    std::set<uint32_t> touched;
-    for (const JournalPage& page : changed)
-        touched.insert(page.number);
-    std::vector<uint32_t> untouched;
-    for (uint32_t number = 0; number < pageCount; ++number) {
-        if (!touched.count(number)) untouched.push_back(number);
+    // Found among the touched pages alone: a commit of a few pages into a file of a hundred
+    // thousand must not walk them all.
+    std::vector<uint32_t> touched;
+    for (const JournalPage& page : changed) {
+        if (page.number < pageCount) touched.push_back(page.number);
     }
-    if (untouched.size() <= kSamples) return untouched;
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    // The n-th page (from 0) that is not touched.
+    auto untouched = [&](uint64_t n) {
+        uint64_t number = n;
+        for (uint32_t page : touched) {
+            if (page > number) break;
+            ++number;
+        }
+        return static_cast<uint32_t>(number);
+    };
+    const uint64_t untouchedCount = pageCount - touched.size();
+    const uint64_t count = std::min<uint64_t>(untouchedCount, kSamples);
     std::vector<uint32_t> samples;
-    for (size_t i = 0; i < kSamples; ++i)
-        samples.push_back(untouched[i * untouched.size() / kSamples]);
+    for (uint64_t i = 0; i < count; ++i)
+        samples.push_back(untouched(count < kSamples ? i : i * untouchedCount / kSamples));
     return samples;
 }
 

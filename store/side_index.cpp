@@ -240,7 +240,6 @@ void WriteWhole(const std::string& path, const SideIndexState& state,
     Bytes bytes = EncodeHeader(header);
     bytes.reserve(static_cast<size_t>(BucketOffset(bucketPages, bucketPages)));
     for (uint32_t bucket = 0; bucket < bucketPages; ++bucket) {
-        std::sort(buckets[bucket].begin(), buckets[bucket].end());
         const Bytes page = EncodeBucket(header, bucket, buckets[bucket]);
         bytes.insert(bytes.end(), page.begin(), page.end());
     }
@@ -452,7 +451,6 @@ void SideIndex::Committed(uint64_t commitStamp, uint32_t filePages) {
         ++header.generation;
         for (auto& [bucket, entries] : pages) {
             header.generations[bucket] = header.generation;
-            std::sort(entries.begin(), entries.end());
             recording->file.WriteAt(BucketOffset(bucketPages, bucket),
                                     EncodeBucket(header, bucket, entries));
         }

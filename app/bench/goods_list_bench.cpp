@@ -52,7 +52,7 @@ constexpr char kMember[] = "12345";
 const std::string kSource = "list_mocang where username=\"12345\" order by title asc";
 const char* kSql = "select * from list_mocang where username='12345' order by title asc";
 constexpr int kUpsertGoods = 40;
-constexpr int kUpsertRuns = 3;
+constexpr int kUpsertRuns = 7;
 // Changes whenever the generated rows change, so that stale cached files are not used.
 constexpr char kDataVersion[] = "v2";
 
@@ -537,6 +537,10 @@ int main(int argc, char** argv) {
                     l.storeExport.milliseconds / l.mdbExport.milliseconds,
                     l.storeExport.peakMegabytes / l.mdbExport.peakMegabytes);
     }
+    auto median = [](std::vector<double> figures) {
+        std::sort(figures.begin(), figures.end());
+        return figures[figures.size() / 2];
+    };
     auto listed = [](const std::vector<double>& figures) {
         std::string text;
         for (double figure : figures) {
@@ -548,15 +552,17 @@ int main(int argc, char** argv) {
     };
     std::printf(
         "\n| goods rows | upsert of %d goods (half new): store, wall (processor), best of %d | "
-        "SQLite with an index on url, best of %d | store / SQLite (wall; goal < 1.00 up to "
-        "100,000, < 1.50 at 1,000,000) | every run, ms: store; SQLite | store, first save into "
-        "a file an earlier version wrote (no index yet) |\n|---|---|---|---|---|---|\n",
+        "SQLite with an index on url, best of %d | store / SQLite (wall, best; goal < 1.00 up to "
+        "100,000, < 1.50 at 1,000,000) | store / SQLite (wall, median) | every run, ms: store; "
+        "SQLite | store, first save into a file an earlier version wrote (no index yet) "
+        "|\n|---|---|---|---|---|---|---|\n",
         kUpsertGoods, kUpsertRuns, kUpsertRuns);
     for (const Line& l : lines) {
-        std::printf("| %d | %.1f ms (%.1f ms) | %.1f ms (%.1f ms) | %.2f | %s; %s | %.1f ms |\n",
-                    l.rows, l.upsert, l.upsertCpu, l.sqliteUpsert, l.sqliteUpsertCpu,
-                    l.upsert / l.sqliteUpsert, listed(l.upserts).c_str(),
-                    listed(l.sqliteUpserts).c_str(), l.firstUpsert);
+        std::printf(
+            "| %d | %.1f ms (%.1f ms) | %.1f ms (%.1f ms) | %.2f | %.2f | %s; %s | %.1f ms |\n",
+            l.rows, l.upsert, l.upsertCpu, l.sqliteUpsert, l.sqliteUpsertCpu,
+            l.upsert / l.sqliteUpsert, median(l.upserts) / median(l.sqliteUpserts),
+            listed(l.upserts).c_str(), listed(l.sqliteUpserts).c_str(), l.firstUpsert);
     }
     std::printf(
         "\n| goods rows | store: reading the reloaded list in blocks of 64, first to last "
