@@ -265,13 +265,26 @@ std::string SideIndexPathFor(const std::string& databasePath) {
 }
 
 uint64_t SideIndexKey(std::u16string_view text) {
-    uint64_t hash = 14695981039346656037u;
-    for (char16_t c : text) {
-        char16_t folded = FoldCase(c);
-        hash = (hash ^ (folded & 0xFF)) * 1099511628211u;
-        hash = (hash ^ (folded >> 8)) * 1099511628211u;
+    // Four folded characters to a word and one multiply per word: a rebuild hashes every
+    // address of the table.
+    uint64_t hash = 0xCBF29CE484222325u ^ text.size();
+    auto mix = [&](uint64_t word) {
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+        hash ^= hash >> 32;
+    };
+    size_t at = 0;
+    for (; at + 4 <= text.size(); at += 4) {
+        mix(uint64_t{FoldCase(text[at])} | uint64_t{FoldCase(text[at + 1])} << 16 |
+            uint64_t{FoldCase(text[at + 2])} << 32 | uint64_t{FoldCase(text[at + 3])} << 48);
     }
-    return hash;
+    uint64_t tail = 0;
+    for (size_t shift = 0; at < text.size(); ++at, shift += 16)
+        tail |= uint64_t{FoldCase(text[at])} << shift;
+    mix(tail);
+    // The bucket takes the low bits; the high ones must reach them.
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9u;
+    return hash ^ (hash >> 32);
 }
 
 std::optional<SideIndexContents> ReadSideIndex(const std::string& path) {
@@ -505,6 +518,7 @@ std::map<RowId, RowId> ScanForTexts(Table& table, SideIndex& index, size_t colum
             return table.Visit(std::move(*rows), visit);
     }
     std::vector<std::pair<uint64_t, RowId>> filed;
+    filed.reserve(def.rowCount);
     std::u16string text;
     std::map<RowId, RowId> movedFrom = table.Scan([&](const RowId& here, const RowReader& row) {
         if (row.Text(column, text)) filed.emplace_back(SideIndexKey(text), here);
