@@ -514,6 +514,7 @@ void CreateDatabase(const std::string& path, const NewDatabase& database) {
         pager.BeginWrite();
         Build(pager, database);
         pager.Commit();
+        pager.End();
     } catch (...) {
         // A commit that failed half-way leaves its journal; with the file gone it would be
         // played back into the next file made under this name.

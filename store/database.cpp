@@ -15,7 +15,7 @@ int64_t IntegerOf(const Value& value) {
 }  // namespace
 
 Database::Database(const std::string& path, std::string_view password, bool writable)
-    : pager_(path, writable) {
+    : pager_(path, writable), sideIndex_(SideIndexPathFor(path)) {
     pager_.BeginRead();
     try {
         if (pager_.PageCount() < kMinimumPages)
@@ -76,12 +76,14 @@ std::vector<CatalogEntry> ReadCatalogue(Pager& pager) {
 Transaction::Transaction(Database& database, Kind kind) : database_(database) {
     if (kind == Kind::kWrite) {
         database.GetPager().BeginWrite();
+        database.GetSideIndex().BeginRecording(database.GetPager());
     } else {
         database.GetPager().BeginRead();
     }
 }
 
 Transaction::~Transaction() {
+    database_.GetSideIndex().StopRecording();
     if (database_.GetPager().InTransaction()) database_.GetPager().End();
 }
 
@@ -101,15 +103,29 @@ std::vector<std::string> Transaction::TableNames(bool includeSystem) {
 Table Transaction::OpenTable(std::string_view name) {
     std::u16string wanted = Utf8ToUtf16(name);
     for (const CatalogEntry& entry : Catalogue()) {
-        if (entry.IsTable() && EqualsIgnoringCase(Utf8ToUtf16(entry.name), wanted))
-            return Table(database_.GetPager(), entry.name,
-                         ReadTableDef(database_.GetPager(), entry.DefinitionPage()));
+        if (entry.IsTable() && EqualsIgnoringCase(Utf8ToUtf16(entry.name), wanted)) {
+            Table table(database_.GetPager(), entry.name,
+                        ReadTableDef(database_.GetPager(), entry.DefinitionPage()));
+            table.KeepSideIndex(database_.GetSideIndex());
+            return table;
+        }
     }
     throw StoreError("no table named " + std::string(name));
 }
 
 void Transaction::Commit() {
-    database_.GetPager().Commit();
+    Pager& pager = database_.GetPager();
+    SideIndex& index = database_.GetSideIndex();
+    pager.Commit();
+    // Still holding the file: no other commit can come between this one and its side index.
+    if (index.Recording()) {
+        if (std::optional<uint64_t> stamp = pager.CommitStamp()) {
+            index.Committed(*stamp, pager.PageCount());
+        } else {
+            index.StopRecording();
+        }
+    }
+    pager.End();
 }
 
 }  // namespace qinghe::store

@@ -1,7 +1,8 @@
 // An open database file and the transactions on it. Opening checks the header and the password.
 // Everything else happens inside a Transaction: a read transaction sees the file as the last
 // commit left it; a write transaction holds the file exclusively and changes nothing on disk until
-// Commit(). The catalogue (MSysObjects) is read afresh in every transaction, since another program
+// Commit(), which also brings the side index (side_index.h) up to date before another writer may
+// come. The catalogue (MSysObjects) is read afresh in every transaction, since another program
 // may have changed the file in between.
 #pragma once
 
@@ -13,6 +14,7 @@
 
 #include "store/header.h"
 #include "store/pager.h"
+#include "store/side_index.h"
 #include "store/table.h"
 
 namespace qinghe::store {
@@ -36,10 +38,12 @@ class Database {
 
     const DatabaseHeader& Header() const { return header_; }
     Pager& GetPager() { return pager_; }
+    SideIndex& GetSideIndex() { return sideIndex_; }
 
   private:
     Pager pager_;
     DatabaseHeader header_;
+    SideIndex sideIndex_;
 };
 
 class Transaction {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "store/index_key.h"
+#include "store/side_index.h"
 
 namespace qinghe::store {
 
@@ -36,6 +37,28 @@ std::optional<Value> ExactValue(const Column& column, const Literal& literal) {
     }
 }
 
+struct TextLookup {
+    size_t column = 0;
+    std::vector<std::u16string> texts;
+};
+
+// A lookup of a list of texts in a text column, which the side index serves.
+std::optional<TextLookup> ChooseTextLookup(const TableDef& def,
+                                           const std::vector<Condition>& where) {
+    for (const Condition& condition : where) {
+        if (condition.op != Condition::Operator::kIn) continue;
+        const Column* column = def.Find(condition.column);
+        if (!column || !column->IsTextual()) continue;
+        TextLookup lookup{static_cast<size_t>(column - def.columns.data()), {}};
+        for (const Literal& literal : condition.values) {
+            if (literal.kind != Literal::Kind::kText) return std::nullopt;
+            lookup.texts.push_back(literal.text);
+        }
+        return lookup;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<IndexLookup> ChooseIndex(const TableDef& def, const std::vector<Condition>& where) {
@@ -66,6 +89,10 @@ std::map<RowId, RowId> ScanWhere(Table& table, const std::vector<Condition>& whe
         if (std::optional<std::vector<RowId>> rows =
                 table.FindByIndex(lookup->realIndex, lookup->key))
             return table.Visit(std::move(*rows), visit);
+    }
+    if (SideIndex* index = table.GetSideIndex()) {
+        if (std::optional<TextLookup> lookup = ChooseTextLookup(table.Def(), where))
+            return ScanForTexts(table, *index, lookup->column, lookup->texts, visit);
     }
     return table.Scan(visit);
 }

@@ -1,7 +1,8 @@
 // The rows a `where` may select, read through an index when one of its conditions is an equality
-// on a column the table indexes on its own, and by a scan otherwise. The caller still tests every
-// row against all conditions; the index only spares it the rows that cannot match, so the rows
-// met and their order are the same either way.
+// on a column the table indexes on its own, through the side index (side_index.h) when one is a
+// lookup of a list of texts (`C in ("…", …)` on a text column), and by a scan otherwise. The caller
+// still tests every row against all conditions; the index only spares it the rows that cannot
+// match, so the rows met and their order are the same either way.
 #pragma once
 
 #include "store/statement.h"

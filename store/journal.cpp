@@ -4,24 +4,26 @@
 #include <cstring>
 #include <optional>
 #include <random>
-#include <set>
 
 namespace qinghe::store {
 
 namespace {
-// Layout, all numbers little-endian: header {magic[8], page size (32), original page count (32),
-// original file size (64), final page count (32), nonce (64), sample count (32), sampled page
-// numbers (32 × kSamples), checksum of the sampled pages (32), checksum of the header before it
-// (32)}, then records {page number (32), original page bytes, checksums of the sectors the commit
-// writes over it (64 × kSectors), checksum of all before it salted with the nonce (32)}. The
-// previous layout, "…02", is the same but for the sector checksums.
-constexpr char kMagic[8] = {'Q', 'H', 'J', 'R', 'N', 'L', '0', '3'};
+// Layout, all numbers little-endian: the commit's stamp (64, the nonce again), then header
+// {magic[8], page size (32), original page count (32), original file size (64), final page count
+// (32), nonce (64), sample count (32), sampled page numbers (32 × kSamples), checksum of the
+// sampled pages (32), checksum of everything before it (32)}, then records {page number (32),
+// original page bytes, checksums of the sectors the commit writes over it (64 × kSectors), checksum
+// of all before it salted with the nonce (32)}. The stamp comes first so that cutting the journal
+// to its length ends the commit and leaves the stamp. Earlier layouts start with the magic: "…03"
+// is the same without the stamp, "…02" also lacks the sector checksums.
+constexpr char kMagic[8] = {'Q', 'H', 'J', 'R', 'N', 'L', '0', '4'};
+constexpr char kUnstampedMagic[8] = {'Q', 'H', 'J', 'R', 'N', 'L', '0', '3'};
 constexpr char kPreviousMagic[8] = {'Q', 'H', 'J', 'R', 'N', 'L', '0', '2'};
 constexpr size_t kSamples = 32;
 constexpr size_t kSampleCountAt = 8 + 4 + 4 + 8 + 4 + 8;
 constexpr size_t kSamplesAt = kSampleCountAt + 4;
-constexpr size_t kStampAt = kSamplesAt + 4 * kSamples;
-constexpr size_t kHeaderChecksumAt = kStampAt + 4;
+constexpr size_t kSampleChecksumAt = kSamplesAt + 4 * kSamples;
+constexpr size_t kHeaderChecksumAt = kSampleChecksumAt + 4;
 constexpr size_t kHeaderSize = kHeaderChecksumAt + 4;
 // The unit a disk writes whole: a power cut may leave a page part old, part new, but not a sector.
 constexpr size_t kSectorSize = 512;
@@ -61,28 +63,41 @@ struct Header {
     uint32_t finalPageCount = 0;
     uint64_t nonce = 0;
     std::vector<uint32_t> samples;
-    uint32_t stamp = 0;
+    uint32_t sampleChecksum = 0;
+    size_t recordsAt = 0;  // where the header ends
 };
 
 // Pages below `pageCount` that the commit leaves alone, spread evenly over the file; page 0, the
 // header, comes first whenever it is among them.
 std::vector<uint32_t> SamplePages(uint32_t pageCount, const std::vector<JournalPage>& changed) {
-    std::set<uint32_t> touched;
-    for (const JournalPage& page : changed)
-        touched.insert(page.number);
-    std::vector<uint32_t> untouched;
-    for (uint32_t number = 0; number < pageCount; ++number) {
-        if (!touched.count(number)) untouched.push_back(number);
+    // Found among the touched pages alone: a commit of a few pages into a file of a hundred
+    // thousand must not walk them all.
+    std::vector<uint32_t> touched;
+    for (const JournalPage& page : changed) {
+        if (page.number < pageCount) touched.push_back(page.number);
     }
-    if (untouched.size() <= kSamples) return untouched;
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    // The n-th page (from 0) that is not touched.
+    auto untouched = [&](uint64_t n) {
+        uint64_t number = n;
+        for (uint32_t page : touched) {
+            if (page > number) break;
+            ++number;
+        }
+        return static_cast<uint32_t>(number);
+    };
+    const uint64_t untouchedCount = pageCount - touched.size();
+    const uint64_t count = std::min<uint64_t>(untouchedCount, kSamples);
     std::vector<uint32_t> samples;
-    for (size_t i = 0; i < kSamples; ++i)
-        samples.push_back(untouched[i * untouched.size() / kSamples]);
+    for (uint64_t i = 0; i < count; ++i)
+        samples.push_back(untouched(count < kSamples ? i : i * untouchedCount / kSamples));
     return samples;
 }
 
 // The checksum of the sampled pages as `database` holds them now; nothing when one is missing.
-std::optional<uint32_t> Stamp(const OsFile& database, const std::vector<uint32_t>& samples) {
+std::optional<uint32_t> SampleChecksum(const OsFile& database,
+                                       const std::vector<uint32_t>& samples) {
     uint32_t hash = Checksum({});
     Page page;
     for (uint32_t number : samples) {
@@ -93,12 +108,18 @@ std::optional<uint32_t> Stamp(const OsFile& database, const std::vector<uint32_t
     return hash;
 }
 
-std::optional<Header> ParseHeader(ByteView bytes) {
-    if (bytes.size() < kHeaderSize) return std::nullopt;
-    bool previousLayout = std::memcmp(bytes.data(), kPreviousMagic, sizeof kMagic) == 0;
-    if ((!previousLayout && std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) ||
-        Get32(bytes, 8) != jet::kPageSize ||
-        Get32(bytes, kHeaderChecksumAt) != Checksum(bytes.first(kHeaderChecksumAt)))
+std::optional<Header> ParseHeader(ByteView whole) {
+    auto startsWith = [&](size_t at, const char* magic) {
+        return whole.size() >= at + sizeof kMagic &&
+               std::memcmp(whole.data() + at, magic, sizeof kMagic) == 0;
+    };
+    const size_t headerAt = startsWith(kCommitStampSize, kMagic) ? kCommitStampSize : 0;
+    const bool previousLayout = headerAt == 0 && startsWith(0, kPreviousMagic);
+    if (headerAt == 0 && !previousLayout && !startsWith(0, kUnstampedMagic)) return std::nullopt;
+    if (whole.size() < headerAt + kHeaderSize) return std::nullopt;
+    ByteView bytes = whole.subspan(headerAt);
+    if (Get32(bytes, 8) != jet::kPageSize ||
+        Get32(bytes, kHeaderChecksumAt) != Checksum(whole.first(headerAt + kHeaderChecksumAt)))
         return std::nullopt;
     Header header;
     header.previousLayout = previousLayout;
@@ -106,11 +127,13 @@ std::optional<Header> ParseHeader(ByteView bytes) {
     header.originalSize = Get64(bytes, 16);
     header.finalPageCount = Get32(bytes, 24);
     header.nonce = Get64(bytes, 28);
+    if (headerAt != 0 && Get64(whole, 0) != header.nonce) return std::nullopt;
     uint32_t count = Get32(bytes, kSampleCountAt);
     if (count > kSamples) return std::nullopt;
     for (uint32_t i = 0; i < count; ++i)
         header.samples.push_back(Get32(bytes, kSamplesAt + 4 * i));
-    header.stamp = Get32(bytes, kStampAt);
+    header.sampleChecksum = Get32(bytes, kSampleChecksumAt);
+    header.recordsAt = headerAt + kHeaderSize;
     return header;
 }
 
@@ -122,7 +145,7 @@ size_t RecordSize(const Header& header) {
 std::vector<ByteView> IntactRecords(const Header& header, ByteView journal) {
     std::vector<ByteView> records;
     size_t size = RecordSize(header);
-    for (size_t at = kHeaderSize; at + size <= journal.size(); at += size) {
+    for (size_t at = header.recordsAt; at + size <= journal.size(); at += size) {
         ByteView record = journal.subspan(at, size);
         if (Get32(record, size - 4) != SaltedChecksum(header.nonce, record.first(size - 4))) break;
         records.push_back(record);
@@ -156,7 +179,7 @@ bool BelongsTo(const Header& header, ByteView journal, const OsFile& database) {
     uint64_t longest =
         std::max(header.originalSize, uint64_t{header.finalPageCount} * jet::kPageSize);
     if (size < shortest || size > longest) return false;
-    if (Stamp(database, header.samples) != header.stamp) return false;
+    if (SampleChecksum(database, header.samples) != header.sampleChecksum) return false;
     if (header.previousLayout) return true;
     for (ByteView record : IntactRecords(header, journal)) {
         if (Get32(record, 0) < header.originalPageCount &&
@@ -171,7 +194,8 @@ Bytes ReadJournal(const std::string& journalPath, const OsFile& database) {
     uint64_t size = journal.Size();
     // A journal never holds more pages than the file it protects; anything larger is not a
     // journal of ours, and its header is all that is needed to see that.
-    uint64_t limit = kHeaderSize + (database.Size() / jet::kPageSize + 1) * kRecordSize;
+    uint64_t limit =
+        kCommitStampSize + kHeaderSize + (database.Size() / jet::kPageSize + 1) * kRecordSize;
     Bytes buffer(static_cast<size_t>(std::min(size, limit)));
     buffer.resize(journal.ReadAt(0, buffer));
     return buffer;
@@ -208,22 +232,25 @@ void WriteJournal(const std::string& journalPath, const OsFile& database, uint32
     std::random_device random;
     uint64_t nonce = (uint64_t{random()} << 32) | random();
 
-    Bytes buffer(kHeaderSize + pages.size() * kRecordSize);
-    std::memcpy(buffer.data(), kMagic, sizeof kMagic);
-    Put32(buffer, 8, jet::kPageSize);
-    Put32(buffer, 12, originalPageCount);
-    Put64(buffer, 16, originalSize);
-    Put32(buffer, 24, finalPageCount);
-    Put64(buffer, 28, nonce);
-    Put32(buffer, kSampleCountAt, static_cast<uint32_t>(samples.size()));
+    Bytes buffer(kCommitStampSize + kHeaderSize + pages.size() * kRecordSize);
+    Put64(buffer, 0, nonce);
+    std::span<uint8_t> header = std::span(buffer).subspan(kCommitStampSize, kHeaderSize);
+    std::memcpy(header.data(), kMagic, sizeof kMagic);
+    Put32(header, 8, jet::kPageSize);
+    Put32(header, 12, originalPageCount);
+    Put64(header, 16, originalSize);
+    Put32(header, 24, finalPageCount);
+    Put64(header, 28, nonce);
+    Put32(header, kSampleCountAt, static_cast<uint32_t>(samples.size()));
     for (size_t i = 0; i < samples.size(); ++i)
-        Put32(buffer, kSamplesAt + 4 * i, samples[i]);
-    std::optional<uint32_t> stamp = Stamp(database, samples);
-    if (!stamp)
+        Put32(header, kSamplesAt + 4 * i, samples[i]);
+    std::optional<uint32_t> sampleChecksum = SampleChecksum(database, samples);
+    if (!sampleChecksum)
         throw StoreError("the database file changed length during a commit", ErrorKind::kIo);
-    Put32(buffer, kStampAt, *stamp);
-    Put32(buffer, kHeaderChecksumAt, Checksum(ByteView(buffer).first(kHeaderChecksumAt)));
-    size_t at = kHeaderSize;
+    Put32(header, kSampleChecksumAt, *sampleChecksum);
+    Put32(header, kHeaderChecksumAt,
+          Checksum(ByteView(buffer).first(kCommitStampSize + kHeaderChecksumAt)));
+    size_t at = kCommitStampSize + kHeaderSize;
     for (const JournalPage& page : pages) {
         Put32(buffer, at, page.number);
         std::memcpy(buffer.data() + at + 4, page.original.data(), jet::kPageSize);
@@ -242,9 +269,9 @@ void WriteJournal(const std::string& journalPath, const OsFile& database, uint32
         } catch (const OpenError&) {
             // Another user's, which we may not write: replaced below, as the folder allows.
         }
-        // Recovery at the start of the transaction dealt with any journal that was not empty;
-        // one that is not empty now is not written over, lest a tail of it outlive this one.
-        if (journal && journal->Size() == 0) {
+        // Recovery at the start of the transaction dealt with any journal that held more than a
+        // stamp; one that does now is not written over, lest a tail of it outlive this one.
+        if (journal && journal->Size() <= kCommitStampSize) {
             journal->WriteAt(0, buffer);
             journal->Sync();
             return;
@@ -262,14 +289,23 @@ void WriteJournal(const std::string& journalPath, const OsFile& database, uint32
 
 bool JournalExists(const std::string& journalPath) {
     if (!FileExists(journalPath)) return false;
-    return OsFile::Open(journalPath, OsFile::Mode::kRead).Size() > 0;
+    return OsFile::Open(journalPath, OsFile::Mode::kRead).Size() > kCommitStampSize;
+}
+
+std::optional<uint64_t> CommitStamp(const std::string& journalPath) {
+    if (!FileExists(journalPath)) return std::nullopt;
+    OsFile journal = OsFile::Open(journalPath, OsFile::Mode::kRead);
+    uint8_t stamp[kCommitStampSize];
+    if (journal.Size() != kCommitStampSize || journal.ReadAt(0, stamp) != kCommitStampSize)
+        return std::nullopt;
+    return Get64(stamp, 0);
 }
 
 void EmptyJournal(const std::string& journalPath) {
     OsFile journal = OsFile::Open(journalPath, OsFile::Mode::kReadWrite);
     // A failure here leaves the journal whole: the commit has not happened, and the next
-    // transaction undoes what it wrote.
-    journal.Truncate(0);
+    // transaction undoes what it wrote. Cut to its stamp, it no longer parses as a journal.
+    journal.Truncate(kCommitStampSize);
     // Every program reads the new rows from here on, so the commit is done and is reported so. A
     // flush that fails leaves only a power cut able to bring the journal back and undo it, as if
     // the cut had come just before; the failing medium shows itself on the next write.

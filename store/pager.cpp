@@ -114,8 +114,17 @@ void Pager::Commit() {
         }
         file_.Sync();
         EmptyJournal(journal);
+        // The file holds every change now; the transaction goes on, unchanged, until End().
+        clean_.clear();
+        dirty_.clear();
+        filePageCount_ = pageCount_;
     }
-    End();
+    CheckState();
+}
+
+std::optional<uint64_t> Pager::CommitStamp() const {
+    if (!InTransaction()) throw StoreError("the commit stamp is read outside a transaction");
+    return store::CommitStamp(JournalPathFor(path_));
 }
 
 void Pager::ChargeLongValueRead(size_t bytes) {

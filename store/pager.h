@@ -11,7 +11,9 @@
 //   idle ──BeginRead()──▶ reading ──End()──▶ idle
 //   idle ──BeginWrite()─▶ writing ──End()──▶ idle (changes dropped)
 //                         writing ──Commit(): WriteJournal() ▶ journal on disk
-//                                   ▶ pages written, file flushed ▶ EmptyJournal() ▶ End() ▶ idle
+//                                   ▶ pages written, file flushed ▶ EmptyJournal() ▶ writing,
+//                                   with no changes (the lock is kept for what must follow the
+//                                   commit before another writer may come) ──End()──▶ idle
 //   Begin*() first runs RecoverIfNeeded(), which takes the exclusive lock for RecoverJournal()
 //   when it finds a journal with something in it, and goes back to the lock it was asked for.
 //
@@ -56,6 +58,7 @@ class Pager {
 
     void BeginRead();
     void BeginWrite();
+    // Stores the changes; the transaction stays open, with none, until End().
     void Commit();
     // Ends the transaction, dropping uncommitted changes and the page cache.
     void End();
@@ -81,6 +84,10 @@ class Pager {
     void ForgetCleanPages(size_t keep);
 
     void SetEncodingKey(uint32_t key) { encodingKey_ = key; }
+
+    // The stamp the last commit of this store left beside the file (see journal.h), read in a
+    // transaction; nothing when there is none.
+    std::optional<uint64_t> CommitStamp() const;
 
     // The message of the last journal set aside because it was not written for this file as it
     // is now; nothing when none was.

@@ -8,6 +8,7 @@
 #include "store/index_key.h"
 #include "store/index_tree.h"
 #include "store/long_value.h"
+#include "store/side_index.h"
 #include "store/usage_map.h"
 
 namespace qinghe::store {
@@ -173,6 +174,32 @@ std::optional<std::vector<RowId>> Table::FindByIndex(size_t index, ByteView key)
     return rows;
 }
 
+std::optional<size_t> Table::RecordedColumn() {
+    if (!side_ || !side_->Recording() || side_->TablePage() != def_.page) return std::nullopt;
+    for (size_t i = 0; i < def_.columns.size(); ++i) {
+        if (def_.columns[i].number == side_->ColumnNumber()) return i;
+    }
+    // A column gone from the table cannot be kept indexed.
+    side_->StopRecording();
+    return std::nullopt;
+}
+
+std::optional<uint64_t> Table::RecordedKeyOf(const RowId& id, size_t column) {
+    Located at = Locate(id);
+    const Page& page = pager_.Read(at.page);
+    std::u16string text;
+    if (!RowReader(pager_, def_, RowBytes(page, DataPageSlot(page, at.row))).Text(column, text))
+        return std::nullopt;
+    return SideIndexKey(text);
+}
+
+std::optional<uint64_t> Table::RecordedKeyOf(const std::vector<Value>& values,
+                                             size_t column) const {
+    const auto* text = std::get_if<std::u16string>(&values[column]);
+    if (!text) return std::nullopt;
+    return SideIndexKey(*text);
+}
+
 Table::Located Table::Locate(const RowId& id) {
     auto find = [&](uint32_t number, unsigned row) {
         const Page& page = pager_.Read(number);
@@ -275,12 +302,19 @@ StoredRow Table::Insert(std::vector<Value> values) {
     AddIndexEntries(keys, id);
     ++def_.rowCount;
     WriteTableCounters(pager_, def_);
+    if (std::optional<size_t> column = RecordedColumn()) {
+        if (std::optional<uint64_t> key = RecordedKeyOf(values, *column)) side_->Added(*key, id);
+        side_->TableCounters(def_.rowCount, def_.lastAutoNumber);
+    }
     return {id, std::move(values)};
 }
 
 void Table::Update(const RowId& id, std::vector<Value> values) {
     RequireWritable();
     Located at = Locate(id);
+    const std::optional<size_t> recorded = RecordedColumn();
+    std::optional<uint64_t> recordedBefore;
+    if (recorded) recordedBefore = RecordedKeyOf(id, *recorded);
     std::vector<std::optional<Bytes>> oldKeys;
     std::vector<std::optional<Bytes>> newKeys;
     if (!def_.realIndexes.empty() && indexes_ == Indexes::kMaintained) {
@@ -299,6 +333,13 @@ void Table::Update(const RowId& id, std::vector<Value> values) {
     }
     Bytes row = Encode(values);
     UpdateIndexEntries(oldKeys, newKeys, id);
+    if (recorded) {
+        const std::optional<uint64_t> recordedAfter = RecordedKeyOf(values, *recorded);
+        if (recordedBefore != recordedAfter) {
+            if (recordedBefore) side_->Removed(*recordedBefore, id);
+            if (recordedAfter) side_->Added(*recordedAfter, id);
+        }
+    }
     DataPageRows rows = DataPageRows::Read(pager_.Read(at.page), at.page);
     if (rows.CanReplace(at.row, row.size())) {
         rows.Replace(at.row, at.flags, std::move(row));
@@ -322,6 +363,9 @@ void Table::Delete(const RowId& id) {
     Located at = Locate(id);
     if (!def_.realIndexes.empty() && indexes_ == Indexes::kMaintained)
         RemoveIndexEntries(IndexKeys(*ReadRow(id), id), id);
+    if (std::optional<size_t> column = RecordedColumn()) {
+        if (std::optional<uint64_t> key = RecordedKeyOf(id, *column)) side_->Removed(*key, id);
+    }
     DataPageRows rows = DataPageRows::Read(pager_.Read(at.page), at.page);
     FreeLongValues(rows.At(at.row).bytes);
     rows = DataPageRows::Read(pager_.Read(at.page), at.page);
@@ -336,6 +380,7 @@ void Table::Delete(const RowId& id) {
     QH_CHECK(!ReadRow(id).has_value());
     if (def_.rowCount > 0) --def_.rowCount;
     WriteTableCounters(pager_, def_);
+    if (RecordedColumn()) side_->TableCounters(def_.rowCount, def_.lastAutoNumber);
 }
 
 }  // namespace qinghe::store

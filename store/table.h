@@ -22,6 +22,8 @@
 
 namespace qinghe::store {
 
+class SideIndex;
+
 struct RowId {
     uint32_t page = 0;
     uint8_t row = 0;
@@ -44,6 +46,12 @@ class Table {
 
     const std::string& Name() const { return name_; }
     const TableDef& Def() const { return def_; }
+    Pager& GetPager() { return pager_; }
+
+    // The index the store keeps beside the file (side_index.h), given by the transaction that
+    // opened the table; while it records this table, every change of the table is recorded in it.
+    void KeepSideIndex(SideIndex& index) { side_ = &index; }
+    SideIndex* GetSideIndex() const { return side_; }
 
     // Every live row, page by page in the order of the table's usage map and row by row on each
     // page; a moved row is read at its new place.
@@ -94,6 +102,11 @@ class Table {
     void RemoveIndexEntries(const std::vector<std::optional<Bytes>>& keys, const RowId& id);
     void UpdateIndexEntries(const std::vector<std::optional<Bytes>>& before,
                             const std::vector<std::optional<Bytes>>& after, const RowId& id);
+    // The column the side index records of this table, while it records it.
+    std::optional<size_t> RecordedColumn();
+    // The side index's key of the row's recorded column as it is stored now (nothing for null).
+    std::optional<uint64_t> RecordedKeyOf(const RowId& id, size_t column);
+    std::optional<uint64_t> RecordedKeyOf(const std::vector<Value>& values, size_t column) const;
 
     // Clean pages a scan keeps at most (a quarter of a megabyte).
     static constexpr size_t kScanCachePages = 64;
@@ -105,6 +118,7 @@ class Table {
     TableDef def_;
     Indexes indexes_;
     std::optional<bool> indexesMaintainable_;
+    SideIndex* side_ = nullptr;
 };
 
 }  // namespace qinghe::store

@@ -1,6 +1,8 @@
 #include "store/usage_map.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "store/data_page.h"
 
@@ -14,6 +16,22 @@ uint32_t ValidStart(uint32_t page) {
 
 bool BitSet(ByteView bitmap, size_t index) {
     return (bitmap[index / 8] >> (index % 8)) & 1;
+}
+
+// The highest bit set. A table's map of pages with room is mostly clear in a large file, and
+// every row written asks for its last page: whole zero words are passed over at once.
+std::optional<size_t> LastBitSet(ByteView bitmap) {
+    size_t end = bitmap.size();
+    for (; end >= 8; end -= 8) {
+        uint64_t word;
+        std::memcpy(&word, bitmap.data() + end - 8, 8);
+        if (word != 0) break;
+    }
+    for (size_t byte = end; byte-- > 0;) {
+        if (bitmap[byte] != 0)
+            return byte * 8 + 7 - static_cast<size_t>(std::countl_zero(bitmap[byte]));
+    }
+    return std::nullopt;
 }
 
 void SetBit(std::span<uint8_t> bitmap, size_t index, bool on) {
@@ -83,21 +101,16 @@ std::vector<uint32_t> UsageMap::Pages() const {
 std::optional<uint32_t> UsageMap::LastPage() const {
     ByteView row = Row();
     if (IsInline()) {
-        ByteView bitmap = row.subspan(jet::kInlineUsageMapHeader);
-        for (size_t i = bitmap.size() * 8; i-- > 0;) {
-            if (BitSet(bitmap, i)) return InlineStart() + static_cast<uint32_t>(i);
-        }
-        return std::nullopt;
+        std::optional<size_t> last = LastBitSet(row.subspan(jet::kInlineUsageMapHeader));
+        if (!last) return std::nullopt;
+        return InlineStart() + static_cast<uint32_t>(*last);
     }
     for (size_t slot = (row.size() - 1) / 4; slot-- > 0;) {
         uint32_t mapPage = Get32(row, 1 + 4 * slot);
         if (mapPage == 0) continue;
-        ByteView bitmap =
-            ByteView(ReadBitmapPage(pager_, mapPage)).subspan(jet::kUsageMapPageHeader);
-        for (size_t i = jet::kPagesPerUsageMapPage; i-- > 0;) {
-            if (BitSet(bitmap, i))
-                return static_cast<uint32_t>(slot * jet::kPagesPerUsageMapPage + i);
-        }
+        std::optional<size_t> last =
+            LastBitSet(ByteView(ReadBitmapPage(pager_, mapPage)).subspan(jet::kUsageMapPageHeader));
+        if (last) return static_cast<uint32_t>(slot * jet::kPagesPerUsageMapPage + *last);
     }
     return std::nullopt;
 }

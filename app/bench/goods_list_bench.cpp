@@ -36,6 +36,7 @@
 #include "store/database.h"
 #include "store/journal.h"
 #include "store/os_file.h"
+#include "store/side_index.h"
 #include "store/text.h"
 #include "util/gbk.h"
 
@@ -51,6 +52,7 @@ constexpr char kMember[] = "12345";
 const std::string kSource = "list_mocang where username=\"12345\" order by title asc";
 const char* kSql = "select * from list_mocang where username='12345' order by title asc";
 constexpr int kUpsertGoods = 40;
+constexpr int kUpsertRuns = 7;
 // Changes whenever the generated rows change, so that stale cached files are not used.
 constexpr char kDataVersion[] = "v2";
 
@@ -227,6 +229,24 @@ int RunUpsert(const std::string& path, int rows) {
     return 0;
 }
 
+// Makes the copy a file this store has saved searches into before: the last commit's stamp in the
+// journal and the address index beside the file, as a search's lookup builds it. Row 1 is written
+// back unchanged, which commits without changing the goods.
+int PrepareUpsert(const std::string& path) {
+    Connection connection;
+    if (!connection.Open(path, kPassword)) return 1;
+    Recordset first;
+    first.Bind(connection);
+    if (!first.Open("list_mocang where id=1") || first.AtEnd()) return 1;
+    first.SetField("sc", first.FieldInt32("sc"));
+    if (!first.Update()) return 1;
+    Recordset none;
+    none.Bind(connection);
+    if (!none.Open("list_mocang where url in (\"-\")") || !fs::exists(SideIndexPathFor(path)))
+        return 1;
+    return 0;
+}
+
 // The same goods written into SQLite with an index on the address, by the statements an SQLite
 // client would use (look the address up, update or insert), in one transaction with SQLite's
 // default rollback journal and flushes. Prints the milliseconds.
@@ -390,6 +410,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && mode == "--run-sqlite-upsert")
         return RunSqliteUpsert(argv[2], std::atoi(argv[3]));
     if (argc == 3 && mode == "--index-sqlite") return IndexSqlite(argv[2]);
+    if (argc == 3 && mode == "--prepare-upsert") return PrepareUpsert(argv[2]);
     if (argc == 4 && mode == "--run-store-blocks")
         return RunStoreBlocks(argv[2], std::string(argv[3]) == "backwards");
 
@@ -407,6 +428,8 @@ int main(int argc, char** argv) {
         int rows;
         Measure store, mdbExport, sql, storeExport;
         double upsert, upsertCpu, sqliteUpsert, sqliteUpsertCpu;
+        std::vector<double> upserts, sqliteUpserts;  // every run, in order
+        double firstUpsert;
         double forwardBlocks, backwardBlocks;
     };
     std::vector<Line> lines;
@@ -423,23 +446,12 @@ int main(int argc, char** argv) {
             fs::copy_file(newMdb, mdb, fs::copy_options::overwrite_existing);
         }
         int runs = rows >= 1000000 ? 1 : 3;
-        Line line{rows, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0};
+        Line line{rows, {}, {}, {}, {}, 0, 0, 0, 0, {}, {}, 0, 0, 0};
         line.store = Best({self, "--run-store", mdb}, runs);
         line.mdbExport = Best({"mdb-export", mdb, "list_mocang"}, runs);
         line.sql = Best({self, "--run-sqlite", sqlite}, runs);
         line.storeExport =
             Best({QINGHE_STORE_TOOL, "--password", kPassword, "export", mdb, "list_mocang"}, runs);
-        // The file as a client has it: on the disk already (a copy still in the page cache would
-        // be written out by the upsert's own flush), with the empty journal its earlier writes
-        // left beside it.
-        fs::path copy = scratch / "upsert.mdb";
-        fs::copy_file(mdb, copy, fs::copy_options::overwrite_existing);
-        OsFile::Open(copy, OsFile::Mode::kReadWrite).Sync();
-        fs::remove(JournalPathFor(copy));
-        OsFile::Open(JournalPathFor(copy), OsFile::Mode::kCreateNew).Sync();
-        SyncDirectoryOf(copy);
-        const std::string upsert = Spawn({self, "--run-upsert", copy, std::to_string(rows)}).output;
-        std::sscanf(upsert.c_str(), "%lf %lf", &line.upsert, &line.upsertCpu);
         fs::path indexed = data / (stem + "-indexed.sqlite");
         if (!fs::exists(indexed)) {
             fs::path newIndexed = scratch / "indexed.sqlite";
@@ -447,13 +459,52 @@ int main(int argc, char** argv) {
             Spawn({self, "--index-sqlite", newIndexed});
             fs::copy_file(newIndexed, indexed, fs::copy_options::overwrite_existing);
         }
+        // The file as a client has it: on the disk already (a copy still in the page cache would
+        // be written out by the upsert's own flush), with what its earlier saves left beside it:
+        // the stamp and the address index, or (a file an earlier version wrote) an empty journal.
+        fs::path copy = scratch / "upsert.mdb";
+        auto copyForUpsert = [&](bool savedBefore) {
+            fs::copy_file(mdb, copy, fs::copy_options::overwrite_existing);
+            fs::remove(JournalPathFor(copy));
+            fs::remove(SideIndexPathFor(copy));
+            if (savedBefore) {
+                Spawn({self, "--prepare-upsert", copy});
+                OsFile::Open(SideIndexPathFor(copy), OsFile::Mode::kReadWrite).Sync();
+            } else {
+                OsFile::Open(JournalPathFor(copy), OsFile::Mode::kCreateNew).Sync();
+            }
+            OsFile::Open(copy, OsFile::Mode::kReadWrite).Sync();
+            OsFile::Open(JournalPathFor(copy), OsFile::Mode::kReadWrite).Sync();
+            SyncDirectoryOf(copy);
+        };
         fs::path sqliteCopy = scratch / "upsert.sqlite";
-        fs::copy_file(indexed, sqliteCopy, fs::copy_options::overwrite_existing);
-        OsFile::Open(sqliteCopy, OsFile::Mode::kReadWrite).Sync();
-        SyncDirectoryOf(sqliteCopy);
-        const std::string sqliteUpsert =
-            Spawn({self, "--run-sqlite-upsert", sqliteCopy, std::to_string(rows)}).output;
-        std::sscanf(sqliteUpsert.c_str(), "%lf %lf", &line.sqliteUpsert, &line.sqliteUpsertCpu);
+        // Both sides alike, several times at every size: the machine is shared.
+        for (int run = 0; run < kUpsertRuns; ++run) {
+            copyForUpsert(true);
+            double upsert = 0, upsertCpu = 0, sqliteUpsert = 0, sqliteUpsertCpu = 0;
+            std::sscanf(Spawn({self, "--run-upsert", copy, std::to_string(rows)}).output.c_str(),
+                        "%lf %lf", &upsert, &upsertCpu);
+            fs::copy_file(indexed, sqliteCopy, fs::copy_options::overwrite_existing);
+            OsFile::Open(sqliteCopy, OsFile::Mode::kReadWrite).Sync();
+            SyncDirectoryOf(sqliteCopy);
+            std::sscanf(Spawn({self, "--run-sqlite-upsert", sqliteCopy, std::to_string(rows)})
+                            .output.c_str(),
+                        "%lf %lf", &sqliteUpsert, &sqliteUpsertCpu);
+            line.upserts.push_back(upsert);
+            line.sqliteUpserts.push_back(sqliteUpsert);
+            if (run == 0 || upsert < line.upsert) {
+                line.upsert = upsert;
+                line.upsertCpu = upsertCpu;
+            }
+            if (run == 0 || sqliteUpsert < line.sqliteUpsert) {
+                line.sqliteUpsert = sqliteUpsert;
+                line.sqliteUpsertCpu = sqliteUpsertCpu;
+            }
+        }
+        // The first save into a file an earlier version wrote finds no stamp and scans.
+        copyForUpsert(false);
+        std::sscanf(Spawn({self, "--run-upsert", copy, std::to_string(rows)}).output.c_str(), "%lf",
+                    &line.firstUpsert);
         for (auto [direction, figure] : {std::pair{"forwards", &line.forwardBlocks},
                                          std::pair{"backwards", &line.backwardBlocks}}) {
             const std::string read = Spawn({self, "--run-store-blocks", mdb, direction}).output;
@@ -486,14 +537,32 @@ int main(int argc, char** argv) {
                     l.storeExport.milliseconds / l.mdbExport.milliseconds,
                     l.storeExport.peakMegabytes / l.mdbExport.peakMegabytes);
     }
+    auto median = [](std::vector<double> figures) {
+        std::sort(figures.begin(), figures.end());
+        return figures[figures.size() / 2];
+    };
+    auto listed = [](const std::vector<double>& figures) {
+        std::string text;
+        for (double figure : figures) {
+            char cell[32];
+            std::snprintf(cell, sizeof cell, "%s%.1f", text.empty() ? "" : ", ", figure);
+            text += cell;
+        }
+        return text;
+    };
     std::printf(
-        "\n| goods rows | upsert of %d goods (half new): store, wall (processor) | SQLite with "
-        "an index on url | store / SQLite (wall; goal < 1.00 up to 100,000, < 1.50 at "
-        "1,000,000) |\n|---|---|---|---|\n",
-        kUpsertGoods);
+        "\n| goods rows | upsert of %d goods (half new): store, wall (processor), best of %d | "
+        "SQLite with an index on url, best of %d | store / SQLite (wall, best; goal < 1.00 up to "
+        "100,000, < 1.50 at 1,000,000) | store / SQLite (wall, median) | every run, ms: store; "
+        "SQLite | store, first save into a file an earlier version wrote (no index yet) "
+        "|\n|---|---|---|---|---|---|---|\n",
+        kUpsertGoods, kUpsertRuns, kUpsertRuns);
     for (const Line& l : lines) {
-        std::printf("| %d | %.1f ms (%.1f ms) | %.1f ms (%.1f ms) | %.2f |\n", l.rows, l.upsert,
-                    l.upsertCpu, l.sqliteUpsert, l.sqliteUpsertCpu, l.upsert / l.sqliteUpsert);
+        std::printf(
+            "| %d | %.1f ms (%.1f ms) | %.1f ms (%.1f ms) | %.2f | %.2f | %s; %s | %.1f ms |\n",
+            l.rows, l.upsert, l.upsertCpu, l.sqliteUpsert, l.sqliteUpsertCpu,
+            l.upsert / l.sqliteUpsert, median(l.upserts) / median(l.sqliteUpserts),
+            listed(l.upserts).c_str(), listed(l.sqliteUpserts).c_str(), l.firstUpsert);
     }
     std::printf(
         "\n| goods rows | store: reading the reloaded list in blocks of 64, first to last "

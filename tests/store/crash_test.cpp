@@ -4,7 +4,9 @@
 // table or on a table with two indexes, whose indexes must also match its rows after every kill.
 // The number of kills per table comes from QINGHE_CRASH_KILLS (50 unless set; `make
 // crash-campaign` runs 1,000), and each run ends with a line counting unreadable files, lost rows,
-// doubled rows and index problems.
+// doubled rows and index problems. On the goods table the address index beside the file is kept
+// too: after every kill, when it still describes the file it must list every row's address, and
+// when it does not the next lookup rebuilds it.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,10 +23,12 @@
 #include <thread>
 
 #include "app/client_database.h"
+#include "store/connection.h"
 #include "store/create.h"
 #include "store/database.h"
 #include "store/index_check.h"
 #include "store/index_page.h"
+#include "store/side_index.h"
 #include "store/text.h"
 #include "tests/store/goods_script.h"
 #include "tests/store/indexed_script.h"
@@ -52,6 +56,8 @@ struct Campaign {
     // Rounds go on past the kills wanted until the writers hold this many rows between them
     // (within four times the kills), so that a check on what their rows did always has them.
     size_t rowsWanted = 0;
+    // The column the store's side index keeps (side_index.h), on a table that has one.
+    const char* sideIndexed = nullptr;
 };
 
 struct Writer {
@@ -123,6 +129,7 @@ struct Found {
     std::map<std::string, std::multimap<std::string, std::string>> rowsByWriter;
     std::vector<std::string> indexProblems;
     std::vector<size_t> leaves;  // per index
+    bool sideIndexTrusted = false;
 };
 
 // Leaves of an index: down its first entries, then along their chain.
@@ -139,6 +146,43 @@ size_t LeafCount(Pager& pager, uint32_t root) {
         page = ReadIndexPage(pager.Read(number), number);
     }
     return seen.size();
+}
+
+// A side index that describes the file as it is lists exactly its rows' texts; one that does not
+// is not trusted, and costs a rebuild but no wrong answer.
+void CheckSideIndex(Pager& pager, Table& table, const char* name, const std::string& path,
+                    Found& found) {
+    const std::optional<SideIndexContents> kept = ReadSideIndex(SideIndexPathFor(path));
+    const std::optional<uint64_t> stamp = pager.CommitStamp();
+    const TableDef& def = table.Def();
+    const Column* indexed = def.Find(name);
+    ASSERT_NE(indexed, nullptr);
+    const auto column = static_cast<size_t>(indexed - def.columns.data());
+    if (!kept || !stamp ||
+        kept->state != SideIndexState{*stamp, pager.PageCount(), def.page, def.rowCount,
+                                      def.lastAutoNumber, def.columns[column].number})
+        return;
+    found.sideIndexTrusted = true;
+    std::vector<std::pair<uint64_t, RowId>> filed;
+    std::u16string text;
+    const std::map<RowId, RowId> movedFrom =
+        table.Scan([&](const RowId& here, const RowReader& row) {
+            if (row.Text(column, text)) filed.emplace_back(SideIndexKey(text), here);
+        });
+    for (auto& [key, row] : filed)
+        row = OriginalRowId(movedFrom, row);
+    std::sort(filed.begin(), filed.end());
+    if (filed != kept->entries)
+        found.indexProblems.push_back("the side index describes the file but not its rows");
+}
+
+void RebuildSideIndex(const Campaign& campaign, const std::string& path) {
+    Connection connection;
+    ASSERT_TRUE(connection.Open(path, campaign.password)) << connection.LastError();
+    Recordset none;
+    none.Bind(connection);
+    ASSERT_TRUE(
+        none.Open(std::string(campaign.table) + " where " + campaign.sideIndexed + " in (\"-\")"));
 }
 
 Found Read(const Campaign& campaign, const std::string& path) {
@@ -158,6 +202,8 @@ Found Read(const Campaign& campaign, const std::string& path) {
             found.indexProblems.push_back("index " + std::to_string(i) + ": " + problem);
         found.leaves.push_back(LeafCount(db.GetPager(), table.Def().realIndexes[i].rootPage));
     }
+    if (campaign.sideIndexed)
+        CheckSideIndex(db.GetPager(), table, campaign.sideIndexed, path, found);
     return found;
 }
 
@@ -193,8 +239,10 @@ Leaves RunCampaign(const Campaign& campaign) {
     testing::ScratchDir dir;
     std::string path = dir.File("crash.mdb");
     campaign.prepare(path);
+    if (campaign.sideIndexed) RebuildSideIndex(campaign, path);
     Found found = Read(campaign, path);
     Leaves leaves{found.leaves, {}};
+    long sideIndexTrusted = 0;
     unsigned seed = static_cast<unsigned>(std::random_device{}());
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -250,6 +298,8 @@ Leaves RunCampaign(const Campaign& campaign) {
             // Go on from what the file holds, so that one fault is counted once.
             writer.committed = stored;
         }
+        if (found.sideIndexTrusted) ++sideIndexTrusted;
+        if (campaign.sideIndexed && !found.sideIndexTrusted) RebuildSideIndex(campaign, path);
         std::string exported = "mdb-export '" + path + "' " + campaign.table + " > /dev/null 2>&1";
         if (std::system(exported.c_str()) != 0) {
             ADD_FAILURE() << "round " << round << ": mdb-export cannot read the file";
@@ -266,6 +316,9 @@ Leaves RunCampaign(const Campaign& campaign) {
         writers[0].committed.size() + writers[1].committed.size(), Listed(leaves.atStart).c_str(),
         Listed(leaves.atEnd).c_str(), tally.unreadable, tally.lost, tally.doubled,
         tally.indexProblems);
+    if (campaign.sideIndexed)
+        std::printf("the side index described the file after %ld of the rounds\n",
+                    sideIndexTrusted);
     EXPECT_EQ(tally.unreadable, 0);
     EXPECT_EQ(tally.lost, 0);
     EXPECT_EQ(tally.doubled, 0);
@@ -277,7 +330,7 @@ Leaves RunCampaign(const Campaign& campaign) {
 TEST(Crash, KilledWritersNeverCostCommittedRows) {
     RunCampaign({"goods", "list_mocang", "Tq7#mLx2vB9e",
                  [](const std::string& path) { CreateDefaultDatabase(path, "Tq7#mLx2vB9e"); },
-                 testing::Apply, 2, 9});
+                 testing::Apply, 2, 9, 0, "url"});
 }
 
 // Table1 of testV2000.mdb, written by Access with a unique key on A and an index on B, filled

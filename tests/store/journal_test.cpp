@@ -85,22 +85,28 @@ class JournalTest : public ::testing::Test {
     std::string committed_;
 };
 
-// The resting state: a commit empties its journal and leaves the file, and the next commit writes
-// its journal into that file (no new name to flush). Readers, read-only ones too, and writers take
-// an empty journal for none.
-TEST_F(JournalTest, ACommitLeavesAnEmptyJournalThatIsNoJournal) {
+// The resting state: a commit cuts its journal down to a stamp of its own and leaves the file, and
+// the next commit writes its journal into that file (no new name to flush) and leaves a new stamp.
+// Readers, read-only ones too, and writers take a stamp, or the empty journal an earlier version
+// leaves, for none.
+TEST_F(JournalTest, ACommitLeavesAStampThatIsNoJournal) {
     const std::string journal = JournalPathFor(path_);
     ASSERT_TRUE(FileExists(journal));
-    EXPECT_EQ(ReadAll(journal), "");
-    {
-        OsFile file = OsFile::Open(path_, OsFile::Mode::kRead);
-        EXPECT_FALSE(JournalExists(journal));
-        EXPECT_EQ(InspectJournal(journal, file), JournalState::kAbsent);
-    }
-    {
-        Database reader(path_, kPassword, false);
-        Transaction t(reader, Transaction::Kind::kRead);
-        EXPECT_EQ(t.OpenTable("list_mocang").ReadAll().size(), 20u);
+    const std::string stamp = ReadAll(journal);
+    ASSERT_EQ(stamp.size(), kCommitStampSize);
+    for (const std::string& left : {std::string(), stamp}) {
+        SCOPED_TRACE(left.size());
+        WriteAll(journal, left);
+        {
+            OsFile file = OsFile::Open(path_, OsFile::Mode::kRead);
+            EXPECT_FALSE(JournalExists(journal));
+            EXPECT_EQ(InspectJournal(journal, file), JournalState::kAbsent);
+        }
+        {
+            Database reader(path_, kPassword, false);
+            Transaction t(reader, Transaction::Kind::kRead);
+            EXPECT_EQ(t.OpenTable("list_mocang").ReadAll().size(), 20u);
+        }
     }
     std::vector<std::pair<IoStep, std::string>> steps;
     SetIoFaultHook([&](IoStep step, const std::string& path) {
@@ -119,7 +125,15 @@ TEST_F(JournalTest, ACommitLeavesAnEmptyJournalThatIsNoJournal) {
         EXPECT_NE(step, IoStep::kRename) << path;
     }
     EXPECT_EQ(std::count(steps.begin(), steps.end(), std::pair(IoStep::kSync, journal)), 2);
-    EXPECT_EQ(ReadAll(journal), "");
+    const std::string next = ReadAll(journal);
+    EXPECT_EQ(next.size(), kCommitStampSize);
+    EXPECT_NE(next, stamp);
+    {
+        Database db(path_, kPassword, true);
+        Transaction t(db, Transaction::Kind::kRead);
+        EXPECT_EQ(db.GetPager().CommitStamp(),
+                  Get64(ByteView(reinterpret_cast<const uint8_t*>(next.data()), next.size()), 0));
+    }
     EXPECT_EQ(GoodsRows(path_), 21u);
 }
 
