@@ -227,7 +227,12 @@ int Serve(std::vector<std::string> arguments) {
 
     std::unique_ptr<LogFile> logFile;
     if (settings.log) logFile = std::make_unique<LogFile>(*settings.log);
-    if (!poolGiven) settings.postgres.poolSize = settings.threads;
+    // A PostgreSQL connection spends most of a request waiting for the server's answer, so a
+    // process keeps several per thread; SQLite's work is the process's own processor time.
+    if (!poolGiven) {
+        const int perThread = PostgresStore::IsUri(settings.database) ? 4 : 1;
+        settings.postgres.poolSize = settings.threads * perThread;
+    }
     auto store = OpenStore(settings.database, settings.postgres);
     AccountRules rules(*store);
     VendorService service(rules,
