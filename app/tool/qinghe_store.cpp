@@ -25,6 +25,7 @@
 #include "store/csv.h"
 #include "store/database.h"
 #include "store/os_file.h"
+#include "store/side_index.h"
 #include "store/statement.h"
 #include "util/vendor_config.h"
 
@@ -188,6 +189,7 @@ int RemoveUser(const std::string& file, const std::string& password, const std::
               << " users remain\n";
     if (remaining == 0) {
         RemoveFile(file + "-journal");
+        RemoveFile(store::SideIndexPathFor(file));
         RemoveFile(file);
         std::cout << "removed " << file << '\n';
     }

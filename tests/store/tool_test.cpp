@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "store/journal.h"
+#include "store/side_index.h"
 #include "tests/store/store_test_support.h"
 
 namespace qinghe::store {
@@ -177,12 +179,15 @@ TEST(Tool, RemoveUserTakesOnlyThatUsersMemberAndTheFileWithTheLastUser) {
         EXPECT_EQ(owners(), c.ownersLeft);
     }
 
+    // The address index a search left beside the file goes with it.
+    std::ofstream(SideIndexPathFor(path)) << "index";
     Result last = Shell(tool + "remove-user '" + path + "' 王五");
     EXPECT_EQ(last.status, 0);
     EXPECT_EQ(last.output,
               "removed 1 user rows and 1 goods rows; 0 users remain\nremoved " + path + "\n");
     EXPECT_FALSE(FileExists(path));
     EXPECT_FALSE(FileExists(JournalPathFor(path)));
+    EXPECT_FALSE(FileExists(SideIndexPathFor(path)));
     EXPECT_EQ(Shell(tool + "remove-user '" + path + "' 王五").status, 1);
 }
 
