@@ -484,13 +484,13 @@ std::optional<std::vector<RowId>> CheckedRows(
     Table& table, size_t column, const std::vector<std::pair<uint64_t, RowId>>& filed) {
     std::vector<RowId> rows;
     std::u16string text;
-    for (const auto& [key, row] : filed) {
+    for (const auto& entry : filed) {
         bool holds = false;
-        table.Visit({row}, [&](const RowId&, const RowReader& reader) {
-            holds = reader.Text(column, text) && SideIndexKey(text) == key;
+        table.Visit({entry.second}, [&](const RowId&, const RowReader& reader) {
+            holds = reader.Text(column, text) && SideIndexKey(text) == entry.first;
         });
         if (!holds) return std::nullopt;
-        rows.push_back(row);
+        rows.push_back(entry.second);
     }
     return rows;
 }
