@@ -201,16 +201,18 @@ TEST_F(PanelTest, TheAnimationThreadStopsBeforeItsDcIsReleased) {
         WindowDc dc(target);
         return GetPixel(dc.Get(), x, y);
     };
-    // Both frames (red, then green, 50 ms each) show in their place.
-    bool sawRed = false, sawGreen = false;
-    for (int i = 0; i < 100 && !(sawRed && sawGreen); ++i) {
-        Sleep(10);
-        const COLORREF c = screenPixel(30, 30);
-        sawRed |= c == RGB(255, 0, 0);
-        sawGreen |= c == RGB(0, 255, 0);
-    }
-    EXPECT_TRUE(sawRed);
-    EXPECT_TRUE(sawGreen);
+    // Both frames (red, then green, 50 ms each) show in their place, within a bound.
+    auto bothFramesShowAt = [&](int x, int y) {
+        bool sawRed = false, sawGreen = false;
+        for (int i = 0; i < 100 && !(sawRed && sawGreen); ++i) {
+            Sleep(10);
+            const COLORREF c = screenPixel(x, y);
+            sawRed |= c == RGB(255, 0, 0);
+            sawGreen |= c == RGB(0, 255, 0);
+        }
+        return sawRed && sawGreen;
+    };
+    EXPECT_TRUE(bothFramesShowAt(30, 30)) << "waited 1 s for both frames of the animation";
     EXPECT_EQ(screenPixel(120, 30), kBase) << "the second start drew nothing";
 
     panel.StopAnimation();
@@ -219,7 +221,11 @@ TEST_F(PanelTest, TheAnimationThreadStopsBeforeItsDcIsReleased) {
         WindowDc dc(target);
         SetPixel(dc.Get(), 30, 30, RGB(1, 2, 3));
     }
-    Sleep(150);
+    // A stopped animation draws no more: meanwhile an animation started elsewhere shows both of
+    // its frames, time in which the first would have drawn again had its thread lived on.
+    panel.StartAnimation(gif, 100, 10);
+    EXPECT_TRUE(bothFramesShowAt(120, 30)) << "waited 1 s for both frames of the next animation";
+    panel.StopAnimation();
     EXPECT_EQ(screenPixel(30, 30), RGB(1, 2, 3)) << "nothing is drawn after the stop";
 
     // Destroying the panel's window while it plays ends the thread as well.
