@@ -213,7 +213,7 @@ TEST_F(PanelTest, TheAnimationThreadStopsBeforeItsDcIsReleased) {
         return sawRed && sawGreen;
     };
     EXPECT_TRUE(bothFramesShowAt(30, 30)) << "waited 1 s for both frames of the animation";
-    EXPECT_EQ(screenPixel(120, 30), kBase) << "the second start drew nothing";
+    EXPECT_EQ(screenPixel(110, 20), kBase) << "the second start drew nothing";
 
     panel.StopAnimation();
     EXPECT_FALSE(panel.AnimationRunning());
@@ -224,7 +224,7 @@ TEST_F(PanelTest, TheAnimationThreadStopsBeforeItsDcIsReleased) {
     // A stopped animation draws no more: meanwhile an animation started elsewhere shows both of
     // its frames, time in which the first would have drawn again had its thread lived on.
     panel.StartAnimation(gif, 100, 10);
-    EXPECT_TRUE(bothFramesShowAt(120, 30)) << "waited 1 s for both frames of the next animation";
+    EXPECT_TRUE(bothFramesShowAt(110, 20)) << "waited 1 s for both frames of the next animation";
     panel.StopAnimation();
     EXPECT_EQ(screenPixel(30, 30), RGB(1, 2, 3)) << "nothing is drawn after the stop";
 
